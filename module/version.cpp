@@ -1,0 +1,5 @@
+#include "module/version.h"
+
+#include "pagestower/version.h"
+
+const char* PagestowerVersion() { return PAGESTOWER_VERSION; }

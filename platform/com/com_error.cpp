@@ -1,0 +1,78 @@
+#include "platform/com/com_error.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Description {
+    HRESULT hr;
+    const char* text;
+};
+
+// The descriptions this environment knows, as a system message table would
+// give them (with their line break, which ErrorMessage removes).
+constexpr Description kDescriptions[] = {
+    {S_OK, "The operation completed successfully.\r\n"},
+    {E_NOTIMPL, "Not implemented\r\n"},
+    {E_NOINTERFACE, "No such interface supported\r\n"},
+    {E_POINTER, "Invalid pointer\r\n"},
+    {E_FAIL, "Unspecified error\r\n"},
+    {E_UNEXPECTED, "Catastrophic failure\r\n"},
+    {E_OUTOFMEMORY, "Not enough storage is available to complete this operation.\r\n"},
+    {E_INVALIDARG, "The parameter is incorrect.\r\n"},
+    {CLASS_E_CLASSNOTAVAILABLE, "ClassFactory cannot supply requested class\r\n"},
+    {REGDB_E_CLASSNOTREG, "Class not registered\r\n"},
+    {DISP_E_UNKNOWNINTERFACE, "Unknown interface.\r\n"},
+    {DISP_E_MEMBERNOTFOUND, "Member not found.\r\n"},
+    {DISP_E_PARAMNOTFOUND, "Parameter not found.\r\n"},
+    {DISP_E_TYPEMISMATCH, "Type mismatch.\r\n"},
+    {DISP_E_UNKNOWNNAME, "Unknown name.\r\n"},
+    {DISP_E_BADVARTYPE, "Bad variable type.\r\n"},
+    {DISP_E_EXCEPTION, "Exception occurred.\r\n"},
+    {DISP_E_BADINDEX, "Invalid index.\r\n"},
+    {DISP_E_BADPARAMCOUNT, "Invalid number of parameters.\r\n"},
+};
+
+std::string WithoutTrailingBreak(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string SystemErrorDescription(HRESULT hr)
+{
+    for (const auto& d : kDescriptions)
+        if (d.hr == hr) return d.text;
+    return {};
+}
+
+std::string ComErrorMessage(HRESULT hr)
+{
+    std::string text = WithoutTrailingBreak(SystemErrorDescription(hr));
+    if (!text.empty()) return text;
+    auto code = static_cast<std::uint32_t>(hr);
+    char buffer[64];
+    if (code >= 0x80040200u && code <= 0x8004FFFFu && (code & 0xFFFF) != 0x200)
+        std::snprintf(buffer, sizeof buffer, "IDispatch error #%d",
+                      static_cast<int>(code & 0xFFFF) - 0x200);
+    else
+        std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0X", code);
+    return buffer;
+}
+
+_com_error::_com_error(HRESULT hr, const IID& iid)
+    : hr_(hr), iid_(iid), message_(ComErrorMessage(hr))
+{
+}
+
+std::string _com_error::ErrorMessage() const { return message_; }
+
+const char* CAtlException::what() const noexcept
+{
+    return hr_ == E_OUTOFMEMORY ? "out of memory"
+         : hr_ == E_INVALIDARG ? "invalid argument"
+                               : "failure";
+}

@@ -1,0 +1,140 @@
+#include "platform/com/text.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Decodes one UTF-8 sequence at `i`, advancing it; kReplacement for a
+// malformed, overlong or surrogate sequence (one byte consumed).
+char32_t DecodeOne(std::string_view s, std::size_t& i)
+{
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) { ++i; return c; }
+    int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > s.size()) { ++i; return kReplacement; }
+    char32_t cp = c & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        auto next = static_cast<unsigned char>(s[i + k]);
+        if (!IsContinuation(next)) { ++i; return kReplacement; }
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kReplacement;
+    }
+    i += length;
+    return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void AppendUnit(std::string& out, std::uint16_t unit)
+{
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+}
+
+} // namespace
+
+std::wstring Widen(std::string_view utf8)
+{
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();)
+        out += static_cast<wchar_t>(DecodeOne(utf8, i));
+    return out;
+}
+
+std::string Narrow(std::wstring_view wide)
+{
+    std::string out;
+    out.reserve(wide.size());
+    for (wchar_t w : wide) {
+        auto cp = static_cast<char32_t>(w);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) out += '?';
+        else AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::string ToUtf16LeBytes(std::wstring_view wide)
+{
+    std::string out;
+    out.reserve(wide.size() * 2);
+    for (wchar_t w : wide) {
+        auto cp = static_cast<char32_t>(w);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+        if (cp < 0x10000) {
+            AppendUnit(out, static_cast<std::uint16_t>(cp));
+        } else {
+            cp -= 0x10000;
+            AppendUnit(out, static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
+            AppendUnit(out, static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+        }
+    }
+    return out;
+}
+
+std::wstring FromUtf16LeBytes(std::string_view bytes)
+{
+    std::wstring out;
+    auto unit = [&](std::size_t i) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    const std::size_t n = bytes.size() / 2 * 2;
+    for (std::size_t i = 0; i < n; i += 2) {
+        std::uint16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 2 < n) {
+            std::uint16_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        out += (u >= 0xD800 && u <= 0xDFFF) ? static_cast<wchar_t>(kReplacement)
+                                             : static_cast<wchar_t>(u);
+    }
+    return out;
+}
+
+namespace {
+template <class S, class V>
+S MapAscii(V text, bool upper)
+{
+    S out(text);
+    for (auto& c : out) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<typename S::value_type>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<typename S::value_type>(c - 'A' + 'a');
+    }
+    return out;
+}
+} // namespace
+
+std::string AsciiLower(std::string_view t) { return MapAscii<std::string>(t, false); }
+std::string AsciiUpper(std::string_view t) { return MapAscii<std::string>(t, true); }
+std::wstring AsciiLower(std::wstring_view t) { return MapAscii<std::wstring>(t, false); }
+std::wstring AsciiUpper(std::wstring_view t) { return MapAscii<std::wstring>(t, true); }

@@ -1,0 +1,30 @@
+// Conversions between the system's two kinds of text, in one place.
+//
+// Wide text (what the system exchanges with the browser and the XML DOM) is
+// std::wstring, UTF-32 on Linux. Narrow text (addresses and paths on their way
+// to the network and the file system, the "ANSI" text of the system) is
+// std::string in UTF-8. Files written as UTF-16 are encoded at the write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// UTF-8 to wide text. Bytes that are not valid UTF-8 become U+FFFD each.
+std::wstring Widen(std::string_view utf8);
+
+// Wide text to UTF-8. Code points UTF-8 cannot carry (surrogates, values
+// above U+10FFFF) come out as '?', the narrow side's default character.
+std::string Narrow(std::wstring_view wide);
+
+// Wide text as UTF-16 little-endian bytes, no byte order mark, no terminator.
+std::string ToUtf16LeBytes(std::wstring_view wide);
+
+// UTF-16 little-endian bytes (an odd last byte is dropped) to wide text;
+// unpaired surrogates become U+FFFD.
+std::wstring FromUtf16LeBytes(std::string_view bytes);
+
+// ASCII-only case folding, for names and schemes.
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
+std::wstring AsciiLower(std::wstring_view text);
+std::wstring AsciiUpper(std::wstring_view text);

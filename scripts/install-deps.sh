@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package Pagestower needs to build, test and benchmark.
+# Idempotent; run as root (it uses apt-get).
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libxml2-dev libxslt1-dev
+  libboost1.81-dev libboost-url1.81-dev
+  libcurl4-openssl-dev ca-certificates
+  libgumbo-dev
+  libmagic-dev libmagic-mgc
+  media-types
+  libcpp-httplib-dev
+  googletest libgtest-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: these packages are missing and need root to install: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,68 @@
+#include "tests/support/test_server.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testing_support {
+
+TestServer::TestServer(std::function<void(httplib::Server&)> setup)
+{
+    server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+        std::lock_guard guard(lock_);
+        ++hits_[request.path];
+    });
+    if (setup) setup(server_);
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard guard(lock_);
+        auto found = responses_.find(request.path);
+        if (found == responses_.end()) {
+            response.status = 404;
+            response.set_content("not found", "text/plain");
+            return;
+        }
+        response.status = found->second.status;
+        response.set_content(found->second.body, found->second.contentType.c_str());
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("test server: no free port");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+}
+
+TestServer::~TestServer()
+{
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string TestServer::Url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void TestServer::Serve(const std::string& path, std::string body, std::string contentType,
+                       int status)
+{
+    std::lock_guard guard(lock_);
+    responses_[path] = Response {std::move(body), std::move(contentType), status};
+}
+
+void TestServer::ServeFolder(const std::string& mount, const std::string& folder)
+{
+    server_.set_mount_point(mount, folder);
+}
+
+int TestServer::Hits(const std::string& path) const
+{
+    std::lock_guard guard(lock_);
+    auto found = hits_.find(path);
+    return found == hits_.end() ? 0 : found->second;
+}
+
+std::string SourceDir()
+{
+    const char* dir = std::getenv("PAGESTOWER_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+} // namespace testing_support
