@@ -1,0 +1,17 @@
+// Limits every transfer of the net layer shares.
+#pragma once
+
+namespace net {
+
+struct TransferOptions {
+    long connectTimeoutSeconds = 15;
+    // A transfer slower than one byte a second for this long is cut off.
+    long stallTimeoutSeconds = 30;
+    long maxRedirects = 10;
+};
+
+// The process's options. Changing them affects transfers started afterwards
+// (tests shorten the time-outs).
+TransferOptions& CurrentTransferOptions();
+
+} // namespace net
