@@ -241,7 +241,7 @@ std::optional<urls::url> ParseAbsolute(std::string_view text)
 
 } // namespace
 
-bool InternetCombineUrlA(std::string_view base, std::string_view relative, std::string& combined,
+bool InternetCombineUrl(std::string_view base, std::string_view relative, std::string& combined,
                          DWORD flags)
 {
     if (flags & ~kKnownFlags) return false;
@@ -258,7 +258,7 @@ bool InternetCombineUrlA(std::string_view base, std::string_view relative, std::
     return true;
 }
 
-bool InternetCanonicalizeUrlA(std::string_view url, std::string& canonical, DWORD flags)
+bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags)
 {
     if (flags & ~kKnownFlags) return false;
     auto address = ParseAbsolute(url);

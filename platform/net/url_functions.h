@@ -31,7 +31,7 @@ constexpr DWORD ICU_NO_ENCODE = 0x20000000;
 // Returns false, leaving `combined` unchanged, when `base` has no scheme or
 // either text cannot be read as an address, or `flags` holds other bits
 // than ICU_DECODE and ICU_NO_ENCODE.
-bool InternetCombineUrlA(std::string_view base, std::string_view relative, std::string& combined,
+bool InternetCombineUrl(std::string_view base, std::string_view relative, std::string& combined,
                          DWORD flags = 0);
 
 // Puts an absolute address into canonical form: the scheme in lower case,
@@ -40,4 +40,4 @@ bool InternetCombineUrlA(std::string_view base, std::string_view relative, std::
 // ICU_DECODE. Returns false, leaving `canonical` unchanged, for a text that
 // is not an absolute address (one without a scheme, such as "img/a.gif") or
 // for unknown flags.
-bool InternetCanonicalizeUrlA(std::string_view url, std::string& canonical, DWORD flags = 0);
+bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags = 0);

@@ -15,7 +15,7 @@ void CheckCombine(const CombineRow& row)
 {
     SCOPED_TRACE(std::string("base ") + row.base + " relative " + row.relative);
     std::string combined = "untouched";
-    const bool ok = InternetCombineUrlA(row.base, row.relative, combined, row.flags);
+    const bool ok = InternetCombineUrl(row.base, row.relative, combined, row.flags);
     if (!row.expected) {
         EXPECT_FALSE(ok);
         EXPECT_EQ(combined, "untouched");
@@ -142,7 +142,7 @@ TEST(InternetCanonicalizeUrl, DecodesEscapesAndRemovesDotSegments)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.input);
         std::string canonical = "untouched";
-        const bool ok = InternetCanonicalizeUrlA(row.input, canonical, row.flags);
+        const bool ok = InternetCanonicalizeUrl(row.input, canonical, row.flags);
         if (!row.expected) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(canonical, "untouched");
