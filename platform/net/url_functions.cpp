@@ -1,0 +1,276 @@
+#include "platform/net/url_functions.h"
+
+#include <boost/url.hpp>
+
+#include <cctype>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+namespace urls = boost::urls;
+
+constexpr DWORD kKnownFlags = ICU_DECODE | ICU_NO_ENCODE;
+
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A byte that may not stand in an address as it is (RFC 3986 section 2).
+bool IsUnsafe(unsigned char c)
+{
+    return c <= 0x20 || c >= 0x7F || (c != 0 && std::strchr("\"<>\\^`{|}", c) != nullptr);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The scheme the text begins with ("" when it has none), RFC 3986 section 3.1.
+std::string_view SchemeOf(std::string_view text)
+{
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return {};
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ':') return text.substr(0, i);
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return {};
+    }
+    return {};
+}
+
+// The schemes whose addresses have a host and a hierarchical path, for which
+// browsers read "\" as "/" (WHATWG URL, "special schemes").
+bool IsSpecialScheme(std::string_view scheme)
+{
+    std::string lower;
+    for (char c : scheme) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "http" || lower == "https" || lower == "ftp" || lower == "file"
+        || lower == "ws" || lower == "wss";
+}
+
+void AppendEscape(std::string& out, unsigned char c)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += '%';
+    out += digits[c >> 4];
+    out += digits[c & 0xF];
+}
+
+// Makes a text as a page writes it readable as an RFC 3986 reference:
+// unsafe bytes and stray "%" encoded, "\" read as "/" before the query for
+// special schemes, "[" and "]" kept only inside the authority, every "#"
+// after the first encoded. `inheritedSpecial` says whether a text without a
+// scheme of its own is read under a special scheme (that of its base).
+std::string PrepareAddress(std::string_view text, bool inheritedSpecial)
+{
+    text = Trim(text);
+    std::string_view scheme = SchemeOf(text);
+    const bool special = scheme.empty() ? inheritedSpecial : IsSpecialScheme(scheme);
+
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    if (!scheme.empty()) {
+        out.append(text.substr(0, scheme.size() + 1));
+        i = scheme.size() + 1;
+    }
+    auto isSlash = [&](char c) { return c == '/' || (special && c == '\\'); };
+    bool inAuthority = false;
+    if (i + 1 < text.size() && isSlash(text[i]) && isSlash(text[i + 1])) {
+        out += "//";
+        i += 2;
+        inAuthority = true;
+    }
+    bool inQuery = false;
+    bool inFragment = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (inAuthority && (isSlash(c) || c == '?' || c == '#')) inAuthority = false;
+        if (c == '#' && !inFragment) {
+            inFragment = true;
+            out += c;
+            continue;
+        }
+        if (c == '?' && !inFragment) inQuery = true;
+        if (c == '\\' && special && !inQuery && !inFragment) {
+            out += '/';
+        } else if (c == '%') {
+            if (i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) out += c;
+            else AppendEscape(out, u);
+        } else if (c == '#' || IsUnsafe(u) || ((c == '[' || c == ']') && !inAuthority)) {
+            AppendEscape(out, u);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Which escapes the result keeps decoded.
+enum class Decode {
+    None,
+    SafeOnly,   // ICU_DECODE: decoded, then the unsafe ones encoded again
+    UnsafeOnly, // ICU_NO_ENCODE: what would be encoded stays as it is
+    All,        // both
+};
+
+Decode DecodeMode(DWORD flags)
+{
+    const bool decode = (flags & ICU_DECODE) != 0;
+    const bool noEncode = (flags & ICU_NO_ENCODE) != 0;
+    if (decode && noEncode) return Decode::All;
+    if (decode) return Decode::SafeOnly;
+    if (noEncode) return Decode::UnsafeOnly;
+    return Decode::None;
+}
+
+// The length of the UTF-8 sequence starting at bytes[at], 0 when the bytes
+// there are not one well-formed sequence (RFC 3629).
+std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t at)
+{
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(bytes[at + k]);
+        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
+// Decodes one run of consecutive escapes (already turned into bytes) as the
+// mode asks, writing the escapes it keeps in upper-case hex.
+void AppendDecodedRun(std::string& out, const std::string& bytes, Decode mode)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[at]);
+        if (c < 0x80) {
+            bool decode = false;
+            if (IsControl(c)) decode = false;
+            else if (c == '%') decode = mode == Decode::All;
+            else if (IsUnsafe(c)) decode = mode == Decode::All || mode == Decode::UnsafeOnly;
+            else decode = mode == Decode::All || mode == Decode::SafeOnly;
+            if (decode) out += static_cast<char>(c);
+            else AppendEscape(out, c);
+            ++at;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(bytes, at);
+        const bool decode = length != 0 && (mode == Decode::All || mode == Decode::UnsafeOnly);
+        if (decode) {
+            out.append(bytes, at, length);
+            at += length;
+        } else {
+            AppendEscape(out, c);
+            ++at;
+        }
+    }
+}
+
+std::string ApplyDecoding(std::string_view text, Decode mode)
+{
+    if (mode == Decode::None) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '%' || i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])) {
+            out += text[i++];
+            continue;
+        }
+        std::string bytes;
+        while (i + 2 < text.size() && text[i] == '%' && IsHex(text[i + 1]) && IsHex(text[i + 2])) {
+            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 3;
+        }
+        AppendDecodedRun(out, bytes, mode);
+    }
+    return out;
+}
+
+// RFC 3986 section 5.2.4 drops ".." segments that would climb above the
+// root ("http://a/../g" is "http://a/g"); Boost.URL 1.81 keeps them.
+void DropClimbingSegments(urls::url& address)
+{
+    if (!address.is_path_absolute()) return;
+    auto segments = address.encoded_segments();
+    bool dropped = false;
+    while (!segments.empty() && *segments.begin() == "..") {
+        segments.erase(segments.begin());
+        dropped = true;
+    }
+    if (dropped && address.encoded_path().empty()) address.set_path_absolute(true);
+}
+
+std::optional<urls::url> ParseAbsolute(std::string_view text)
+{
+    const std::string prepared = PrepareAddress(text, false);
+    auto parsed = urls::parse_uri(prepared);
+    if (!parsed) return std::nullopt;
+    return urls::url(*parsed);
+}
+
+} // namespace
+
+bool InternetCombineUrl(std::string_view base, std::string_view relative, std::string& combined,
+                         DWORD flags)
+{
+    if (flags & ~kKnownFlags) return false;
+    auto baseAddress = ParseAbsolute(base);
+    if (!baseAddress) return false;
+    const std::string referenceText =
+        PrepareAddress(relative, IsSpecialScheme(baseAddress->scheme()));
+    auto reference = urls::parse_uri_reference(referenceText);
+    if (!reference) return false;
+    urls::url result;
+    if (!urls::resolve(*baseAddress, *reference, result)) return false;
+    DropClimbingSegments(result);
+    combined = ApplyDecoding(result.buffer(), DecodeMode(flags));
+    return true;
+}
+
+bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags)
+{
+    if (flags & ~kKnownFlags) return false;
+    auto address = ParseAbsolute(url);
+    if (!address) return false;
+    address->normalize_scheme();
+    // Only hierarchical paths have dot segments; "mailto:" and "javascript:"
+    // texts are left as they are.
+    if (address->is_path_absolute()) {
+        address->normalize_path();
+        DropClimbingSegments(*address);
+    }
+    if (address->has_authority() && address->encoded_path().empty()) address->set_path_absolute(true);
+    canonical = ApplyDecoding(address->buffer(), DecodeMode(flags));
+    return true;
+}

@@ -1,0 +1,43 @@
+// Address functions: combining a base address with a relative one and
+// putting an address into canonical form, on Boost.URL.
+//
+// Addresses are narrow text (UTF-8). There is no length limit: the result
+// strings grow as needed, so an address is never refused for its length.
+//
+// Characters that may not stand in an address (blanks, controls, non-ASCII,
+// `"<>\^`{|}`, a "%" that starts no escape) are percent-encoded before the
+// text is parsed, so that addresses as pages write them are accepted. For
+// the schemes with a host and a path (http, https, ftp, file, ws, wss) a "\"
+// before the query counts as "/", as browsers read it (WHATWG URL).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using DWORD = std::uint32_t;
+
+// Percent escape sequences of the result are decoded. Escapes of control
+// characters, and escapes whose bytes are not UTF-8, stay encoded: decoding
+// them would put bytes into the address that no text can carry.
+constexpr DWORD ICU_DECODE = 0x10000000;
+// Characters that may not stand in an address are left as they are in the
+// result instead of being percent-encoded.
+constexpr DWORD ICU_NO_ENCODE = 0x20000000;
+
+// Resolves `relative` against the absolute address `base` (RFC 3986 section
+// 5.2, with dot segments removed, also those that would climb above the
+// root). `relative` may itself be absolute; it then replaces the base.
+// Returns false, leaving `combined` unchanged, when `base` has no scheme or
+// either text cannot be read as an address, or `flags` holds other bits
+// than ICU_DECODE and ICU_NO_ENCODE.
+bool InternetCombineUrl(std::string_view base, std::string_view relative, std::string& combined,
+                         DWORD flags = 0);
+
+// Puts an absolute address into canonical form: the scheme in lower case,
+// dot segments removed from the path, an empty path after a host written as
+// "/", unsafe characters encoded unless ICU_NO_ENCODE, escapes decoded with
+// ICU_DECODE. Returns false, leaving `canonical` unchanged, for a text that
+// is not an absolute address (one without a scheme, such as "img/a.gif") or
+// for unknown flags.
+bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags = 0);

@@ -1,0 +1,45 @@
+#include "platform/xml/libxml.h"
+
+#include "platform/com/text.h"
+
+#include <mutex>
+
+namespace xml {
+namespace {
+
+void Ignore(void*, const char*, ...) {}
+void IgnoreStructured(void*, xmlError*) {}
+
+} // namespace
+
+void InitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+QuietErrors::QuietErrors()
+    : genericHandler_(xmlGenericError), genericContext_(xmlGenericErrorContext),
+      structuredHandler_(xmlStructuredError), structuredContext_(xmlStructuredErrorContext),
+      xsltHandler_(xsltGenericError), xsltContext_(xsltGenericErrorContext)
+{
+    xmlSetGenericErrorFunc(nullptr, Ignore);
+    xmlSetStructuredErrorFunc(nullptr, IgnoreStructured);
+    xsltSetGenericErrorFunc(nullptr, Ignore);
+}
+
+QuietErrors::~QuietErrors()
+{
+    xmlSetGenericErrorFunc(genericContext_, genericHandler_);
+    xmlSetStructuredErrorFunc(structuredContext_, structuredHandler_);
+    xsltSetGenericErrorFunc(xsltContext_, xsltHandler_);
+}
+
+std::wstring WideFromXml(const xmlChar* text)
+{
+    return text ? Widen(reinterpret_cast<const char*>(text)) : std::wstring();
+}
+
+std::string Utf8FromWide(std::wstring_view text) { return Narrow(text); }
+
+} // namespace xml

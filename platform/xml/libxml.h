@@ -1,0 +1,77 @@
+// Include this header instead of libxml2's and libxslt's: it is the one place
+// the XML layer meets them. Only the layer's .cpp files include it.
+#pragma once
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace xml {
+
+struct DocDeleter {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct XPathContextDeleter {
+    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+struct XPathObjectDeleter {
+    void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+struct StylesheetDeleter {
+    void operator()(xsltStylesheet* sheet) const { xsltFreeStylesheet(sheet); }
+};
+struct BufferDeleter {
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+struct CharDeleter {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+using XPathContextPtr = std::unique_ptr<xmlXPathContext, XPathContextDeleter>;
+using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
+using StylesheetPtr = std::unique_ptr<xsltStylesheet, StylesheetDeleter>;
+using BufferPtr = std::unique_ptr<xmlBuffer, BufferDeleter>;
+using CharPtr = std::unique_ptr<xmlChar, CharDeleter>;
+
+// Initialises libxml2 once for the process.
+void InitOnce();
+
+// While alive, libxml2's and libxslt's error reports on this thread go
+// nowhere (the layers never print); the handlers in place before are put
+// back when it goes.
+class QuietErrors {
+public:
+    QuietErrors();
+    ~QuietErrors();
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc genericHandler_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structuredHandler_;
+    void* structuredContext_;
+    xmlGenericErrorFunc xsltHandler_;
+    void* xsltContext_;
+};
+
+// UTF-8 as libxml2 wants it.
+inline const xmlChar* ToXml(const std::string& utf8)
+{
+    return reinterpret_cast<const xmlChar*>(utf8.c_str());
+}
+
+std::wstring WideFromXml(const xmlChar* text);
+std::string Utf8FromWide(std::wstring_view text);
+
+} // namespace xml

@@ -1,0 +1,156 @@
+#include "platform/net/url_functions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CombineRow {
+    const char* base;
+    const char* relative;
+    const char* expected; // nullptr when combining must fail
+    DWORD flags = 0;
+};
+
+void CheckCombine(const CombineRow& row)
+{
+    SCOPED_TRACE(std::string("base ") + row.base + " relative " + row.relative);
+    std::string combined = "untouched";
+    const bool ok = InternetCombineUrl(row.base, row.relative, combined, row.flags);
+    if (!row.expected) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(combined, "untouched");
+        return;
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(combined, row.expected);
+}
+
+TEST(InternetCombineUrl, ResolvesTheExamplesOfRfc3986)
+{
+    constexpr const char* base = "http://a/b/c/d;p?q";
+    const CombineRow rows[] = {
+        // Section 5.4.1, normal examples.
+        {base, "g:h", "g:h"},
+        {base, "g", "http://a/b/c/g"},
+        {base, "./g", "http://a/b/c/g"},
+        {base, "g/", "http://a/b/c/g/"},
+        {base, "/g", "http://a/g"},
+        {base, "//g", "http://g"},
+        {base, "?y", "http://a/b/c/d;p?y"},
+        {base, "g?y", "http://a/b/c/g?y"},
+        {base, "#s", "http://a/b/c/d;p?q#s"},
+        {base, "g#s", "http://a/b/c/g#s"},
+        {base, "g?y#s", "http://a/b/c/g?y#s"},
+        {base, ";x", "http://a/b/c/;x"},
+        {base, "g;x", "http://a/b/c/g;x"},
+        {base, "g;x?y#s", "http://a/b/c/g;x?y#s"},
+        {base, "", "http://a/b/c/d;p?q"},
+        {base, ".", "http://a/b/c/"},
+        {base, "./", "http://a/b/c/"},
+        {base, "..", "http://a/b/"},
+        {base, "../", "http://a/b/"},
+        {base, "../g", "http://a/b/g"},
+        {base, "../..", "http://a/"},
+        {base, "../../", "http://a/"},
+        {base, "../../g", "http://a/g"},
+        // Section 5.4.2, abnormal examples.
+        {base, "../../../g", "http://a/g"},
+        {base, "../../../../g", "http://a/g"},
+        {base, "/./g", "http://a/g"},
+        {base, "/../g", "http://a/g"},
+        {base, "g.", "http://a/b/c/g."},
+        {base, ".g", "http://a/b/c/.g"},
+        {base, "g..", "http://a/b/c/g.."},
+        {base, "..g", "http://a/b/c/..g"},
+        {base, "./../g", "http://a/b/g"},
+        {base, "./g/.", "http://a/b/c/g/"},
+        {base, "g/./h", "http://a/b/c/g/h"},
+        {base, "g/../h", "http://a/b/c/h"},
+        {base, "g;x=1/./y", "http://a/b/c/g;x=1/y"},
+        {base, "g;x=1/../y", "http://a/b/c/y"},
+        {base, "g?y/./x", "http://a/b/c/g?y/./x"},
+        {base, "g?y/../x", "http://a/b/c/g?y/../x"},
+        {base, "g#s/./x", "http://a/b/c/g#s/./x"},
+        {base, "g#s/../x", "http://a/b/c/g#s/../x"},
+        {base, "http:g", "http:g"}, // strict parser
+    };
+    for (const auto& row : rows) CheckCombine(row);
+}
+
+TEST(InternetCombineUrl, TakesAddressesAsPagesWriteThem)
+{
+    const CombineRow rows[] = {
+        // File addresses follow POSIX paths.
+        {"file:///home/user/site/page.htm", "img/a.gif", "file:///home/user/site/img/a.gif"},
+        {"file:///home/user/site/page.htm", "../a.gif", "file:///home/user/a.gif"},
+        {"file:///home/user/site/page.htm", "/etc/x.css", "file:///etc/x.css"},
+        // Blanks and non-ASCII are encoded unless asked otherwise.
+        {"http://h/dir/page.htm", "my image.gif", "http://h/dir/my%20image.gif"},
+        {"http://h/dir/page.htm", "caf\xc3\xa9.gif", "http://h/dir/caf%C3%A9.gif"},
+        {"http://h/dir/page.htm", "my image.gif", "http://h/dir/my image.gif", ICU_NO_ENCODE},
+        {"http://h/dir/page.htm", "my%20image.gif", "http://h/dir/my image.gif",
+         ICU_DECODE | ICU_NO_ENCODE},
+        // A stray percent sign is taken literally.
+        {"http://h/", "100%.gif", "http://h/100%25.gif"},
+        // Backslashes count as slashes before the query, as browsers read them.
+        {"http://h/dir/page.htm", "..\\img\\a.gif?x=\\", "http://h/img/a.gif?x=%5C"},
+        // Blanks around the address are not part of it.
+        {"http://h/dir/", "  a.gif \n", "http://h/dir/a.gif"},
+        // An absolute reference replaces the base.
+        {"http://h/dir/", "https://other/x.gif", "https://other/x.gif"},
+        // Failures: a base without a scheme, an unreadable base, unknown flags.
+        {"/dir/page.htm", "a.gif", nullptr},
+        {"", "a.gif", nullptr},
+        {"http://h[/", "a.gif", nullptr},
+        {"http://h/", "a.gif", nullptr, 0x1},
+    };
+    for (const auto& row : rows) CheckCombine(row);
+}
+
+TEST(InternetCanonicalizeUrl, DecodesEscapesAndRemovesDotSegments)
+{
+    struct Row {
+        const char* input;
+        const char* expected; // nullptr when canonicalising must fail
+        DWORD flags;
+    };
+    constexpr DWORD both = ICU_DECODE | ICU_NO_ENCODE;
+    const Row rows[] = {
+        {"http://h/a/./b/../c.gif", "http://h/a/c.gif", both},
+        {"http://h/my%20image.gif", "http://h/my image.gif", both},
+        {"HTTP://h/x", "http://h/x", both},
+        {"http://h", "http://h/", both},
+        {"http://h/../../x", "http://h/x", both},
+        {"file:///home/u/a%20b/../c%20d.htm", "file:///home/u/c d.htm", both},
+        {"http://h/caf%C3%A9.gif?q=%3F#f", "http://h/caf\xc3\xa9.gif?q=?#f", both},
+        {"http://h/100%25", "http://h/100%", both},
+        // Escapes of controls, and escapes that are not UTF-8, stay encoded.
+        {"http://h/a%00b%0A", "http://h/a%00b%0A", both},
+        {"http://h/caf%E9.gif", "http://h/caf%E9.gif", both},
+        // Decoding alone keeps what would have to be encoded again.
+        {"http://h/%41%20b", "http://h/A%20b", ICU_DECODE},
+        {"http://h/a b", "http://h/a%20b", 0},
+        {"http://h/a b", "http://h/a b", ICU_NO_ENCODE},
+        // Texts without a hierarchical path keep their dots.
+        {"javascript:go('a/../b')", "javascript:go('a/../b')", both},
+        // Not absolute addresses.
+        {"img/a.gif", nullptr, both},
+        {"../img/a.gif", nullptr, both},
+        {"", nullptr, both},
+        {"http://h/", nullptr, 0x4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        std::string canonical = "untouched";
+        const bool ok = InternetCanonicalizeUrl(row.input, canonical, row.flags);
+        if (!row.expected) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(canonical, "untouched");
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(canonical, row.expected);
+    }
+}
+
+} // namespace
