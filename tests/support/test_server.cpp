@@ -7,9 +7,12 @@ namespace testing_support {
 
 TestServer::TestServer(std::function<void(httplib::Server&)> setup)
 {
-    server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Counted as the request arrives: the logger would run only after the
+    // response went out, when the client may already be looking.
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard guard(lock_);
         ++hits_[request.path];
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     if (setup) setup(server_);
     server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {

@@ -1,0 +1,301 @@
+#include "platform/net/transfer.h"
+
+#include "platform/net/transfer_options.h"
+#include "tests/support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using net::CachedResponse;
+using net::DownloadCache;
+using testing_support::TestServer;
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override { DownloadCache::Instance().Clear(); }
+    void TearDown() override
+    {
+        net::CurrentTransferOptions() = saved_;
+        DownloadCache::Instance().Clear();
+    }
+
+private:
+    net::TransferOptions saved_ = net::CurrentTransferOptions();
+};
+
+std::string AllByteValues(std::size_t repeat)
+{
+    std::string bytes;
+    for (std::size_t r = 0; r < repeat; ++r)
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+// How many descriptors of this process are unlinked cache files.
+int OpenCacheFiles()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.find("pagestower-cache-") != std::string::npos) ++count;
+    }
+    return count;
+}
+
+TEST_F(TransferTest, BodyArrivesByteForByteWithItsHeaders)
+{
+    TestServer server;
+    const std::string bytes = AllByteValues(4);
+    server.Serve("/data.bin", bytes, "application/octet-stream");
+
+    auto response = net::Fetch(server.Url("/data.bin"));
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->complete) << response->error;
+    EXPECT_TRUE(net::IsOk(*response));
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->contentType, "application/octet-stream");
+    EXPECT_EQ(response->url, server.Url("/data.bin"));
+    EXPECT_EQ(response->finalUrl, server.Url("/data.bin"));
+    EXPECT_EQ(response->body->ReadAll(), bytes);
+    EXPECT_EQ(DownloadCache::Instance().Lookup(server.Url("/data.bin")), response);
+}
+
+TEST_F(TransferTest, BrowserUserAgentIsSent)
+{
+    std::string seen;
+    std::mutex lock;
+    TestServer server([&](httplib::Server& s) {
+        s.Get("/agent", [&](const httplib::Request& request, httplib::Response& reply) {
+            std::lock_guard guard(lock);
+            seen = request.get_header_value("User-Agent");
+            reply.set_content("ok", "text/plain");
+        });
+    });
+    ASSERT_TRUE(net::IsOk(*net::Fetch(server.Url("/agent"))));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(seen, net::BrowserUserAgent());
+    EXPECT_EQ(seen.rfind("Mozilla/5.0 (", 0), 0u) << seen;
+}
+
+TEST_F(TransferTest, LargeBodyIsKeptInACacheFileAndReadsBack)
+{
+    TestServer server;
+    const std::string bytes = AllByteValues(3 * 4096 + 7); // just over 3 MiB
+    ASSERT_GT(bytes.size(), net::BodyWriter::kMemoryLimit);
+    server.Serve("/big.bin", bytes, "application/octet-stream");
+
+    const int filesBefore = OpenCacheFiles();
+    auto response = net::Fetch(server.Url("/big.bin"));
+    ASSERT_TRUE(response->complete) << response->error;
+    EXPECT_EQ(OpenCacheFiles(), filesBefore + 1);
+    ASSERT_EQ(response->body->Size(), bytes.size());
+
+    // Reads at an offset across the memory threshold and at the very end.
+    char chunk[300];
+    const std::uint64_t offset = net::BodyWriter::kMemoryLimit - 100;
+    ASSERT_EQ(response->body->Read(offset, chunk, sizeof chunk), sizeof chunk);
+    EXPECT_EQ(std::string(chunk, sizeof chunk), bytes.substr(offset, sizeof chunk));
+    EXPECT_EQ(response->body->Read(bytes.size() - 5, chunk, sizeof chunk), 5u);
+    EXPECT_EQ(response->body->Read(bytes.size(), chunk, sizeof chunk), 0u);
+    EXPECT_EQ(response->body->ReadAll(), bytes);
+}
+
+TEST_F(TransferTest, ErrorStatusIsKeptButNotOk)
+{
+    TestServer server;
+    auto response = net::Fetch(server.Url("/missing.png"));
+    EXPECT_TRUE(response->complete) << response->error;
+    EXPECT_EQ(response->status, 404);
+    EXPECT_FALSE(net::IsOk(*response));
+    EXPECT_EQ(response->body->ReadAll(), "not found");
+
+    // Kept: asking again does not go back to the server.
+    EXPECT_EQ(net::Fetch(server.Url("/missing.png")), response);
+    EXPECT_EQ(server.Hits("/missing.png"), 1);
+}
+
+TEST_F(TransferTest, RedirectIsFollowedAndStoredUnderBothAddresses)
+{
+    TestServer server([](httplib::Server& s) {
+        s.Get("/old.css", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_redirect("/new.css", 302);
+        });
+    });
+    server.Serve("/new.css", "body{}", "text/css");
+
+    auto response = net::Fetch(server.Url("/old.css"));
+    EXPECT_TRUE(net::IsOk(*response)) << response->error;
+    EXPECT_EQ(response->url, server.Url("/old.css"));
+    EXPECT_EQ(response->finalUrl, server.Url("/new.css"));
+    EXPECT_EQ(response->body->ReadAll(), "body{}");
+
+    EXPECT_EQ(net::Fetch(server.Url("/new.css")), response);
+    EXPECT_EQ(server.Hits("/new.css"), 1);
+}
+
+TEST_F(TransferTest, RedirectLoopEndsIncomplete)
+{
+    net::CurrentTransferOptions().maxRedirects = 3;
+    TestServer server([](httplib::Server& s) {
+        s.Get("/loop", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_redirect("/loop", 302);
+        });
+    });
+    auto response = net::Fetch(server.Url("/loop"));
+    EXPECT_FALSE(response->complete);
+    EXPECT_FALSE(response->error.empty());
+    EXPECT_EQ(server.Hits("/loop"), 4);
+}
+
+TEST_F(TransferTest, ConnectionCutMidBodyIsIncomplete)
+{
+    TestServer server([](httplib::Server& s) {
+        s.Get("/cut.jpg", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content_provider(1000, "image/jpeg",
+                [](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset > 0) return false; // drops the connection
+                    std::string half(500, 'x');
+                    sink.write(half.data(), half.size());
+                    return true;
+                });
+        });
+    });
+    auto response = net::Fetch(server.Url("/cut.jpg"));
+    EXPECT_FALSE(response->complete);
+    EXPECT_FALSE(net::IsOk(*response));
+    EXPECT_FALSE(response->error.empty());
+    EXPECT_EQ(response->body->Size(), 500u);
+}
+
+TEST_F(TransferTest, StalledServerIsCutOffByTheStallTimeOut)
+{
+    net::CurrentTransferOptions().stallTimeoutSeconds = 1;
+    std::atomic<bool> release {false};
+    TestServer server([&](httplib::Server& s) {
+        s.Get("/stall", [&](const httplib::Request&, httplib::Response& reply) {
+            // A sized body: the server does not compress it, so the first
+            // bytes go out at once.
+            reply.set_content_provider(1000, "text/plain",
+                [&](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset == 0) {
+                        // One byte: libcurl averages the speed over a few
+                        // seconds, so more would delay the cut.
+                        sink.write("x", 1);
+                        return true;
+                    }
+                    // Then nothing, until the test is over (at most 10 s).
+                    for (int i = 0; i < 200 && !release; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return false;
+                });
+        });
+    });
+    auto response = net::Fetch(server.Url("/stall"));
+    release = true;
+    EXPECT_FALSE(response->complete);
+    EXPECT_FALSE(response->error.empty());
+    EXPECT_EQ(response->body->ReadAll(), "x") << response->error;
+}
+
+TEST_F(TransferTest, SlowResponsesOverlap)
+{
+    // Each response waits until all of them are being served at once (or
+    // gives up after a few seconds): sequential transfers would see one at
+    // a time.
+    constexpr int kCount = 6;
+    std::mutex lock;
+    std::condition_variable changed;
+    int inFlight = 0;
+    int most = 0;
+    TestServer server([&](httplib::Server& s) {
+        s.Get(R"(/slow/\d+)", [&](const httplib::Request& request, httplib::Response& reply) {
+            std::unique_lock guard(lock);
+            most = std::max(most, ++inFlight);
+            changed.notify_all();
+            changed.wait_for(guard, std::chrono::seconds(3), [&] { return most >= kCount; });
+            --inFlight;
+            reply.set_content(request.path, "text/plain");
+        });
+    });
+    std::vector<std::string> urls;
+    for (int i = 0; i < kCount; ++i) urls.push_back(server.Url("/slow/" + std::to_string(i)));
+
+    auto responses = net::FetchAll(urls);
+    ASSERT_EQ(responses.size(), urls.size());
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(net::IsOk(*responses[i]));
+        EXPECT_EQ(responses[i]->body->ReadAll(), "/slow/" + std::to_string(i));
+    }
+    std::lock_guard guard(lock);
+    EXPECT_EQ(most, kCount);
+}
+
+TEST_F(TransferTest, EachAddressIsTransferredOnce)
+{
+    TestServer server;
+    server.Serve("/a.gif", "GIF89a", "image/gif");
+    server.Serve("/b.gif", "GIF87a", "image/gif");
+
+    net::TransferQueue queue;
+    std::vector<std::shared_ptr<const CachedResponse>> seen;
+    auto keep = [&](const std::shared_ptr<const CachedResponse>& r) { seen.push_back(r); };
+    queue.Add(server.Url("/a.gif"), keep);
+    queue.Add(server.Url("/a.gif"), keep);
+    // A callback may queue more, including an address already answered.
+    queue.Add(server.Url("/b.gif"), [&](const std::shared_ptr<const CachedResponse>& r) {
+        seen.push_back(r);
+        queue.Add(server.Url("/a.gif"), keep);
+    });
+    queue.Run();
+
+    ASSERT_EQ(seen.size(), 4u);
+    for (const auto& r : seen) EXPECT_TRUE(net::IsOk(*r));
+    EXPECT_EQ(server.Hits("/a.gif"), 1);
+    EXPECT_EQ(server.Hits("/b.gif"), 1);
+
+    // Another queue, later in the same process, uses the cache.
+    EXPECT_EQ(net::Fetch(server.Url("/a.gif"))->body->ReadAll(), "GIF89a");
+    EXPECT_EQ(server.Hits("/a.gif"), 1);
+}
+
+TEST_F(TransferTest, AddressesThatCannotBeTransferredGiveAReason)
+{
+    // A port nobody listens on: bind one, note it, close it.
+    int closedPort = 0;
+    {
+        TestServer gone;
+        closedPort = gone.Port();
+    }
+    const struct {
+        std::string url;
+        const char* why;
+    } cases[] = {
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/x.png", "refused connection"},
+        {"file:///etc/passwd", "scheme the browser layer does not transfer"},
+        {"gopher://127.0.0.1/x", "unknown scheme"},
+        {"http://", "no host"},
+        {"not an address", "no scheme"},
+    };
+    std::vector<std::string> urls;
+    for (const auto& c : cases) urls.push_back(c.url);
+    auto responses = net::FetchAll(urls);
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        SCOPED_TRACE(cases[i].url + " (" + cases[i].why + ")");
+        ASSERT_TRUE(responses[i]);
+        EXPECT_FALSE(responses[i]->complete);
+        EXPECT_FALSE(net::IsOk(*responses[i]));
+        EXPECT_FALSE(responses[i]->error.empty());
+        EXPECT_EQ(responses[i]->body->Size(), 0u);
+    }
+}
+
+} // namespace
