@@ -427,6 +427,21 @@ public:
         *pi = QueryInterfaceAs<IXMLDOMProcessingInstruction>(WrapNode(tree_, node)).detach();
         return S_OK;
     }
+
+    HRESULT importNode(IXMLDOMNode* node, VARIANT_BOOL deep, IXMLDOMNode** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        auto inner = QueryInterfaceAs<IXmlTreeNode>(node);
+        if (!inner) return E_INVALIDARG;
+        xmlNode* raw = inner->RawNode();
+        if (raw->type == XML_DOCUMENT_NODE) return E_INVALIDARG;
+        xmlNode* copy = xmlDocCopyNode(raw, tree_->Doc(), deep ? 1 : 2);
+        if (!copy) AtlThrow(E_OUTOFMEMORY);
+        tree_->Adopt(copy);
+        *out = WrapNode(tree_, copy).detach();
+        return S_OK;
+    }
 };
 
 const bool kRegistered = RegisterPlatformClass(

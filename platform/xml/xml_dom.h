@@ -122,6 +122,10 @@ struct IXMLDOMDocument : IXMLDOMNode {
     virtual HRESULT createElement(const std::wstring& name, IXMLDOMElement** element) = 0;
     virtual HRESULT createProcessingInstruction(const std::wstring& target, const std::wstring& data,
                                                 IXMLDOMProcessingInstruction** pi) = 0;
+    // A copy of a node of any document (with its descendants when `deep`),
+    // made by this document and not yet in its tree: the way to move content
+    // between documents, since appendChild takes nodes of its own document.
+    virtual HRESULT importNode(IXMLDOMNode* node, VARIANT_BOOL deep, IXMLDOMNode** out) = 0;
 
 protected:
     ~IXMLDOMDocument() = default;

@@ -1,0 +1,122 @@
+#include "platform/html/dom_builder.h"
+
+#include "platform/com/text.h"
+#include "platform/html/gumbo.h"
+
+#include <utility>
+
+namespace html {
+
+namespace {
+
+Namespace NamespaceOf(GumboNamespaceEnum ns)
+{
+    switch (ns) {
+    case GUMBO_NAMESPACE_SVG: return Namespace::Svg;
+    case GUMBO_NAMESPACE_MATHML: return Namespace::MathMl;
+    default: return Namespace::Html;
+    }
+}
+
+// The element's local name as the serialiser writes it: lower case, with
+// the camel case SVG uses for some of its elements ("foreignObject").
+std::wstring ElementName(const GumboElement& element)
+{
+    std::string name;
+    if (element.tag == GUMBO_TAG_UNKNOWN) {
+        GumboStringPiece piece = element.original_tag;
+        gumbo_tag_from_original_text(&piece);
+        name.assign(piece.data ? piece.data : "", piece.data ? piece.length : 0);
+    } else {
+        name = gumbo_normalized_tagname(element.tag);
+    }
+    name = AsciiLower(name);
+    if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+        GumboStringPiece piece {name.data(), name.size()};
+        if (const char* svgName = gumbo_normalize_svg_tagname(&piece)) name = svgName;
+    }
+    return Widen(name);
+}
+
+std::wstring AttributeName(const GumboAttribute& attribute)
+{
+    std::wstring local = Widen(attribute.name ? attribute.name : "");
+    switch (attribute.attr_namespace) {
+    case GUMBO_ATTR_NAMESPACE_XLINK: return L"xlink:" + local;
+    case GUMBO_ATTR_NAMESPACE_XML: return L"xml:" + local;
+    case GUMBO_ATTR_NAMESPACE_XMLNS: return local == L"xmlns" ? local : L"xmlns:" + local;
+    default: return local;
+    }
+}
+
+void CopyElement(const GumboElement& from, Node& to)
+{
+    to.ns = NamespaceOf(from.tag_namespace);
+    to.name = ElementName(from);
+    to.attributes.reserve(from.attributes.length);
+    for (unsigned i = 0; i < from.attributes.length; ++i) {
+        const auto* attribute = static_cast<const GumboAttribute*>(from.attributes.data[i]);
+        to.attributes.push_back({AttributeName(*attribute),
+                                 Widen(attribute->value ? attribute->value : "")});
+    }
+}
+
+const GumboVector* ChildrenOf(const GumboNode& node)
+{
+    switch (node.type) {
+    case GUMBO_NODE_DOCUMENT: return &node.v.document.children;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: return &node.v.element.children;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
+{
+    GumboOutputPtr output = ParseHtml(Narrow(page));
+    auto tree = std::make_unique<DomTree>();
+
+    // Pre-order walk with an explicit stack: children are pushed in reverse
+    // so that nodes are created in document order.
+    std::vector<std::pair<const GumboNode*, Node*>> pending;
+    auto pushChildren = [&pending](const GumboNode& from, Node& to) {
+        const GumboVector* children = ChildrenOf(from);
+        if (!children) return;
+        for (unsigned i = children->length; i-- > 0;)
+            pending.emplace_back(static_cast<const GumboNode*>(children->data[i]), &to);
+    };
+    pushChildren(*output->document, tree->Document());
+
+    while (!pending.empty()) {
+        auto [from, parent] = pending.back();
+        pending.pop_back();
+        switch (from->type) {
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            Node& element = tree->Append(*parent, NodeType::Element);
+            CopyElement(from->v.element, element);
+            pushChildren(*from, element);
+            break;
+        }
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA: {
+            Node& text = tree->Append(*parent, NodeType::Text);
+            text.data = Widen(from->v.text.text ? from->v.text.text : "");
+            break;
+        }
+        case GUMBO_NODE_COMMENT: {
+            Node& comment = tree->Append(*parent, NodeType::Comment);
+            comment.data = Widen(from->v.text.text ? from->v.text.text : "");
+            break;
+        }
+        case GUMBO_NODE_DOCUMENT:
+            break;
+        }
+    }
+    return tree;
+}
+
+} // namespace html

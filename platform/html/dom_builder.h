@@ -1,0 +1,17 @@
+// Builds the document model's node tree from page text.
+#pragma once
+
+#include "platform/html/dom_tree.h"
+
+#include <memory>
+#include <string_view>
+
+namespace html {
+
+// Parses `page` with the HTML standard's parser (gumbo) and converts its
+// output into a DomTree. Never fails; any text gives a tree with at least
+// <html>, <head> and <body>. The conversion iterates, so no nesting depth
+// can exhaust the stack.
+std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page);
+
+} // namespace html

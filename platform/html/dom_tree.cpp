@@ -1,0 +1,37 @@
+#include "platform/html/dom_tree.h"
+
+#include "platform/com/text.h"
+
+namespace html {
+
+const std::wstring* Node::Attr(std::wstring_view wanted) const
+{
+    for (const Attribute& attribute : attributes)
+        if (attribute.name.size() == wanted.size() && AsciiLower(attribute.name) == AsciiLower(wanted))
+            return &attribute.value;
+    return nullptr;
+}
+
+DomTree::DomTree()
+{
+    nodes_.emplace_back().type = NodeType::Document;
+}
+
+Node& DomTree::Append(Node& parent, NodeType type)
+{
+    Node& node = nodes_.emplace_back();
+    node.type = type;
+    node.parent = &parent;
+    parent.children.push_back(&node);
+    if (type == NodeType::Element) elements_.push_back(&node);
+    return node;
+}
+
+const Node* DomTree::DocumentElement() const
+{
+    for (const Node* child : Document().children)
+        if (child->IsElement()) return child;
+    return nullptr;
+}
+
+} // namespace html

@@ -1,0 +1,65 @@
+// The document model's own node tree, converted from the parser's output:
+// the document, its elements, text and comments, attributes in page order.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace html {
+
+enum class NodeType { Document, Element, Text, Comment };
+enum class Namespace { Html, Svg, MathMl };
+
+struct Attribute {
+    std::wstring name;   // as serialised: lower case, "xlink:href" for foreign ones
+    std::wstring value;
+};
+
+struct Node {
+    NodeType type = NodeType::Element;
+    Namespace ns = Namespace::Html;
+    // Element: the local name as serialised ("img", "foreignObject").
+    std::wstring name;
+    std::vector<Attribute> attributes;
+    // Text and comment: their character data.
+    std::wstring data;
+    Node* parent = nullptr;
+    std::vector<Node*> children;   // owned by the tree, not by the node
+    // Index of the element's load record in its document, -1 when none.
+    std::int32_t resource = -1;
+
+    bool IsElement() const { return type == NodeType::Element; }
+    bool IsHtml(std::wstring_view localName) const
+    {
+        return type == NodeType::Element && ns == Namespace::Html && name == localName;
+    }
+    // The attribute named `name` (ASCII case-insensitive), null when missing.
+    const std::wstring* Attr(std::wstring_view name) const;
+};
+
+// Owns every node of one document. Nodes are created in document order
+// (pre-order), which is the order of Elements().
+class DomTree {
+public:
+    DomTree();
+    DomTree(const DomTree&) = delete;
+    DomTree& operator=(const DomTree&) = delete;
+
+    Node& Document() { return nodes_.front(); }
+    const Node& Document() const { return nodes_.front(); }
+    // Appends a new node as the last child of `parent`.
+    Node& Append(Node& parent, NodeType type);
+    // Every element, in document order.
+    const std::vector<Node*>& Elements() const { return elements_; }
+    // The root element (<html>), null when the document has none.
+    const Node* DocumentElement() const;
+
+private:
+    std::deque<Node> nodes_;          // stable addresses
+    std::vector<Node*> elements_;     // does not own
+};
+
+} // namespace html

@@ -1,0 +1,150 @@
+#include "platform/shell/path_functions.h"
+
+#include <climits>
+#include <sys/stat.h>
+#include <vector>
+
+namespace shell {
+namespace {
+
+std::size_t LastComponentStart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+} // namespace
+
+std::size_t MaxPathLength() { return PATH_MAX - 1; }
+std::size_t MaxNameLength() { return NAME_MAX; }
+
+bool PathFileExists(const std::string& path)
+{
+    if (path.empty()) return false;
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool PathRemoveFileSpec(std::string& path)
+{
+    if (path.empty() || path == "/") return false;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        path.clear();
+        return true;
+    }
+    // Keep the root's slash; drop a run of separators before the component.
+    std::size_t end = slash;
+    while (end > 0 && path[end - 1] == '/') --end;
+    path.erase(end == 0 ? 1 : end);
+    return true;
+}
+
+void PathStripPath(std::string& path)
+{
+    // The last "/" that is followed by something other than "/".
+    for (std::size_t i = path.size(); i-- > 0;) {
+        if (path[i] == '/' && i + 1 < path.size() && path[i + 1] != '/') {
+            path.erase(0, i + 1);
+            return;
+        }
+    }
+}
+
+std::size_t PathFindExtension(const std::string& path)
+{
+    std::size_t dot = path.size();
+    for (std::size_t i = LastComponentStart(path); i < path.size(); ++i) {
+        if (path[i] == '.')
+            dot = i;
+        else if (path[i] == ' ')
+            dot = path.size();
+    }
+    return dot;
+}
+
+void PathRemoveExtension(std::string& path)
+{
+    path.erase(PathFindExtension(path));
+}
+
+bool PathRenameExtension(std::string& path, const std::string& extension)
+{
+    const std::size_t dot = PathFindExtension(path);
+    if (dot + extension.size() > MaxPathLength()) return false;
+    path.replace(dot, std::string::npos, extension);
+    return true;
+}
+
+bool PathAddExtension(std::string& path, const std::string& extension)
+{
+    if (extension.empty() || PathFindExtension(path) != path.size()) return false;
+    if (path.size() + extension.size() > MaxPathLength()) return false;
+    path += extension;
+    return true;
+}
+
+std::string PathCombine(const std::string& folder, const std::string& file)
+{
+    if (folder.empty() && file.empty()) return {};
+    std::string joined;
+    if (!file.empty() && file.front() == '/')
+        joined = file;
+    else if (folder.empty())
+        joined = file;
+    else if (file.empty())
+        joined = folder;
+    else
+        joined = folder + (folder.back() == '/' ? "" : "/") + file;
+
+    const bool absolute = joined.front() == '/';
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        std::size_t end = joined.find('/', start);
+        if (end == std::string::npos) end = joined.size();
+        const std::string segment = joined.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty() && segments.back() != "..")
+                segments.pop_back();
+            else if (!absolute)
+                segments.push_back(segment); // a relative path may start above its folder
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (i > 0) result += '/';
+        result += segments[i];
+    }
+    if (result.empty()) result = ".";
+    if (result.size() > MaxPathLength()) return {};
+    return result;
+}
+
+std::size_t PathFindNextComponent(const std::string& path, std::size_t from)
+{
+    if (from >= path.size()) return std::string::npos;
+    std::size_t slash = path.find('/', from);
+    if (slash == std::string::npos) return path.size();
+    while (slash + 1 < path.size() && path[slash + 1] == '/') ++slash;
+    return slash + 1;
+}
+
+void _splitpath(const std::string& path, std::string* drive, std::string* folder,
+                std::string* name, std::string* extension)
+{
+    // The extension here runs from the last dot of the name, blanks or not.
+    const std::size_t nameStart = LastComponentStart(path);
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) dot = path.size();
+    if (drive) drive->clear();
+    if (folder) *folder = path.substr(0, nameStart);
+    if (name) *name = path.substr(nameStart, dot - nameStart);
+    if (extension) *extension = path.substr(dot);
+}
+
+} // namespace shell

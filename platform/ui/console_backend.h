@@ -1,0 +1,64 @@
+// The console backend: draws the visible dialog on the terminal (standard
+// error) as one line with its title, step text and bar, and turns the
+// Escape key and Ctrl-C into the dialog's Cancel command. Not for the
+// system's code.
+//
+// Terminal handling lives here only. While a dialog with a Cancel button is
+// shown, standard input is a terminal and the program runs in the
+// foreground, the terminal is switched to reading keys one by one without
+// echo; it is restored when the dialog is hidden or destroyed, at exit, and
+// before the program ends or stops by a signal. Ctrl-C keeps raising SIGINT:
+// while a cancelable dialog exists the first one presses Cancel and a
+// second one ends the program as SIGINT normally does. When standard error
+// is not a terminal nothing is drawn and the keyboard is left alone.
+#pragma once
+
+#include "platform/ui/ui_types.h"
+
+#include <poll.h>
+
+#include <string>
+#include <vector>
+
+namespace ui_detail {
+
+// What the console shows of one dialog.
+struct DialogView {
+    std::string title;
+    std::vector<std::string> texts;  // its static controls, in order
+    bool hasBar = false;
+    int low = 0, high = 100, position = 0;
+    bool visible = false;
+    HWND cancelButton = nullptr;     // its IDCANCEL control, if any
+};
+
+// The line drawn for a dialog, at most `width` characters (code points):
+// title, texts, bar with percentage, and the Escape hint when it can be
+// cancelled. The texts are cut with "..." when the line is too long.
+std::string FormatConsoleLine(const DialogView& view, int width);
+
+class ConsoleBackend {
+public:
+    static ConsoleBackend& Instance();
+
+    // A dialog of thread `thread` was made or changed (called on its thread).
+    void Update(HWND dialog, DWORD thread, const DialogView& view);
+    // A dialog is being destroyed (called on its thread).
+    void Remove(HWND dialog);
+    // Prints a message box's text, keeping the drawn line below it.
+    void PrintMessage(const std::string& caption, const std::string& text);
+    void SetQuiet(bool quiet);
+
+    // What a waiting thread must also watch: console input for its dialog.
+    // Appends to `fds`.
+    void AddInputFds(DWORD thread, std::vector<pollfd>& fds);
+    // Handles what `fds` (from AddInputFds, after poll) report.
+    void HandleInput(const pollfd* fds, std::size_t count);
+
+private:
+    ConsoleBackend();
+    struct State;
+    State* state_;  // kept for the whole run: threads may draw while the program exits
+};
+
+} // namespace ui_detail

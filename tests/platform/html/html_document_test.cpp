@@ -1,0 +1,72 @@
+#include "platform/html/html_document.h"
+
+#include "platform/com/com_error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Render(const std::vector<Subresource>& list)
+{
+    static const char* const kinds[] = {"image", "sheet", "script", "frame", "iframe"};
+    std::string text;
+    for (const Subresource& s : list)
+        text += std::string(kinds[static_cast<int>(s.kind)]) + " " + s.url + "\n";
+    return text;
+}
+
+TEST(HtmlDocument, ListsSubresourcesInDocumentOrder)
+{
+    auto document = HtmlDocument::Parse(
+        L"<html><head><link rel='Alternate StyleSheet' href='a.css'>"
+        L"<link rel=icon href=favicon.ico><script src=s.js></script><script>var x;</script>"
+        L"</head><body><img src='i/1.png'><img src=''><img><img src='i/1.png'>"
+        L"<iframe src='f.html'></iframe><img src=' /abs.gif '>"
+        L"<img src='http://other.example/x y.jpg'></body></html>",
+        "http://example.com/dir/page.html");
+    EXPECT_EQ(Render(document->Subresources()),
+              "sheet http://example.com/dir/a.css\n"
+              "script http://example.com/dir/s.js\n"
+              "image http://example.com/dir/i/1.png\n"
+              "image http://example.com/dir/i/1.png\n"
+              "iframe http://example.com/dir/f.html\n"
+              "image http://example.com/abs.gif\n"
+              "image http://other.example/x%20y.jpg\n");
+}
+
+TEST(HtmlDocument, HonoursTheFirstBaseHref)
+{
+    auto document = HtmlDocument::Parse(
+        L"<base target=_top><base href='http://cdn.example/assets/'><base href='http://no/'>"
+        L"<frameset><frame src=left.html><frame src='../right.html'></frameset>",
+        "http://example.com/page.html");
+    EXPECT_EQ(document->BaseUrl(), "http://cdn.example/assets/");
+    EXPECT_EQ(Render(document->Subresources()),
+              "frame http://cdn.example/assets/left.html\n"
+              "frame http://cdn.example/right.html\n");
+}
+
+TEST(HtmlDocument, RefusesForeignHandles)
+{
+    auto document = HtmlDocument::Parse(L"<img src=a.png><link rel=stylesheet href=a.css>",
+                                        "http://example.com/");
+    ASSERT_EQ(document->Subresources().size(), 2u);
+    EXPECT_THROW(document->SetStyleSheetText(0, L"x"), CAtlException);  // an image
+    EXPECT_THROW(document->SetImageLoaded(7, 1, "", ""), CAtlException);
+    EXPECT_THROW(document->SetFrameDocument(1, nullptr, true), CAtlException);
+    EXPECT_NO_THROW(document->SetFailed(1));
+}
+
+TEST(HtmlDocument, TitleIsCollapsed)
+{
+    auto document = HtmlDocument::Parse(L"<title>\n  My   page\t</title><title>second</title>",
+                                        "http://example.com/");
+    std::wstring title;
+    ASSERT_EQ(document->get_title(&title), S_OK);
+    EXPECT_EQ(title, L"My page");
+    std::wstring url;
+    document->get_URL(&url);
+    EXPECT_EQ(url, L"http://example.com/");
+}
+
+} // namespace

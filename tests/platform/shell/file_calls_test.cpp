@@ -1,0 +1,97 @@
+#include "platform/shell/file_calls.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+TEST(FileCallsTest, CreateWriteAndReadBack)
+{
+    TempDir dir;
+    const std::string path = dir / "a.bin";
+    const std::string bytes("ab\0cd", 5);
+    {
+        shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateNew);
+        ASSERT_TRUE(file.IsValid());
+        EXPECT_TRUE(shell::WriteFile(file, bytes.data(), bytes.size()));
+        EXPECT_TRUE(file.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    // kCreateNew refuses an existing file; kCreateAlways truncates it.
+    EXPECT_FALSE(shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateNew).IsValid());
+    EXPECT_TRUE(shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateAlways).IsValid());
+    EXPECT_EQ(ReadFileBytes(path), "");
+
+    WriteFileBytes(path, "hello");
+    shell::FileHandle in = shell::OpenFileForReading(path);
+    ASSERT_TRUE(in.IsValid());
+    EXPECT_EQ(shell::GetFileSize(in), 5u);
+    char buffer[16];
+    std::size_t read = 0;
+    EXPECT_TRUE(shell::ReadFile(in, buffer, sizeof buffer, read));
+    EXPECT_EQ(std::string(buffer, read), "hello");
+}
+
+TEST(FileCallsTest, OpenForReadingTakesOnlyRegularFiles)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(shell::OpenFileForReading(dir / "folder").IsValid());
+    EXPECT_FALSE(shell::OpenFileForReading(dir / "fifo").IsValid());
+    EXPECT_FALSE(shell::OpenFileForReading(dir / "missing").IsValid());
+    EXPECT_FALSE(shell::OpenFileForReading("/dev/zero").IsValid());
+}
+
+TEST(FileCallsTest, WriteToAFullDeviceFails)
+{
+    shell::FileHandle full = shell::CreateFileForWriting("/dev/full", shell::CreateDisposition::kCreateAlways);
+    if (!full.IsValid()) GTEST_SKIP() << "/dev/full is not available";
+    const char byte = 'x';
+    EXPECT_FALSE(shell::WriteFile(full, &byte, 1));
+}
+
+TEST(FileCallsTest, CopyReplacesOrRefusesAndNeverEmptiesTheSource)
+{
+    TempDir dir;
+    const std::string source = dir / "src";
+    const std::string target = dir / "dst";
+    const std::string big(200 * 1024, 'q'); // several chunks
+    WriteFileBytes(source, big);
+    WriteFileBytes(target, "old");
+
+    EXPECT_FALSE(shell::CopyFile(source, target, true));
+    EXPECT_EQ(ReadFileBytes(target), "old");
+    EXPECT_TRUE(shell::CopyFile(source, target, false));
+    EXPECT_EQ(ReadFileBytes(target), big);
+
+    // Onto itself, directly or through a link: refused, the source intact.
+    EXPECT_FALSE(shell::CopyFile(source, source, false));
+    std::filesystem::create_symlink(source, dir / "alias");
+    EXPECT_FALSE(shell::CopyFile(source, dir / "alias", false));
+    EXPECT_EQ(ReadFileBytes(source), big);
+
+    EXPECT_FALSE(shell::CopyFile(dir / "missing", dir / "x", false));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+TEST(FileCallsTest, CreateDirectory)
+{
+    TempDir dir;
+    EXPECT_TRUE(shell::CreateDirectory(dir / "new"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "new"));
+    EXPECT_FALSE(shell::CreateDirectory(dir / "new"));
+    EXPECT_FALSE(shell::CreateDirectory(dir / "a/b"));
+    EXPECT_FALSE(shell::CreateDirectory(""));
+}
+
+} // namespace
