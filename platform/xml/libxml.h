@@ -2,10 +2,13 @@
 // the XML layer meets them. Only the layer's .cpp files include it.
 #pragma once
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlwriter.h>
 #include <libxml/xpath.h>
 #include <libxslt/transform.h>
 #include <libxslt/xslt.h>
@@ -36,12 +39,20 @@ struct BufferDeleter {
 struct CharDeleter {
     void operator()(xmlChar* text) const { xmlFree(text); }
 };
+struct ParserContextDeleter {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+struct TextWriterDeleter {
+    void operator()(xmlTextWriter* writer) const { xmlFreeTextWriter(writer); }
+};
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 using XPathContextPtr = std::unique_ptr<xmlXPathContext, XPathContextDeleter>;
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
 using StylesheetPtr = std::unique_ptr<xsltStylesheet, StylesheetDeleter>;
 using BufferPtr = std::unique_ptr<xmlBuffer, BufferDeleter>;
 using CharPtr = std::unique_ptr<xmlChar, CharDeleter>;
+using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
+using TextWriterPtr = std::unique_ptr<xmlTextWriter, TextWriterDeleter>;
 
 // Initialises libxml2 once for the process.
 void InitOnce();

@@ -1,0 +1,25 @@
+#include "analysis/extractor_group.h"
+
+namespace ZoXMLInfoExtractors {
+
+void CExtractorGroup::Process(ComPtr<IHTMLDocument2> document)
+{
+    CHTMLProcessor::Process(document);
+    for (CHTMLProcessor* member : members) {
+        if (!member) continue;
+        member->Process(document);
+        ImportXml(member->GetXml());
+    }
+}
+
+void CExtractorGroup::AddExtractor(CHTMLProcessor* member)
+{
+    if (member && member != this) members.insert(member);
+}
+
+void CExtractorGroup::RemoveExtractor(CHTMLProcessor* member)
+{
+    if (member && member != this) members.erase(member);
+}
+
+} // namespace ZoXMLInfoExtractors

@@ -1,0 +1,10 @@
+#include "analysis/html_processor.h"
+
+namespace ZoXMLInfoExtractors {
+
+void CHTMLProcessor::Process(ComPtr<IHTMLDocument2>)
+{
+    ResetDocument();
+}
+
+} // namespace ZoXMLInfoExtractors

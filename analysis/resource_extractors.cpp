@@ -1,0 +1,100 @@
+#include "analysis/resource_extractors.h"
+
+#include "platform/html/element_interfaces.h"
+#include "platform/html/style_sheet_interfaces.h"
+
+namespace ZoXMLInfoExtractors {
+namespace {
+
+// Item i of an element collection, asked for interface T; null when the
+// entry cannot be fetched or is of another kind.
+template <class T>
+ComPtr<T> ItemAs(IHTMLElementCollection* collection, std::int32_t i)
+{
+    ComPtr<IDispatch> item;
+    if (FAILED(collection->item(VARIANT(i), VARIANT(std::int32_t {0}), item.put()))) return nullptr;
+    return QueryInterfaceAs<T>(item);
+}
+
+std::int32_t Length(IHTMLElementCollection* collection)
+{
+    std::int32_t length = 0;
+    collection->get_length(&length);
+    return length;
+}
+
+void AddImage(CHTMLProcessor& analyser, IHTMLImgElement* image)
+{
+    VARIANT_BOOL complete = VARIANT_FALSE;
+    if (FAILED(image->get_complete(&complete)) || !complete) return;
+    std::wstring src;
+    if (FAILED(image->get_src(&src)) || src.empty()) return;
+    auto item = analyser.NewElement(L"item", true);
+    if (!item) return;
+    item->setAttribute(L"src", VARIANT(src));
+    std::wstring text;
+    if (SUCCEEDED(image->get_href(&text))) item->setAttribute(L"href", VARIANT(text));
+    if (SUCCEEDED(image->get_fileSize(&text)) && !text.empty())
+        item->setAttribute(L"size", VARIANT(text));
+    std::int32_t number = 0;
+    if (SUCCEEDED(image->get_width(&number))) item->setAttribute(L"width", VARIANT(number));
+    if (SUCCEEDED(image->get_height(&number))) item->setAttribute(L"height", VARIANT(number));
+    if (SUCCEEDED(image->get_mimeType(&text)) && !text.empty())
+        item->setAttribute(L"mime", VARIANT(text));
+}
+
+} // namespace
+
+void CImagesExtractor::Process(ComPtr<IHTMLDocument2> document)
+{
+    CHTMLProcessor::Process(document);
+    ComPtr<IHTMLElementCollection> images;
+    if (!document || FAILED(document->get_images(images.put())) || !images) return;
+    const std::int32_t length = Length(images.get());
+    for (std::int32_t i = 0; i < length; ++i)
+        if (auto image = ItemAs<IHTMLImgElement>(images.get(), i)) AddImage(*this, image.get());
+}
+
+void CCSSExtractor::Process(ComPtr<IHTMLDocument2> document)
+{
+    CHTMLProcessor::Process(document);
+    ComPtr<IHTMLStyleSheetsCollection> sheets;
+    if (!document || FAILED(document->get_styleSheets(sheets.put())) || !sheets) return;
+    std::int32_t length = 0;
+    sheets->get_length(&length);
+    for (std::int32_t i = 0; i < length; ++i) {
+        VARIANT index(i);
+        VARIANT result;
+        if (FAILED(sheets->item(&index, &result))) continue;
+        auto sheet = QueryInterfaceAs<IHTMLStyleSheet>(result.Object());
+        if (!sheet) continue;
+        auto item = NewElement(L"item", true);
+        if (!item) continue;
+        std::wstring href;
+        sheet->get_href(&href);
+        item->setAttribute(L"src", VARIANT(href));
+        std::wstring css;
+        if (SUCCEEDED(sheet->get_cssText(&css)) && !css.empty()) item->put_text(css);
+    }
+}
+
+void CScriptsExtractor::Process(ComPtr<IHTMLDocument2> document)
+{
+    CHTMLProcessor::Process(document);
+    ComPtr<IHTMLElementCollection> scripts;
+    if (!document || FAILED(document->get_scripts(scripts.put())) || !scripts) return;
+    const std::int32_t length = Length(scripts.get());
+    for (std::int32_t i = 0; i < length; ++i) {
+        auto script = ItemAs<IHTMLScriptElement>(scripts.get(), i);
+        if (!script) continue;
+        auto item = NewElement(L"item", true);
+        if (!item) continue;
+        std::wstring src;
+        script->get_src(&src);
+        item->setAttribute(L"src", VARIANT(src));
+        std::wstring text;
+        if (SUCCEEDED(script->get_text(&text)) && !text.empty()) item->put_text(text);
+    }
+}
+
+} // namespace ZoXMLInfoExtractors

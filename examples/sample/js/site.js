@@ -1,0 +1,3 @@
+function greet() {
+  return "Welcome to the Harbour News";
+}

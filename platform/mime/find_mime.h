@@ -1,0 +1,20 @@
+// Content-type detection from bytes, on libmagic.
+//
+// libmagic's database is loaded once per process, on first use; calls are
+// safe from any thread (one detection runs at a time, libmagic's handle not
+// being shareable).
+#pragma once
+
+#include "platform/com/hresult.h"
+
+#include <cstddef>
+#include <string>
+
+// Detects the content type of `size` bytes at `buffer` and sets `mimeType`
+// ("image/gif"). Only a specific format counts: when libmagic can say no
+// more than "some bytes" or "some text" (application/octet-stream,
+// text/plain, an empty buffer), the call fails with E_FAIL and the caller
+// keeps the name it had. E_INVALIDARG for a null buffer with a size; E_FAIL
+// also when libmagic's database cannot be loaded. `mimeType` is emptied on
+// failure.
+HRESULT FindMimeFromData(const void* buffer, std::size_t size, std::wstring& mimeType);

@@ -1,0 +1,213 @@
+#include "platform/net/internet.h"
+
+#include "platform/net/curl.h"
+#include "platform/net/download_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+
+struct InternetHandle {
+    bool isRoot = false;
+    // Root handles.
+    std::string agent;
+    DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
+    // Request handles.
+    std::shared_ptr<const net::CachedResponse> response;
+    std::uint64_t offset = 0;
+};
+
+namespace {
+
+// The most a read is announced at once: a body arrives whole, so this only
+// bounds the reader's chunk buffer.
+constexpr std::uint64_t kMaxAnnounced = 64 * 1024;
+
+thread_local std::string tLastError;
+
+std::mutex gHandlesLock;
+std::set<const InternetHandle*> gHandles;
+
+HINTERNET Register(std::unique_ptr<InternetHandle> handle)
+{
+    std::lock_guard<std::mutex> guard(gHandlesLock);
+    gHandles.insert(handle.get());
+    return handle.release();
+}
+
+bool IsOpen(HINTERNET handle)
+{
+    std::lock_guard<std::mutex> guard(gHandlesLock);
+    return handle && gHandles.count(handle) != 0;
+}
+
+HINTERNET Request(HINTERNET handle)
+{
+    return IsOpen(handle) && !handle->isRoot ? handle : nullptr;
+}
+
+std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* writer)
+{
+    const std::size_t bytes = size * count;
+    return static_cast<net::BodyWriter*>(writer)->Append(data, bytes) ? bytes : 0;
+}
+
+// Transfers `url` whole and stores the response in the download cache.
+std::shared_ptr<const net::CachedResponse> Transfer(const InternetHandle& root, const std::string& url,
+                                                    const std::string& headers)
+{
+    net::CachedResponse response;
+    response.url = url;
+    net::curl::Easy easy = net::curl::MakeEasy();
+    if (!easy) {
+        response.error = "libcurl could not make a transfer";
+        return std::make_shared<const net::CachedResponse>(std::move(response));
+    }
+    net::BodyWriter writer;
+    net::curl::ApplyCommonOptions(easy.get(), root.agent);
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &CollectBody);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &writer);
+    if (root.accessType == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(easy.get(), CURLOPT_NOPROXY, "*");
+
+    net::curl::Slist headerList;
+    for (std::size_t start = 0; start < headers.size();) {
+        std::size_t end = headers.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = headers.size();
+        if (end > start) {
+            const std::string line = headers.substr(start, end - start);
+            if (curl_slist* grown = curl_slist_append(headerList.get(), line.c_str())) {
+                headerList.release();
+                headerList.reset(grown);
+            }
+        }
+        start = end + 1;
+    }
+    if (headerList) curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headerList.get());
+
+    const CURLcode code = curl_easy_perform(easy.get());
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    char* finalUrl = nullptr;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
+        response.finalUrl = finalUrl;
+    char* type = nullptr;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        response.contentType = type;
+    // libcurl reports a body shorter than its Content-Length as an error
+    // (CURLE_PARTIAL_FILE), so a clean end means the whole body came.
+    response.complete = code == CURLE_OK;
+    if (!response.complete) response.error = net::curl::Describe(code);
+    response.body = writer.Finish();
+    net::DownloadCache::Instance().Store(response);
+    return std::make_shared<const net::CachedResponse>(std::move(response));
+}
+
+std::uint64_t Remaining(const InternetHandle& request)
+{
+    const std::uint64_t size = request.response->body ? request.response->body->Size() : 0;
+    return size > request.offset ? size - request.offset : 0;
+}
+
+bool EndOfBody(const InternetHandle& request)
+{
+    if (request.response->complete) return true;
+    tLastError = "the transfer ended early: " + request.response->error;
+    return false;
+}
+
+} // namespace
+
+HINTERNET InternetOpen(const std::string& agent, DWORD accessType, const char* /*proxy*/,
+                       const char* /*proxyBypass*/, DWORD /*flags*/)
+{
+    tLastError.clear();
+    if (agent.empty() ||
+        (accessType != INTERNET_OPEN_TYPE_PRECONFIG && accessType != INTERNET_OPEN_TYPE_DIRECT)) {
+        tLastError = "no user agent, or an unknown access type";
+        return nullptr;
+    }
+    auto root = std::make_unique<InternetHandle>();
+    root->isRoot = true;
+    root->agent = agent;
+    root->accessType = accessType;
+    return Register(std::move(root));
+}
+
+HINTERNET InternetOpenUrl(HINTERNET root, const std::string& url, const char* headers,
+                          DWORD headersLength, DWORD flags, DWORD_PTR /*context*/)
+{
+    tLastError.clear();
+    if (!IsOpen(root) || !root->isRoot) {
+        tLastError = "not an open root handle";
+        return nullptr;
+    }
+    std::shared_ptr<const net::CachedResponse> response;
+    if (!(flags & INTERNET_FLAG_RELOAD)) response = net::DownloadCache::Instance().Lookup(url);
+    if (!response) {
+        std::string extra;
+        if (headers) extra = headersLength ? std::string(headers, headersLength) : std::string(headers);
+        response = Transfer(*root, url, extra);
+    }
+    // No status and nothing received: there is no response to read.
+    if (response->status == 0 && !response->complete) {
+        tLastError = response->error.empty() ? "no response" : response->error;
+        return nullptr;
+    }
+    auto request = std::make_unique<InternetHandle>();
+    request->response = std::move(response);
+    return Register(std::move(request));
+}
+
+bool InternetQueryStatusCode(HINTERNET handle, DWORD* status)
+{
+    tLastError.clear();
+    HINTERNET request = Request(handle);
+    if (!request || !status) return false;
+    *status = static_cast<DWORD>(request->response->status);
+    return true;
+}
+
+bool InternetQueryDataAvailable(HINTERNET handle, DWORD* available, DWORD /*flags*/, DWORD_PTR /*context*/)
+{
+    tLastError.clear();
+    if (available) *available = 0;
+    HINTERNET request = Request(handle);
+    if (!request || !available) return false;
+    const std::uint64_t remaining = Remaining(*request);
+    if (remaining == 0) return EndOfBody(*request);
+    *available = static_cast<DWORD>(std::min(remaining, kMaxAnnounced));
+    return true;
+}
+
+bool InternetReadFile(HINTERNET handle, void* buffer, DWORD toRead, DWORD* read)
+{
+    tLastError.clear();
+    if (read) *read = 0;
+    HINTERNET request = Request(handle);
+    if (!request || !read || (!buffer && toRead > 0)) return false;
+    const std::uint64_t remaining = Remaining(*request);
+    if (remaining == 0) return EndOfBody(*request);
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, toRead));
+    const std::size_t got = request->response->body->Read(request->offset, static_cast<char*>(buffer), count);
+    request->offset += got;
+    *read = static_cast<DWORD>(got);
+    if (got == 0 && count > 0) {
+        tLastError = "the cached body could not be read";
+        return false;
+    }
+    return true;
+}
+
+bool InternetCloseHandle(HINTERNET handle)
+{
+    {
+        std::lock_guard<std::mutex> guard(gHandlesLock);
+        if (!handle || gHandles.erase(handle) == 0) return false;
+    }
+    delete handle;
+    return true;
+}
+
+std::string InternetLastErrorText() { return tLastError; }

@@ -1,0 +1,320 @@
+#include "platform/xml/mx_writer.h"
+
+#include "platform/com/com_error.h"
+#include "platform/com/com_object.h"
+#include "platform/com/text.h"
+#include "platform/xml/libxml.h"
+
+#include <utility>
+#include <vector>
+
+namespace xml {
+namespace {
+
+// A wide string as libxml2 takes it; null for the empty string where the
+// writer reads null as "absent".
+class Utf8 {
+public:
+    explicit Utf8(const std::wstring& text) : text_(Utf8FromWide(text)) {}
+    const xmlChar* get() const { return ToXml(text_); }
+    const xmlChar* orNull() const { return text_.empty() ? nullptr : get(); }
+    const std::string& str() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Escapes an attribute value for double quotes. Characters outside ASCII
+// stay as they are (libxml2's own attribute escaping would turn them into
+// character references); line ends and tabs become references so that they
+// survive attribute-value normalisation.
+std::string AttributeText(const std::wstring& value)
+{
+    std::string out;
+    for (char c : Utf8FromWide(value)) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Escapes a value for a quoted literal of a declaration.
+std::string QuotedLiteral(const std::wstring& value)
+{
+    std::string out = "\"";
+    for (char c : Utf8FromWide(value)) {
+        if (c == '"') out += "&quot;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '%') out += "&#37;";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+class MxWriter final : public ComObject<IMXWriter, ISAXContentHandler, ISAXDTDHandler,
+                                        ISAXErrorHandler, ISAXLexicalHandler, ISAXDeclHandler> {
+public:
+    // IMXWriter
+    HRESULT put_output(const VARIANT& destination) override
+    {
+        if (destination.vt != VT_EMPTY && !(destination.IsString() && destination.bstrVal.empty()))
+            return E_INVALIDARG;
+        Reset();
+        return S_OK;
+    }
+    HRESULT get_output(VARIANT* output) override
+    {
+        if (!output) return E_POINTER;
+        flush();
+        *output = VARIANT(buffer_ ? WideFromXml(xmlBufferContent(buffer_.get())) : std::wstring());
+        return S_OK;
+    }
+    HRESULT put_standalone(VARIANT_BOOL standalone) override
+    {
+        standalone_ = standalone != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_standalone(VARIANT_BOOL* standalone) override { return GetFlag(standalone_, standalone); }
+    HRESULT put_omitXMLDeclaration(VARIANT_BOOL omit) override
+    {
+        omitDeclaration_ = omit != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_omitXMLDeclaration(VARIANT_BOOL* omit) override { return GetFlag(omitDeclaration_, omit); }
+    HRESULT put_indent(VARIANT_BOOL indent) override
+    {
+        indent_ = indent != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT get_indent(VARIANT_BOOL* indent) override { return GetFlag(indent_, indent); }
+    HRESULT flush() override
+    {
+        if (!writer_) return S_OK;
+        return Run([&] { return xmlTextWriterFlush(writer_.get()); });
+    }
+
+    // ISAXContentHandler
+    HRESULT putDocumentLocator(ISAXLocator*) override { return S_OK; }
+    HRESULT startDocument() override
+    {
+        Ensure();
+        if (omitDeclaration_) return S_OK;
+        return Run([&] {
+            return xmlTextWriterStartDocument(writer_.get(), "1.0", nullptr, standalone_ ? "yes" : "no");
+        });
+    }
+    HRESULT endDocument() override
+    {
+        if (!writer_) return S_OK;
+        return Run([&] { return xmlTextWriterEndDocument(writer_.get()); });
+    }
+    HRESULT startPrefixMapping(const std::wstring& prefix, const std::wstring& uri) override
+    {
+        pendingNamespaces_.emplace_back(prefix, uri);
+        return S_OK;
+    }
+    HRESULT endPrefixMapping(const std::wstring&) override { return S_OK; }
+    HRESULT startElement(const std::wstring&, const std::wstring&, const std::wstring& qName,
+                         ISAXAttributes* attributes) override;
+    HRESULT endElement(const std::wstring&, const std::wstring&, const std::wstring&) override
+    {
+        return Run([&] { return xmlTextWriterEndElement(writer_.get()); });
+    }
+    HRESULT characters(const std::wstring& text) override
+    {
+        return Run([&] { return xmlTextWriterWriteString(writer_.get(), Utf8(text).get()); });
+    }
+    HRESULT ignorableWhitespace(const std::wstring& text) override { return characters(text); }
+    HRESULT processingInstruction(const std::wstring& target, const std::wstring& data) override
+    {
+        return Run([&] { return xmlTextWriterWritePI(writer_.get(), Utf8(target).get(), Utf8(data).orNull()); });
+    }
+    HRESULT skippedEntity(const std::wstring& name) override
+    {
+        const std::string reference = "&" + Utf8FromWide(name) + ";";
+        return Run([&] { return xmlTextWriterWriteRaw(writer_.get(), ToXml(reference)); });
+    }
+
+    // ISAXDTDHandler
+    HRESULT notationDecl(const std::wstring& name, const std::wstring& publicId,
+                         const std::wstring& systemId) override
+    {
+        return Run([&] { return xmlTextWriterWriteDTDNotation(writer_.get(), Utf8(name).get(),
+                                                   Utf8(publicId).orNull(), Utf8(systemId).orNull()); });
+    }
+    HRESULT unparsedEntityDecl(const std::wstring& name, const std::wstring& publicId,
+                               const std::wstring& systemId, const std::wstring& notationName) override
+    {
+        return Run([&] { return xmlTextWriterWriteDTDExternalEntity(writer_.get(), 0, Utf8(name).get(),
+                                                         Utf8(publicId).orNull(),
+                                                         Utf8(systemId).orNull(),
+                                                         Utf8(notationName).orNull()); });
+    }
+
+    // ISAXErrorHandler: problems are the reader's to report; nothing is written.
+    HRESULT error(ISAXLocator*, const std::wstring&, HRESULT) override { return S_OK; }
+    HRESULT fatalError(ISAXLocator*, const std::wstring&, HRESULT) override { return S_OK; }
+    HRESULT ignorableWarning(ISAXLocator*, const std::wstring&, HRESULT) override { return S_OK; }
+
+    // ISAXLexicalHandler
+    HRESULT startDTD(const std::wstring& name, const std::wstring& publicId,
+                     const std::wstring& systemId) override
+    {
+        return Run([&] { return xmlTextWriterStartDTD(writer_.get(), Utf8(name).get(), Utf8(publicId).orNull(),
+                                           Utf8(systemId).orNull()); });
+    }
+    HRESULT endDTD() override
+    {
+        return Run([&] { return xmlTextWriterEndDTD(writer_.get()); });
+    }
+    // Entity text arrives expanded; its bounds leave no mark in the output.
+    HRESULT startEntity(const std::wstring&) override { return S_OK; }
+    HRESULT endEntity(const std::wstring&) override { return S_OK; }
+    HRESULT startCDATA() override
+    {
+        return Run([&] { return xmlTextWriterStartCDATA(writer_.get()); });
+    }
+    HRESULT endCDATA() override
+    {
+        return Run([&] { return xmlTextWriterEndCDATA(writer_.get()); });
+    }
+    HRESULT comment(const std::wstring& text) override
+    {
+        return Run([&] { return xmlTextWriterWriteComment(writer_.get(), Utf8(text).get()); });
+    }
+
+    // ISAXDeclHandler
+    HRESULT elementDecl(const std::wstring& name, const std::wstring& model) override
+    {
+        return Run([&] { return xmlTextWriterWriteDTDElement(writer_.get(), Utf8(name).get(), Utf8(model).get()); });
+    }
+    HRESULT attributeDecl(const std::wstring& elementName, const std::wstring& attributeName,
+                          const std::wstring& type, const std::wstring& valueDefault,
+                          const std::wstring& value) override
+    {
+        std::string definition = Utf8FromWide(attributeName) + " " + Utf8FromWide(type);
+        if (!valueDefault.empty()) definition += " " + Utf8FromWide(valueDefault);
+        if (valueDefault.empty() || valueDefault == L"#FIXED") definition += " " + QuotedLiteral(value);
+        return Run([&] { return xmlTextWriterWriteDTDAttlist(writer_.get(), Utf8(elementName).get(),
+                                                  ToXml(definition)); });
+    }
+    HRESULT internalEntityDecl(const std::wstring& name, const std::wstring& value) override
+    {
+        const bool parameter = name.starts_with(L'%');
+        return Run([&] { return xmlTextWriterWriteDTDInternalEntity(
+            writer_.get(), parameter ? 1 : 0, Utf8(parameter ? name.substr(1) : name).get(),
+            Utf8(value).get()); });
+    }
+    HRESULT externalEntityDecl(const std::wstring& name, const std::wstring& publicId,
+                               const std::wstring& systemId) override
+    {
+        const bool parameter = name.starts_with(L'%');
+        return Run([&] { return xmlTextWriterWriteDTDExternalEntity(
+            writer_.get(), parameter ? 1 : 0, Utf8(parameter ? name.substr(1) : name).get(),
+            Utf8(publicId).orNull(), Utf8(systemId).orNull(), nullptr); });
+    }
+
+private:
+    ~MxWriter() override = default;
+
+    static HRESULT GetFlag(bool flag, VARIANT_BOOL* out)
+    {
+        if (!out) return E_POINTER;
+        *out = flag ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    // libxml2's writer calls return a negative count on failure.
+    static HRESULT Check(int result) { return result < 0 ? E_FAIL : S_OK; }
+
+    // Runs one call of libxml2's writer, with its error reports kept quiet.
+    template <class Call>
+    HRESULT Run(Call call)
+    {
+        Ensure();
+        QuietErrors quiet;
+        return Check(call());
+    }
+
+    HRESULT WriteAttribute(const std::wstring& name, const std::wstring& value)
+    {
+        const std::string text = AttributeText(value);
+        xmlTextWriter* w = writer_.get();
+        if (xmlTextWriterStartAttribute(w, Utf8(name).get()) < 0) return E_FAIL;
+        if (xmlTextWriterWriteRaw(w, ToXml(text)) < 0) return E_FAIL;
+        return Check(xmlTextWriterEndAttribute(w));
+    }
+
+    void Reset()
+    {
+        writer_.reset();
+        buffer_.reset();
+        pendingNamespaces_.clear();
+    }
+
+    void Ensure()
+    {
+        if (writer_) return;
+        InitOnce();
+        buffer_.reset(xmlBufferCreate());
+        if (!buffer_) AtlThrow(E_OUTOFMEMORY);
+        writer_.reset(xmlNewTextWriterMemory(buffer_.get(), 0));
+        if (!writer_) AtlThrow(E_OUTOFMEMORY);
+        if (indent_) xmlTextWriterSetIndent(writer_.get(), 1);
+    }
+
+    bool standalone_ = false;
+    bool omitDeclaration_ = false;
+    bool indent_ = false;
+    // Declared before the writer, which writes into it and must go first.
+    BufferPtr buffer_;
+    TextWriterPtr writer_;
+    // Namespace declarations announced for the next start tag: prefix, URI.
+    std::vector<std::pair<std::wstring, std::wstring>> pendingNamespaces_;
+};
+
+HRESULT MxWriter::startElement(const std::wstring&, const std::wstring&, const std::wstring& qName,
+                               ISAXAttributes* attributes)
+{
+    Ensure();
+    QuietErrors quiet;
+    if (FAILED(Check(xmlTextWriterStartElement(writer_.get(), Utf8(qName).get())))) return E_FAIL;
+
+    std::vector<std::pair<std::wstring, std::wstring>> written;
+    int length = 0;
+    if (attributes && FAILED(attributes->getLength(&length))) length = 0;
+    for (int i = 0; i < length; ++i) {
+        std::wstring name, value;
+        if (FAILED(attributes->getQName(i, &name)) || FAILED(attributes->getValue(i, &value)))
+            return E_INVALIDARG;
+        written.emplace_back(std::move(name), std::move(value));
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> namespaces = std::move(pendingNamespaces_);
+    pendingNamespaces_.clear();
+    for (const auto& [prefix, uri] : namespaces) {
+        const std::wstring name = prefix.empty() ? L"xmlns" : L"xmlns:" + prefix;
+        bool listed = false;
+        for (const auto& attribute : written) listed = listed || attribute.first == name;
+        if (!listed && FAILED(WriteAttribute(name, uri))) return E_FAIL;
+    }
+    for (const auto& [name, value] : written)
+        if (FAILED(WriteAttribute(name, value))) return E_FAIL;
+    return S_OK;
+}
+
+const bool kRegistered = RegisterPlatformClass(
+    CLSID_MXXMLWriter40, "", [](REFIID iid, void** out) {
+        return MakeCom<MxWriter>()->QueryInterface(iid, out);
+    });
+
+} // namespace
+} // namespace xml

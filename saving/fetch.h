@@ -1,0 +1,55 @@
+// Fetching a resource's bytes, into memory or into a file, from the local
+// disk ("file" addresses) or the network (the other recognised schemes).
+//
+// A fetch succeeds only when it has the whole resource: at least one byte,
+// an HTTP success status (2xx), and a transfer that ended without an error
+// and with every byte it announced. A failed fetch leaves nothing behind but,
+// for the file routines, an empty file at the target (which keeps its name
+// taken for later naming).
+//
+// "file" addresses are read from disk only while a CLocalPageScope says the
+// page being saved is itself a local file: a page from the web may not make
+// the save copy local files (file:///etc/passwd) into its folder. Outside
+// such a scope, and inside one made with false, they fail.
+#pragma once
+
+#include "saving/byte_buffer.h"
+
+#include <string>
+
+// Says, for the saves made on this thread while it lives, whether the page
+// being saved is a local file. The save pipeline makes one around each save
+// (true when the page's address has the "file" scheme). Scopes nest; the
+// previous answer comes back when one ends.
+class CLocalPageScope {
+public:
+    explicit CLocalPageScope(bool pageIsLocalFile);
+    ~CLocalPageScope();
+    CLocalPageScope(const CLocalPageScope&) = delete;
+    CLocalPageScope& operator=(const CLocalPageScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+// True inside a CLocalPageScope made with true on this thread.
+bool IsSavingLocalPage();
+
+// Puts the resource's bytes in `buffer` (replacing what it held, for a
+// local file; appending, for a download). False for an address that cannot
+// be cracked, has no recognised scheme, or cannot be fetched whole.
+bool FetchToMemory(const std::string& url, CByteBuffer& buffer);
+
+// Copies the resource to `path`. A local file is copied only when nothing
+// exists at `path` yet; a download likewise never replaces an existing file.
+bool FetchToFile(const std::string& url, const std::string& path);
+
+// Appends the network resource's bytes to `buffer`; on failure `buffer` is
+// as it was.
+bool DownloadToMemory(const std::string& url, CByteBuffer& buffer);
+
+// Writes the network resource into a new file at `path`, in chunks of at
+// most 1024 bytes. False, the existing file untouched, when something
+// exists at `path`; false, with an empty file at `path`, when the transfer
+// fails after the file was created or a write fails.
+bool DownloadToFile(const std::string& url, const std::string& path);

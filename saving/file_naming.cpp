@@ -1,0 +1,129 @@
+#include "saving/file_naming.h"
+
+#include "platform/net/url_cracker.h"
+#include "platform/shell/file_calls.h"
+#include "platform/shell/path_functions.h"
+
+#include <cstdio>
+
+namespace {
+
+// The last component of an address's path: the text after the last "\",
+// "/" or ":" that is followed by something other than "\" or "/". A
+// trailing separator stays with the component.
+std::string LastUrlComponent(const std::string& path)
+{
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const char c = path[i];
+        if ((c == '\\' || c == '/' || c == ':') && i + 1 < path.size() && path[i + 1] != '\\' &&
+            path[i + 1] != '/')
+            return path.substr(i + 1);
+    }
+    return path;
+}
+
+bool OnlyDots(const std::string& name)
+{
+    return name.find_first_not_of('.') == std::string::npos; // also true for ""
+}
+
+// `text` cut to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string CutUtf8(const std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// `base` shortened so that base + suffix fits in a name; the suffix (an
+// extension, a number and an extension) is kept whole when it leaves room
+// for part of the base, otherwise the whole name is cut.
+std::string FitName(const std::string& base, const std::string& suffix)
+{
+    const std::size_t limit = shell::MaxNameLength();
+    if (base.size() + suffix.size() <= limit) return base + suffix;
+    if (suffix.size() + 1 <= limit / 2) return CutUtf8(base, limit - suffix.size()) + suffix;
+    return CutUtf8(base + suffix, limit);
+}
+
+} // namespace
+
+std::string MakeValidFileName(const std::string& name, bool replaceDots)
+{
+    // UTF-8 continuation bytes are never ASCII, so a byte scan replaces
+    // whole characters only.
+    std::string valid = name;
+    for (char& c : valid) {
+        switch (c) {
+        case ':': case '*': c = ' '; break;
+        case '\\': case '?': case '"': case '>': case '<': case '|': c = '_'; break;
+        case '/': c = '-'; break;
+        case '.': if (replaceDots) c = '_'; break;
+        default: break;
+        }
+    }
+    return valid;
+}
+
+void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std::string& path,
+                          const std::string& extension)
+{
+    net::CUrl cracked;
+    const std::string urlPath = cracked.CrackUrl(url, net::CUrl::kDecode) ? cracked.GetUrlPath() : std::string();
+
+    std::string name = LastUrlComponent(urlPath);
+    name = MakeValidFileName(name, false);
+    // "", "." and ".." would name the folder or its parent.
+    if (OnlyDots(name)) name = "unnamed";
+    if (!extension.empty()) {
+        name.erase(shell::PathFindExtension(name));
+        name += extension;
+    }
+    const std::size_t dot = shell::PathFindExtension(name);
+    name = FitName(name.substr(0, dot), name.substr(dot));
+    if (OnlyDots(name)) name = "unnamed" + extension;
+
+    path = folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+bool MakeUniquePath(std::string& path)
+{
+    if (path.size() > shell::MaxPathLength()) return false;
+    if (!shell::PathFileExists(path)) return true;
+
+    std::string folder = path;
+    const bool hasFolder = path.find('/') != std::string::npos;
+    if (hasFolder) shell::PathRemoveFileSpec(folder);
+    std::string base = path;
+    shell::PathStripPath(base);
+    const std::string extension = base.substr(shell::PathFindExtension(base));
+    shell::PathRemoveExtension(base);
+
+    for (int n = 1; n <= 9999; ++n) {
+        const std::string name = FitName(base, std::to_string(n) + extension);
+        std::string candidate = !hasFolder ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+        if (candidate.size() > shell::MaxPathLength()) return false;
+        if (!shell::PathFileExists(candidate)) {
+            path = std::move(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,
+                  const std::string& extension)
+{
+    std::string candidate;
+    MakeLocalPathFromUrl(url, folder, candidate, extension);
+    if (!MakeUniquePath(candidate)) return false;
+    path = std::move(candidate);
+    return true;
+}
+
+bool CreateEmptyFile(const std::string& path)
+{
+    shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateAlways);
+    return file.IsValid() && file.Close();
+}

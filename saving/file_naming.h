@@ -1,0 +1,41 @@
+// Naming of saved files: a file name from a resource's address, made unique
+// against what exists on disk, inside the page's companion folder.
+//
+// Uniqueness rests on the disk: a name counts as taken when anything exists
+// under it (file, folder, link), and every caller creates its file at once
+// after choosing the name, so the next choice sees it.
+//
+// A name made here never leaves the folder: it holds no "/", and a name that
+// would be empty or only dots ("", ".", "..") becomes "unnamed". A name
+// longer than the file system allows (NAME_MAX bytes) is shortened, keeping
+// its extension.
+#pragma once
+
+#include <string>
+
+// `name` with the characters illegal in file names replaced: ":" and "*" by
+// a blank; "\", "?", double quote, "<", ">" and "|" by "_"; "/" by "-"; and,
+// with `replaceDots`, "." by "_". Nothing else changes.
+std::string MakeValidFileName(const std::string& name, bool replaceDots);
+
+// Sets `path` to `folder` joined with a file name derived from `url`: the
+// last component of the URL's path (percent-decoded; query and fragment never
+// reach it), "unnamed" when there is none, made valid, and with its
+// extension replaced by `extension` (".htm") when that is not empty. Always
+// succeeds.
+void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std::string& path,
+                          const std::string& extension);
+
+// Keeps `path` when nothing exists under it; otherwise changes it to the
+// first free name of the form <base><n><extension> for n = 1...9999
+// (logo.gif, logo1.gif, logo2.gif). False, `path` unchanged, when all are
+// taken or the path is longer than a path may be.
+bool MakeUniquePath(std::string& path);
+
+// MakeLocalPathFromUrl then MakeUniquePath; sets `path` only on success.
+bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,
+                  const std::string& extension);
+
+// Creates the file, or truncates an existing one, to zero length and closes
+// it; false when it cannot be created.
+bool CreateEmptyFile(const std::string& path);

@@ -1,0 +1,28 @@
+// Reserves an empty ".htm" file in the companion folder for each frame
+// document before any frame is written, so that links to frames can be
+// rewritten before the frame files get their content.
+#pragma once
+
+#include "saving/node_processor.h"
+
+#include <map>
+#include <string>
+
+class CItemFileReserver : public CXPathNodeProcessor {
+public:
+    // `folder` is the companion folder (copied).
+    CItemFileReserver(std::wstring expression, std::string folder);
+
+    // For an element with a string "src": the same "reservedPath" as an
+    // earlier frame with the same "src", or a new empty file named after the
+    // address with the extension ".htm". A frame whose file cannot be named
+    // or created gets no "reservedPath", and a later one with the same
+    // "src" tries again.
+    void ProcessNode(ComPtr<IXMLDOMNode> node) override;
+
+private:
+    // "src" to the reserved path. Addresses compare code unit by code unit:
+    // two different addresses never share a file.
+    std::map<std::wstring, std::wstring> savedPaths_;
+    std::string folder_;
+};

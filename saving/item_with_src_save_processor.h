@@ -1,0 +1,27 @@
+// Saves each resource straight to a file named after its address (style
+// sheets and scripts), recording the copy's path in "savedPath".
+#pragma once
+
+#include "saving/node_processor.h"
+
+#include <map>
+#include <string>
+
+class CItemWithSrcSaveProcessor : public CXPathNodeProcessor {
+public:
+    // `folder` is the companion folder (copied).
+    CItemWithSrcSaveProcessor(std::wstring expression, std::string folder);
+
+    // For an element with a string "src": the "savedPath" of an earlier
+    // item with the same "src", or a new file named after the address (name
+    // and extension of its last path component) holding the fetched
+    // resource. An item whose resource cannot be named or fetched whole gets
+    // no "savedPath"; a later item with the same "src" tries again.
+    void ProcessNode(ComPtr<IXMLDOMNode> node) override;
+
+private:
+    // "src" to the saved path. Addresses compare code unit by code unit:
+    // two different addresses never share a file.
+    std::map<std::wstring, std::wstring> savedPaths_;
+    std::string folder_;
+};

@@ -1,0 +1,31 @@
+// Saves each resource (images, movies) under a name whose extension follows
+// the content type detected from its bytes, recording the path in
+// "savedPath".
+#pragma once
+
+#include "saving/node_processor.h"
+
+#include <map>
+#include <string>
+
+class CItemWithSrcSaveProcessorWithMimeDetection : public CXPathNodeProcessor {
+public:
+    // `folder` is the companion folder (copied).
+    CItemWithSrcSaveProcessorWithMimeDetection(std::wstring expression, std::string folder);
+
+    // For an element with a string "src": the "savedPath" of an earlier
+    // item with the same "src", or: fetch the resource into memory, detect
+    // its type, take the extension registered for it (HKEY_CLASSES_ROOT
+    // "MIME\Database\Content Type\<type>", value "Extension"), name the file
+    // after the address with that extension (or the address's own name when
+    // the type or its extension is unknown), and write the bytes unchanged.
+    // An item whose resource cannot be fetched, named or written whole gets
+    // no "savedPath"; a later item with the same "src" tries again.
+    void ProcessNode(ComPtr<IXMLDOMNode> node) override;
+
+private:
+    // "src" to the saved path. Addresses compare code unit by code unit:
+    // two different addresses never share a file.
+    std::map<std::wstring, std::wstring> savedPaths_;
+    std::string folder_;
+};
