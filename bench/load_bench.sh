@@ -11,7 +11,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 loader=${BUILD_DIR:-build}/bench/load_page
-[ -x "$loader" ] || { echo "load_bench: build first ($loader is missing)" >&2; exit 1; }
+server=${BUILD_DIR:-build}/bench/load_bench_server
+for tool in "$loader" "$server"; do
+  [ -x "$tool" ] || { echo "load_bench: build first ($tool is missing)" >&2; exit 1; }
+done
 command -v wget >/dev/null || { echo "load_bench: wget is missing (scripts/install-deps.sh)" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -53,21 +56,8 @@ frames = "".join(f'<iframe src="frame{f}.html"></iframe>\n' for f in range(4))
 write("index.html", f"<!DOCTYPE html><html><head><title>Bench</title>{head}</head><body>{body}{frames}</body></html>")
 PY
 
-# The server: threaded, HTTP/1.1 with keep-alive, on a free port.
-python3 - "$work/site" "$work/port" <<'PY' &
-import functools, http.server, sys
-class Handler(http.server.SimpleHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    def log_message(self, *args):
-        pass
-handler = functools.partial(Handler, directory=sys.argv[1])
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-with open(sys.argv[2] + ".tmp", "w") as f:
-    f.write(str(server.server_address[1]))
-import os
-os.rename(sys.argv[2] + ".tmp", sys.argv[2])
-server.serve_forever()
-PY
+# The server: a pool of threads, keep-alive, on a free port.
+"$server" "$work/site" > "$work/port" &
 server_pid=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 url="http://127.0.0.1:$(cat "$work/port")/index.html"

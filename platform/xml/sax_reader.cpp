@@ -7,6 +7,7 @@
 #include "platform/xml/mx_attributes.h"
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace xml {
@@ -185,6 +186,9 @@ private:
         HRESULT failure = S_OK;         // the first failure a handler returned
         bool fatal = false;
         std::vector<std::vector<std::wstring>> prefixes; // per open element
+        // An exception a handler (or this reader) raised inside a callback;
+        // it must not cross libxml2's C frames, so it waits here.
+        std::exception_ptr exception;
     };
 
     static Parse& Of(void* context) { return *static_cast<Parse*>(context); }
@@ -201,6 +205,27 @@ private:
             xmlStopParser(parse.main);
         }
     }
+
+    // Runs a callback with an exception barrier: an exception stops the
+    // parse and is raised again once parse() has cleaned up.
+    template <auto Callback>
+    struct Barrier;
+    template <class R, class... Args, R (*Callback)(void*, Args...)>
+    struct Barrier<Callback> {
+        static R Call(void* context, Args... args)
+        {
+            if (!context) return R();
+            Parse& p = Of(context);
+            if (p.exception) return R();
+            try {
+                return Callback(context, args...);
+            } catch (...) {
+                p.exception = std::current_exception();
+                xmlStopParser(p.main);
+                return R();
+            }
+        }
+    };
 
     static const xmlSAXHandler& Callbacks();
 
@@ -250,35 +275,35 @@ const xmlSAXHandler& SaxReader::Callbacks()
         xmlSAXHandler h;
         std::memset(&h, 0, sizeof h);
         xmlSAXVersion(&h, 2);
-        h.setDocumentLocator = OnLocator;
-        h.startDocument = OnStartDocument;
-        h.endDocument = OnEndDocument;
-        h.startElementNs = OnStartElement;
-        h.endElementNs = OnEndElement;
+        h.setDocumentLocator = Barrier<OnLocator>::Call;
+        h.startDocument = Barrier<OnStartDocument>::Call;
+        h.endDocument = Barrier<OnEndDocument>::Call;
+        h.startElementNs = Barrier<OnStartElement>::Call;
+        h.endElementNs = Barrier<OnEndElement>::Call;
         h.startElement = nullptr;
         h.endElement = nullptr;
-        h.characters = OnCharacters;
-        h.ignorableWhitespace = OnIgnorableWhitespace;
-        h.processingInstruction = OnProcessingInstruction;
-        h.comment = OnComment;
-        h.cdataBlock = OnCData;
-        h.reference = OnReference;
-        h.internalSubset = OnInternalSubset;
-        h.externalSubset = OnExternalSubset;
-        h.entityDecl = OnEntityDecl;
-        h.unparsedEntityDecl = OnUnparsedEntityDecl;
-        h.notationDecl = OnNotationDecl;
-        h.elementDecl = OnElementDecl;
-        h.attributeDecl = OnAttributeDecl;
-        h.getEntity = OnGetEntity;
-        h.getParameterEntity = OnGetParameterEntity;
+        h.characters = Barrier<OnCharacters>::Call;
+        h.ignorableWhitespace = Barrier<OnIgnorableWhitespace>::Call;
+        h.processingInstruction = Barrier<OnProcessingInstruction>::Call;
+        h.comment = Barrier<OnComment>::Call;
+        h.cdataBlock = Barrier<OnCData>::Call;
+        h.reference = Barrier<OnReference>::Call;
+        h.internalSubset = Barrier<OnInternalSubset>::Call;
+        h.externalSubset = Barrier<OnExternalSubset>::Call;
+        h.entityDecl = Barrier<OnEntityDecl>::Call;
+        h.unparsedEntityDecl = Barrier<OnUnparsedEntityDecl>::Call;
+        h.notationDecl = Barrier<OnNotationDecl>::Call;
+        h.elementDecl = Barrier<OnElementDecl>::Call;
+        h.attributeDecl = Barrier<OnAttributeDecl>::Call;
+        h.getEntity = Barrier<OnGetEntity>::Call;
+        h.getParameterEntity = Barrier<OnGetParameterEntity>::Call;
         // External entities are never resolved, so libxml2's resolver (which
         // would load them) is not installed.
         h.resolveEntity = nullptr;
         h.warning = nullptr;
         h.error = nullptr;
         h.fatalError = nullptr;
-        h.serror = OnError;
+        h.serror = Barrier<OnError>::Call;
         return h;
     }();
     return handler;
@@ -306,7 +331,7 @@ HRESULT SaxReader::parse(const VARIANT& input)
     // text is UTF-8 whatever its declaration names.
     xmlCtxtUseOptions(context.get(), XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
 
-    Parse state {this, context.get(), locator, S_OK, false, {}};
+    Parse state {this, context.get(), locator, S_OK, false, {}, nullptr};
     context->userData = &state;
     locator->Attach(context.get());
     parsing_ = true;
@@ -317,6 +342,7 @@ HRESULT SaxReader::parse(const VARIANT& input)
         xmlFreeDoc(context->myDoc);
         context->myDoc = nullptr;
     }
+    if (state.exception) std::rethrow_exception(state.exception);
     if (FAILED(state.failure)) return state.failure;
     if (state.fatal || !context->wellFormed) return SAX_E_PARSEERROR;
     return S_OK;
@@ -527,7 +553,7 @@ xmlEntity* SaxReader::OnGetParameterEntity(void* context, const xmlChar* name)
 
 void SaxReader::OnError(void* context, xmlError* error)
 {
-    if (!context || !error) return;
+    if (!error) return;
     Parse& p = Of(context);
     const std::wstring message = ErrorMessage(error);
     ISAXLocator* locator = p.locator.get();

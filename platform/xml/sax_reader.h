@@ -12,6 +12,9 @@
 // reference to an external entity is reported as a skipped entity (or, in a
 // document whose every declaration is at hand, as the fatal error of an
 // undeclared entity). Nothing is fetched from the network.
+//
+// An exception a handler raises stops the parse; parse() raises it again
+// once it has released libxml2's state.
 #pragma once
 
 #include "platform/com/class_registry.h"

@@ -23,7 +23,10 @@ using testing_support::SourceDir;
 using testing_support::TempDir;
 using testing_support::TestServer;
 
-std::string SitesDir() { return SourceDir() + "/tests/fixtures/sites"; }
+std::string SitesDir()
+{
+    return std::filesystem::absolute(SourceDir() + "/tests/fixtures/sites").lexically_normal().string();
+}
 
 std::uint64_t FixtureSize(const std::string& file)
 {
@@ -575,8 +578,8 @@ TEST_F(LoaderTest, PageTextIsDecodedFromTheEncodingABrowserWouldPick)
          padding + "<meta charset=windows-1251><title>\xCF</title>", "text/html", L"\u00cf"},
         {"meta naming UTF-16 means UTF-8", "<meta charset=utf-16><title>caf\xC3\xA9</title>",
          "text/html", L"caf\u00e9"},
-        {"default windows-1252", "<title>\x80 \x93x\x94 \x81</title>", "text/html",
-         L"\u20ac \u201cx\u201d \u0081"},
+        {"default windows-1252", "<title>\x80 \x93x\x94 caf\xE9</title>", "text/html",
+         L"\u20ac \u201cx\u201d caf\u00e9"},
         {"undecodable UTF-8 bytes", "<title>a\xFF\xC3(b</title>", "text/html; charset=utf-8",
          L"a\ufffd\ufffd(b"},
         {"undecodable Shift_JIS bytes", "<title>\x93\xFA\xFF</title>",
@@ -602,6 +605,8 @@ TEST(CharsetTest, SniffingAndDecodingEdges)
         std::wstring text;
     } cases[] = {
         {"cut multi-byte sequence at the end", "ab\xE2\x82", "UTF-8", L"ab\ufffd"},
+        {"windows-1252 bytes glibc leaves out", "\x81\x8D\x8F\x90\x9D", "windows-1252",
+         L"\u0081\u008d\u008f\u0090\u009d"},
         {"byte-order mark of the encoding is skipped", "\xEF\xBB\xBFx", "UTF-8", L"x"},
         {"encoding iconv cannot provide decodes as windows-1252", "\x80", "no-such", L"\u20ac"},
         {"replacement encoding", "<p>anything", "replacement", L"\ufffd"},

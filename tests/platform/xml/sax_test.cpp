@@ -1,5 +1,6 @@
 #include "platform/xml/sax_reader.h"
 
+#include "platform/com/com_error.h"
 #include "platform/com/com_object.h"
 #include "platform/com/text.h"
 #include "platform/xml/mx_attributes.h"
@@ -92,6 +93,8 @@ public:
     std::vector<std::wstring> events;
     // The start tag at which startElement fails (0: never).
     int failAtElement = 0;
+    // The start tag at which startElement raises an exception (0: never).
+    int throwAtElement = 0;
     int lastLine = 0;
 
     HRESULT putDocumentLocator(ISAXLocator* l) override
@@ -120,7 +123,9 @@ public:
             line += L" [{" + au + L"}" + al + L" " + aq + L" " + type + L" '" + value + L"']";
         }
         Add(line);
-        return ++elements == failAtElement ? E_ABORT_TEST : S_OK;
+        ++elements;
+        if (elements == throwAtElement) AtlThrow(E_OUTOFMEMORY);
+        return elements == failAtElement ? E_ABORT_TEST : S_OK;
     }
     HRESULT endElement(const std::wstring& u, const std::wstring& l, const std::wstring& q) override
     {
@@ -299,6 +304,14 @@ TEST(SaxReader, ReportsParseErrorsAndStopsWhereAHandlerFails)
     recorder->failAtElement = 2;
     EXPECT_EQ(reader->parse(VARIANT(L"<a><b/><c/></a>")), Recorder::E_ABORT_TEST);
     EXPECT_EQ(Joined(recorder->events), L"startDocument\nstart {}a a\nstart {}b b\n");
+
+    // An exception raised by a handler leaves the parse, which stops there.
+    recorder = Attach(reader.get());
+    recorder->throwAtElement = 2;
+    EXPECT_THROW(reader->parse(VARIANT(L"<a><b/><c/></a>")), CAtlException);
+    EXPECT_EQ(Joined(recorder->events), L"startDocument\nstart {}a a\nstart {}b b\n");
+    recorder = Attach(reader.get());
+    EXPECT_EQ(reader->parse(VARIANT(L"<a/>")), S_OK);
 
     EXPECT_EQ(reader->parse(VARIANT(std::int32_t(3))), E_INVALIDARG);
     EXPECT_EQ(reader->putProperty(L"http://xml.org/sax/properties/unknown", VARIANT()), E_INVALIDARG);
