@@ -70,9 +70,11 @@ TransferQueue::TransferQueue(std::string userAgent, int maxParallel)
 {
     multi_->handle = curl::MakeMulti();
     if (!multi_->handle) throw std::bad_alloc();
-    // Browsers keep a handful of connections per host; the queue's own
-    // limit bounds the total.
-    curl_multi_setopt(multi_->handle.get(), CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
+    // Six connections per host, as browsers open: more gain little over
+    // keep-alive connections and overrun small listen backlogs (a dropped
+    // connection attempt costs a second before its retry). The queue's own
+    // limit bounds the total over all hosts.
+    curl_multi_setopt(multi_->handle.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
 }
 
 TransferQueue::~TransferQueue()

@@ -34,6 +34,7 @@ public:
     // At most `maxParallel` transfers run at once (a browser opens six per
     // host; on loopback more is harmless).
     static constexpr int kDefaultParallel = 12;
+    static constexpr long kConnectionsPerHost = 6;
 
     explicit TransferQueue(std::string userAgent = BrowserUserAgent(),
                            int maxParallel = kDefaultParallel);

@@ -1,0 +1,47 @@
+// The loopback server of load_bench.sh: serves one folder on a free port of
+// 127.0.0.1 with a pool of threads, keep-alive and no Nagle delay, so that it
+// keeps up with both clients and the timing measures the clients; bodies go
+// out uncompressed.
+//
+//   load_bench_server <folder>      prints the port, then serves until killed
+#include <httplib.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: load_bench_server <folder>\n");
+        return 2;
+    }
+    httplib::Server server;
+    server.set_socket_options([](socket_t sock) {
+        int on = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        // Accepted connections inherit this from the listening socket.
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    });
+    // Serve bodies as they are, like most static file servers: compressing
+    // every text response on the fly would dominate the timing on loopback
+    // (and only the loader asks for it).
+    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    if (!server.set_mount_point("/", argv[1])) {
+        std::fprintf(stderr, "load_bench_server: cannot serve %s\n", argv[1]);
+        return 1;
+    }
+    int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        std::fprintf(stderr, "load_bench_server: no free port\n");
+        return 1;
+    }
+    std::printf("%d\n", port);
+    std::fflush(stdout);
+    return server.listen_after_bind() ? 0 : 1;
+}

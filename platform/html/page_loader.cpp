@@ -1,0 +1,393 @@
+#include "platform/html/page_loader.h"
+
+#include "platform/com/text.h"
+#include "platform/html/charset.h"
+#include "platform/net/transfer.h"
+#include "platform/net/url_cracker.h"
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace html {
+namespace {
+
+using Response = std::shared_ptr<const net::CachedResponse>;
+using Handler = std::function<void(const Response&)>;
+
+// Bytes of an image read for its format and intrinsic size.
+constexpr std::size_t kImageHeadBytes = 256 * 1024;
+
+std::string SchemeOf(const std::string& url)
+{
+    std::size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    for (std::size_t i = 0; i < colon; ++i) {
+        char c = url[i];
+        bool ok = std::isalpha(static_cast<unsigned char>(c))
+            || (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'));
+        if (!ok) return {};
+    }
+    return AsciiLower(url.substr(0, colon));
+}
+
+std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+// A body was had: complete, and for HTTP with a success status.
+bool Loaded(const Response& response)
+{
+    if (!response || !response->complete) return false;
+    return response->status == 0 || (response->status >= 200 && response->status < 300);
+}
+
+// Reads a local file into the cache (once per address), as a response
+// without a status. A missing or unreadable file gives an incomplete one.
+Response ReadFileResponse(const std::string& url)
+{
+    if (Response cached = net::DownloadCache::Instance().Lookup(url)) return cached;
+    net::CachedResponse response;
+    response.url = url;
+    net::BodyWriter body;
+    std::string path = PathOfFileUrl(url);
+    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (path.empty()) {
+        response.error = "not a local file address";
+    } else if (fd < 0) {
+        response.error = std::strerror(errno);
+    } else {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            response.error = "is a folder, not a file";
+        } else {
+            char buffer[64 * 1024];
+            ssize_t n = 0;
+            bool stored = true;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+                if (!(stored = body.Append(buffer, static_cast<std::size_t>(n)))) break;
+            if (n < 0) response.error = std::strerror(errno);
+            else if (!stored) response.error = "the body could not be stored (disk full?)";
+            else response.complete = true;
+        }
+        ::close(fd);
+    }
+    response.body = body.Finish();
+    net::DownloadCache::Instance().Store(std::move(response));
+    return net::DownloadCache::Instance().Lookup(url);
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decodes leniently: a "%" without two digits stays as it is.
+std::string PercentDecodeLenient(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0
+            && HexValue(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// A data: address (RFC 2397) as the response a browser makes of it; null
+// when the address is malformed.
+Response DataResponse(const std::string& url)
+{
+    std::size_t comma = url.find(',');
+    if (comma == std::string::npos) return nullptr;
+    std::string header = url.substr(5, comma - 5);
+    std::string payload = PercentDecodeLenient(WithoutFragment(url.substr(comma + 1)));
+    bool base64 = false;
+    if (header.size() >= 7 && AsciiLower(header.substr(header.size() - 7)) == ";base64") {
+        base64 = true;
+        header.resize(header.size() - 7);
+    }
+    std::string bytes;
+    if (base64) {
+        unsigned value = 0;
+        int bits = 0;
+        for (char c : payload) {
+            int digit = -1;
+            if (c >= 'A' && c <= 'Z') digit = c - 'A';
+            else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
+            else if (c >= '0' && c <= '9') digit = c - '0' + 52;
+            else if (c == '+') digit = 62;
+            else if (c == '/') digit = 63;
+            else if (c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
+            if (digit < 0) return nullptr;
+            value = (value << 6) | static_cast<unsigned>(digit);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                bytes.push_back(static_cast<char>((value >> bits) & 0xFF));
+            }
+        }
+    } else {
+        bytes = std::move(payload);
+    }
+    auto response = std::make_shared<net::CachedResponse>();
+    response->url = url;
+    response->complete = true;
+    response->contentType = header.empty() ? "text/plain;charset=US-ASCII" : header;
+    net::BodyWriter body;
+    if (!body.Append(bytes.data(), bytes.size())) return nullptr;
+    response->body = body.Finish();
+    return response;
+}
+
+// What the loader knows about one document while its loads run.
+struct DocumentContext {
+    std::string url;      // the document's address (after redirects)
+    std::string encoding; // what its bytes were decoded from
+    int depth = 0;        // 0 for the page, 1 for its frames...
+    // Addresses (without fragment) of this document and those it is nested in.
+    std::vector<std::string> lineage;
+
+    bool FromFile() const { return SchemeOf(url) == "file"; }
+};
+
+ComPtr<HtmlDocument> ParseResponse(const Response& response, const std::string& url,
+                                   std::string* encoding)
+{
+    std::string bytes = response->body->ReadAll();
+    SniffedEncoding sniffed = SniffHtmlEncoding(bytes, response->contentType);
+    *encoding = sniffed.encoding;
+    return HtmlDocument::Parse(DecodeText(bytes, sniffed.encoding), url);
+}
+
+class Loader {
+public:
+    ComPtr<HtmlDocument> LoadTop(const std::string& address);
+
+private:
+    void Request(const std::string& url, bool allowFile, Handler handler);
+    void LoadSubresources(const ComPtr<HtmlDocument>& document, const DocumentContext& context);
+    void LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext& context,
+                   const Subresource& frame);
+
+    net::TransferQueue queue_;
+};
+
+void Loader::Request(const std::string& url, bool allowFile, Handler handler)
+{
+    std::string scheme = SchemeOf(url);
+    if (scheme == "http" || scheme == "https") {
+        queue_.Add(url, std::move(handler));
+    } else if (scheme == "file" && allowFile) {
+        handler(ReadFileResponse(url));
+    } else if (scheme == "data") {
+        handler(DataResponse(url));
+    } else {
+        // Another scheme, or file: named by a page from the web.
+        handler(nullptr);
+    }
+}
+
+void Loader::LoadSubresources(const ComPtr<HtmlDocument>& document,
+                              const DocumentContext& context)
+{
+    const bool allowFile = context.FromFile();
+    for (const Subresource& resource : document->Subresources()) {
+        const std::size_t handle = resource.handle;
+        const std::string url = WithoutFragment(resource.url);
+        switch (resource.kind) {
+        case SubresourceKind::Image:
+            Request(url, allowFile, [document, handle](const Response& r) {
+                if (!Loaded(r)) return document->SetFailed(handle);
+                std::string head(std::min<std::uint64_t>(r->body->Size(), kImageHeadBytes), '\0');
+                head.resize(r->body->Read(0, head.data(), head.size()));
+                document->SetImageLoaded(handle, r->body->Size(), head, r->contentType);
+            });
+            break;
+        case SubresourceKind::StyleSheet:
+            Request(url, allowFile, [document, handle, encoding = context.encoding](const Response& r) {
+                if (!Loaded(r)) return document->SetFailed(handle);
+                std::string bytes = r->body->ReadAll();
+                std::string sheetEncoding = SniffCssEncoding(bytes, r->contentType, encoding);
+                document->SetStyleSheetText(handle, DecodeText(bytes, sheetEncoding));
+            });
+            break;
+        case SubresourceKind::Script:
+            Request(url, allowFile, [document, handle](const Response& r) {
+                if (!Loaded(r)) return document->SetFailed(handle);
+                document->SetScriptLoaded(handle);
+            });
+            break;
+        case SubresourceKind::Frame:
+        case SubresourceKind::InlineFrame:
+            LoadFrame(document, context, resource);
+            break;
+        }
+    }
+}
+
+// True when `address` is that of the document or of one it is nested in.
+bool NestsInItself(const DocumentContext& context, const std::string& address)
+{
+    const std::string plain = WithoutFragment(address);
+    return std::find(context.lineage.begin(), context.lineage.end(), plain) != context.lineage.end();
+}
+
+void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext& context,
+                       const Subresource& frame)
+{
+    const std::size_t handle = frame.handle;
+    const std::string url = WithoutFragment(frame.url);
+    if (context.depth + 1 > kMaxFrameDepth || NestsInItself(context, url)) {
+        parent->SetFailed(handle);
+        return;
+    }
+    Request(url, context.FromFile(), [this, parent, handle, context, url](const Response& r) {
+        // A browser shows the server's own page for an error status, so
+        // any complete body becomes the frame's document.
+        if (!r || !r->complete) return parent->SetFailed(handle);
+        const std::string finalUrl = r->finalUrl.empty() ? url : r->finalUrl;
+        if (NestsInItself(context, finalUrl)) return parent->SetFailed(handle);
+
+        DocumentContext child;
+        child.url = finalUrl;
+        child.depth = context.depth + 1;
+        child.lineage = context.lineage;
+        child.lineage.push_back(WithoutFragment(finalUrl));
+        ComPtr<HtmlDocument> document = ParseResponse(r, finalUrl, &child.encoding);
+        const bool reachable = SameOrigin(context.url, finalUrl);
+        parent->SetFrameDocument(handle, document, reachable);
+        if (reachable) LoadSubresources(document, child);
+    });
+}
+
+std::string Reason(const Response& response)
+{
+    if (!response) return "not a page address";
+    if (!response->complete) return response->error.empty() ? "the transfer failed" : response->error;
+    return "the server answered HTTP " + std::to_string(response->status);
+}
+
+ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
+{
+    const std::string scheme = SchemeOf(address);
+    if (scheme != "http" && scheme != "https" && scheme != "file")
+        throw PageLoadError("cannot load " + address + ": only http:, https: and file: pages can be loaded");
+    const std::string url = WithoutFragment(address);
+
+    Response page;
+    Request(url, true, [&page](const Response& r) { page = r; });
+    queue_.Run();
+    if (!Loaded(page)) throw PageLoadError("cannot load " + address + ": " + Reason(page));
+
+    DocumentContext context;
+    context.url = page->finalUrl.empty() ? url : page->finalUrl;
+    context.lineage.push_back(WithoutFragment(context.url));
+    ComPtr<HtmlDocument> document = ParseResponse(page, context.url, &context.encoding);
+    LoadSubresources(document, context);
+    queue_.Run();
+    return document;
+}
+
+struct Origin {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+    bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> OriginOf(const std::string& url)
+{
+    std::string scheme = SchemeOf(url);
+    if (scheme == "file") return Origin {"file", "", 0};
+    auto parsed = boost::urls::parse_uri(url);
+    if (!parsed || !parsed->has_authority()) return std::nullopt;
+    Origin origin;
+    origin.scheme = scheme;
+    origin.host = AsciiLower(std::string(parsed->encoded_host()));
+    origin.port = parsed->has_port() && !parsed->port().empty()
+        ? static_cast<int>(parsed->port_number())
+        : net::DefaultPortForScheme(net::UrlSchemeFromName(scheme));
+    return origin;
+}
+
+} // namespace
+
+std::string PathOfFileUrl(const std::string& url)
+{
+    if (SchemeOf(url) != "file") return {};
+    std::string rest = url.substr(5);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.rfind("//", 0) == 0) {
+        std::size_t slash = rest.find('/', 2);
+        std::string host = AsciiLower(rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2));
+        if (!host.empty() && host != "localhost") return {};
+        rest = slash == std::string::npos ? "/" : rest.substr(slash);
+    }
+    std::string path = PercentDecodeLenient(rest);
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return {};
+    return path;
+}
+
+std::string FileUrlOfPath(const std::string& path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        bool plain = std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c);
+        if (plain && c < 0x80) {
+            url.push_back(static_cast<char>(c));
+        } else {
+            url.push_back('%');
+            url.push_back(kHex[c >> 4]);
+            url.push_back(kHex[c & 15]);
+        }
+    }
+    return url;
+}
+
+bool SameOrigin(const std::string& a, const std::string& b)
+{
+    auto first = OriginOf(a);
+    auto second = OriginOf(b);
+    return first && second && *first == *second;
+}
+
+std::string PageAddressFor(const std::string& input)
+{
+    if (input.empty()) throw PageLoadError("cannot load the page: no address given");
+    std::string scheme = SchemeOf(input);
+    // "c:" style one-letter schemes do not occur on POSIX; anything with a
+    // scheme is an address.
+    if (!scheme.empty()) return input;
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(input, error);
+    if (error || !std::filesystem::exists(path, error))
+        throw PageLoadError("cannot load " + input + ": not an address, and no such file");
+    return FileUrlOfPath(path.lexically_normal().string());
+}
+
+ComPtr<HtmlDocument> LoadPage(const std::string& address)
+{
+    Loader loader;
+    return loader.LoadTop(PageAddressFor(address));
+}
+
+} // namespace html

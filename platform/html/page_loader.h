@@ -1,0 +1,66 @@
+// The page loader: what the browser does with an address before its user
+// saves the page.
+//
+// 1. The page's bytes are fetched (http:, https:) or read from disk (file:).
+// 2. They are decoded (charset sniffing, charset.h) and parsed into an
+//    HtmlDocument.
+// 3. Its subresources (images, linked style sheets, external scripts, frames
+//    and inline frames) are loaded in parallel through one TransferQueue,
+//    each result recorded on the document. A frame's document is loaded the
+//    same way, recursively, while the transfers of its parent still run.
+//
+// Every body goes through the download cache, so the saving stage reads what
+// the browser already has.
+//
+// Rules a browser keeps, kept here too:
+// - a page from the web never reads file: addresses (the element stays
+//   not loaded); a file: page reads its file: subresources from disk;
+// - frames nest at most kMaxFrameDepth deep, and a frame whose address is
+//   that of its own document or of one it is nested in is not loaded;
+// - a frame whose document comes from another origin (scheme, host, port)
+//   than its parent's is marked unreachable; its own subresources are not
+//   loaded, since nothing can look inside it.
+#pragma once
+
+#include "platform/html/html_document.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace html {
+
+// A page that could not be loaded; what() is a one-line reason naming the
+// address ("cannot load http://x/: the server answered HTTP 404").
+class PageLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How deep frames may nest: the page's own frames are at depth 1.
+constexpr int kMaxFrameDepth = 16;
+
+// The address a user's input names: an address with a scheme as it stands;
+// a local path (absolute or relative to the working folder) as the file:
+// address of its absolute path. Raises PageLoadError for a text that is
+// neither.
+std::string PageAddressFor(const std::string& input);
+
+// Loads the page at `address` (see PageAddressFor) with everything a browser
+// loads for it. Raises PageLoadError when the page itself cannot be had (bad
+// address, unsupported scheme, refused connection, HTTP error status,
+// missing file); failed subresources only leave their elements not loaded.
+ComPtr<HtmlDocument> LoadPage(const std::string& address);
+
+// The local path of a file: address (percent escapes decoded, query and
+// fragment dropped), or "" when it is not one or names another host.
+std::string PathOfFileUrl(const std::string& url);
+
+// The file: address of an absolute local path, percent-encoding what an
+// address may not hold.
+std::string FileUrlOfPath(const std::string& path);
+
+// True when both addresses have the same origin (scheme, host and port,
+// letter case ignored; every file: address shares one).
+bool SameOrigin(const std::string& a, const std::string& b);
+
+} // namespace html

@@ -1,0 +1,18 @@
+#include "platform/html/web_browser.h"
+
+#include "platform/html/page_loader.h"
+
+ComPtr<WebBrowser> WebBrowser::Create() { return MakeCom<WebBrowser>(); }
+
+void WebBrowser::Navigate(const std::string& address)
+{
+    document_ = html::LoadPage(address);
+}
+
+HRESULT WebBrowser::get_Document(IDispatch** document)
+{
+    if (!document) return E_POINTER;
+    *document = nullptr;
+    if (!document_) return S_FALSE;
+    return document_->QueryInterface(IDispatch::iid, reinterpret_cast<void**>(document));
+}

@@ -1,0 +1,673 @@
+#include "platform/html/page_loader.h"
+
+#include "platform/com/text.h"
+#include "platform/html/charset.h"
+#include "platform/html/element_interfaces.h"
+#include "platform/html/frame_interfaces.h"
+#include "platform/html/style_sheet_interfaces.h"
+#include "platform/html/web_browser.h"
+#include "platform/net/download_cache.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::SourceDir;
+using testing_support::TempDir;
+using testing_support::TestServer;
+
+std::string SitesDir()
+{
+    return std::filesystem::absolute(SourceDir() + "/tests/fixtures/sites").lexically_normal().string();
+}
+
+std::uint64_t FixtureSize(const std::string& file)
+{
+    return std::filesystem::file_size(SitesDir() + "/" + file);
+}
+
+class LoaderTest : public ::testing::Test {
+protected:
+    LoaderTest() { server_.ServeFolder("/", SitesDir()); }
+    void SetUp() override { net::DownloadCache::Instance().Clear(); }
+    void TearDown() override { net::DownloadCache::Instance().Clear(); }
+
+    ComPtr<IHTMLDocument2> Load(const std::string& address)
+    {
+        ComPtr<HtmlDocument> document = html::LoadPage(address);
+        return QueryInterfaceAs<IHTMLDocument2>(document);
+    }
+
+    TestServer server_;
+};
+
+std::wstring Title(IHTMLDocument2* document)
+{
+    std::wstring title;
+    document->get_title(&title);
+    return title;
+}
+
+std::string Url(IHTMLDocument2* document)
+{
+    std::wstring url;
+    document->get_URL(&url);
+    return Narrow(url);
+}
+
+// The document of frame `index`, with the call's result.
+ComPtr<IHTMLDocument2> FrameDocument(IHTMLDocument2* document, int index, HRESULT* result = nullptr)
+{
+    ComPtr<IHTMLFramesCollection2> frames;
+    if (FAILED(document->get_frames(frames.put())) || !frames) return nullptr;
+    VARIANT position(static_cast<std::int32_t>(index));
+    VARIANT window;
+    if (FAILED(frames->item(&position, &window))) return nullptr;
+    auto frameWindow = QueryInterfaceAs<IHTMLWindow2>(window.Object());
+    if (!frameWindow) return nullptr;
+    ComPtr<IHTMLDocument2> child;
+    HRESULT hr = frameWindow->get_document(child.put());
+    if (result) *result = hr;
+    return child;
+}
+
+int FrameCount(IHTMLDocument2* document)
+{
+    ComPtr<IHTMLFramesCollection2> frames;
+    std::int32_t length = -1;
+    if (SUCCEEDED(document->get_frames(frames.put())) && frames) frames->get_length(&length);
+    return length;
+}
+
+struct ImageState {
+    bool complete = false;
+    std::string src;
+    std::string fileSize;
+    int width = 0;
+    int height = 0;
+    std::string mimeType;
+};
+
+// The document's images by id attribute (or by position when they have none).
+std::map<std::string, ImageState> Images(IHTMLDocument2* document)
+{
+    std::map<std::string, ImageState> images;
+    ComPtr<IHTMLElementCollection> collection;
+    if (FAILED(document->get_images(collection.put())) || !collection) return images;
+    std::int32_t length = 0;
+    collection->get_length(&length);
+    for (std::int32_t i = 0; i < length; ++i) {
+        ComPtr<IDispatch> item;
+        collection->item(VARIANT(i), VARIANT(0), item.put());
+        auto image = QueryInterfaceAs<IHTMLImgElement>(item);
+        if (!image) continue;
+        ImageState state;
+        VARIANT_BOOL complete = VARIANT_FALSE;
+        image->get_complete(&complete);
+        state.complete = complete == VARIANT_TRUE;
+        std::wstring text;
+        image->get_src(&text);
+        state.src = Narrow(text);
+        image->get_fileSize(&text);
+        state.fileSize = Narrow(text);
+        image->get_mimeType(&text);
+        state.mimeType = Narrow(text);
+        std::int32_t size = 0;
+        image->get_width(&size);
+        state.width = size;
+        image->get_height(&size);
+        state.height = size;
+        images[std::to_string(i)] = state;
+    }
+    return images;
+}
+
+struct SheetState {
+    std::string href;
+    std::wstring cssText;
+};
+
+std::vector<SheetState> Sheets(IHTMLDocument2* document)
+{
+    std::vector<SheetState> sheets;
+    ComPtr<IHTMLStyleSheetsCollection> collection;
+    if (FAILED(document->get_styleSheets(collection.put())) || !collection) return sheets;
+    std::int32_t length = 0;
+    collection->get_length(&length);
+    for (std::int32_t i = 0; i < length; ++i) {
+        VARIANT position(i);
+        VARIANT item;
+        collection->item(&position, &item);
+        auto sheet = QueryInterfaceAs<IHTMLStyleSheet>(item.Object());
+        if (!sheet) continue;
+        SheetState state;
+        std::wstring href;
+        sheet->get_href(&href);
+        state.href = Narrow(href);
+        sheet->get_cssText(&state.cssText);
+        sheets.push_back(state);
+    }
+    return sheets;
+}
+
+struct ScriptState {
+    std::string src;
+    std::wstring text;
+};
+
+std::vector<ScriptState> Scripts(IHTMLDocument2* document)
+{
+    std::vector<ScriptState> scripts;
+    ComPtr<IHTMLElementCollection> collection;
+    if (FAILED(document->get_scripts(collection.put())) || !collection) return scripts;
+    std::int32_t length = 0;
+    collection->get_length(&length);
+    for (std::int32_t i = 0; i < length; ++i) {
+        ComPtr<IDispatch> item;
+        collection->item(VARIANT(i), VARIANT(0), item.put());
+        auto script = QueryInterfaceAs<IHTMLScriptElement>(item);
+        if (!script) continue;
+        ScriptState state;
+        std::wstring src;
+        script->get_src(&src);
+        state.src = Narrow(src);
+        script->get_text(&state.text);
+        scripts.push_back(state);
+    }
+    return scripts;
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+TEST_F(LoaderTest, FrameSetWithAnInlineFrameGivesADocumentPerFrame)
+{
+    auto page = Load(server_.Url("/frames/index.html"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Title(page.get()), L"Frames");
+    EXPECT_EQ(Url(page.get()), server_.Url("/frames/index.html"));
+    ASSERT_EQ(FrameCount(page.get()), 2);
+
+    auto left = FrameDocument(page.get(), 0);
+    auto right = FrameDocument(page.get(), 1);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(Title(left.get()), L"Left");
+    EXPECT_EQ(Url(left.get()), server_.Url("/frames/left.html"));
+    EXPECT_EQ(Title(right.get()), L"Right");
+    EXPECT_EQ(FrameCount(left.get()), 0);
+
+    // The frames' own subresources were loaded too.
+    auto leftImages = Images(left.get());
+    ASSERT_EQ(leftImages.size(), 1u);
+    EXPECT_TRUE(leftImages["0"].complete);
+    auto rightSheets = Sheets(right.get());
+    ASSERT_EQ(rightSheets.size(), 1u);
+    EXPECT_EQ(Narrow(rightSheets[0].cssText), ReadFileBytes(SitesDir() + "/styles/site.css"));
+
+    ASSERT_EQ(FrameCount(right.get()), 1);
+    auto inner = FrameDocument(right.get(), 0);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(Title(inner.get()), L"Inner");
+    auto innerImages = Images(inner.get());
+    ASSERT_EQ(innerImages.size(), 1u);
+    EXPECT_TRUE(innerImages["0"].complete);
+    EXPECT_EQ(innerImages["0"].width, 5);
+}
+
+TEST_F(LoaderTest, CrossOriginFrameCannotBeReachedWhileItsSiblingsCan)
+{
+    TestServer other;
+    other.ServeFolder("/", SitesDir());
+    std::string page = ReadFileBytes(SitesDir() + "/cross_origin/index.html");
+    page = std::regex_replace(page, std::regex(R"(\{\{OTHER_ORIGIN\}\})"), other.Url(""));
+    // Served beside the fixture's own files, under a name the folder lacks.
+    server_.Serve("/cross_origin/page.html", page);
+
+    auto document = Load(server_.Url("/cross_origin/page.html"));
+    ASSERT_EQ(FrameCount(document.get()), 3);
+
+    HRESULT first = E_FAIL, foreign = S_OK, last = E_FAIL;
+    auto same = FrameDocument(document.get(), 0, &first);
+    auto refused = FrameDocument(document.get(), 1, &foreign);
+    auto sibling = FrameDocument(document.get(), 2, &last);
+    EXPECT_TRUE(SUCCEEDED(first) && same);
+    EXPECT_TRUE(FAILED(foreign));
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(SUCCEEDED(last) && sibling);
+    ASSERT_TRUE(same && sibling);
+    EXPECT_EQ(Title(same.get()), L"Same origin");
+    EXPECT_EQ(Title(sibling.get()), L"Sibling");
+    EXPECT_TRUE(Images(same.get())["0"].complete);
+}
+
+TEST_F(LoaderTest, FrameRedirectedToAnotherOriginCannotBeReached)
+{
+    TestServer other;
+    other.Serve("/elsewhere.html", "<title>Elsewhere</title>");
+    TestServer server([&](httplib::Server& s) {
+        s.Get("/go.html", [&](const httplib::Request&, httplib::Response& reply) {
+            reply.set_redirect(other.Url("/elsewhere.html"), 302);
+        });
+    });
+    server.Serve("/page.html", "<iframe src=\"go.html\"></iframe><iframe src=\"stay.html\"></iframe>");
+    server.Serve("/stay.html", "<title>Stay</title>");
+
+    auto document = Load(server.Url("/page.html"));
+    ASSERT_EQ(FrameCount(document.get()), 2);
+    HRESULT result = S_OK;
+    EXPECT_FALSE(FrameDocument(document.get(), 0, &result));
+    EXPECT_TRUE(FAILED(result));
+    auto stay = FrameDocument(document.get(), 1);
+    ASSERT_TRUE(stay);
+    EXPECT_EQ(Title(stay.get()), L"Stay");
+    EXPECT_EQ(other.Hits("/elsewhere.html"), 1);
+}
+
+TEST_F(LoaderTest, FramesNestAtMostSixteenDeep)
+{
+    TestServer server([](httplib::Server& s) {
+        s.Get(R"(/deep/(\d+)\.html)", [](const httplib::Request& request, httplib::Response& reply) {
+            int level = std::stoi(request.matches[1]);
+            reply.set_content("<title>" + std::to_string(level) + "</title><iframe src=\""
+                                  + std::to_string(level + 1) + ".html\"></iframe>",
+                              "text/html");
+        });
+    });
+    auto document = Load(server.Url("/deep/0.html"));
+    int depth = 0;
+    while (auto child = FrameDocument(document.get(), 0)) {
+        document = child;
+        ++depth;
+    }
+    EXPECT_EQ(depth, html::kMaxFrameDepth);
+    EXPECT_EQ(Title(document.get()), std::to_wstring(html::kMaxFrameDepth));
+    EXPECT_EQ(FrameCount(document.get()), 1); // the frame is there, without a document
+    EXPECT_EQ(server.Hits("/deep/16.html"), 1);
+    EXPECT_EQ(server.Hits("/deep/17.html"), 0);
+}
+
+TEST_F(LoaderTest, PageThatFramesItselfStopsAtOnce)
+{
+    auto document = Load(server_.Url("/self_frame/index.html"));
+    ASSERT_EQ(FrameCount(document.get()), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        HRESULT result = S_OK;
+        EXPECT_FALSE(FrameDocument(document.get(), i, &result));
+        EXPECT_TRUE(FAILED(result));
+    }
+    EXPECT_EQ(server_.Hits("/self_frame/index.html"), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Images, sheets, scripts
+
+TEST_F(LoaderTest, ImagesReportWhatWasLoaded)
+{
+    auto document = Load(server_.Url("/images/index.html"));
+    auto images = Images(document.get());
+    const std::string gifSize = std::to_string(FixtureSize("images/dot.gif"));
+    const struct {
+        const char* index;
+        const char* file;
+        bool complete;
+        std::string fileSize;
+        int width, height;
+        const char* mimeType;
+    } cases[] = {
+        {"0", "dot.gif", true, gifSize, 3, 2, "GIF Image"},
+        // Only a width given: the height keeps the picture's 5:4 ratio.
+        {"1", "pic.png", true, std::to_string(FixtureSize("images/pic.png")), 50, 40, "PNG Image"},
+        {"2", "photo.jpg", true, std::to_string(FixtureSize("images/photo.jpg")), 20, 30, "JPEG Image"},
+        {"3", "dot.gif", true, gifSize, 3, 2, "GIF Image"},
+        {"4", "missing.png", false, "", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(images.count(c.index));
+        const ImageState& image = images[c.index];
+        EXPECT_EQ(image.src, server_.Url(std::string("/images/") + c.file));
+        EXPECT_EQ(image.complete, c.complete);
+        EXPECT_EQ(image.fileSize, c.fileSize);
+        if (c.complete) {
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+        }
+        EXPECT_EQ(image.mimeType, c.mimeType);
+    }
+    // The GIF shown twice went over the wire once.
+    EXPECT_EQ(server_.Hits("/images/dot.gif"), 1);
+    EXPECT_EQ(server_.Hits("/images/missing.png"), 1);
+}
+
+TEST_F(LoaderTest, DataAddressImageIsLoaded)
+{
+    // dot.gif, base64-encoded.
+    std::string gif = ReadFileBytes(SitesDir() + "/images/dot.gif");
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (std::size_t i = 0; i < gif.size(); i += 3) {
+        unsigned block = static_cast<unsigned char>(gif[i]) << 16;
+        if (i + 1 < gif.size()) block |= static_cast<unsigned char>(gif[i + 1]) << 8;
+        if (i + 2 < gif.size()) block |= static_cast<unsigned char>(gif[i + 2]);
+        encoded += kDigits[(block >> 18) & 63];
+        encoded += kDigits[(block >> 12) & 63];
+        encoded += i + 1 < gif.size() ? kDigits[(block >> 6) & 63] : '=';
+        encoded += i + 2 < gif.size() ? kDigits[block & 63] : '=';
+    }
+    server_.Serve("/data.html", "<img src=\"data:image/gif;base64," + encoded + "\">"
+                                    "<img src=\"data:image/gif;base64,@@not base64@@\">");
+    auto images = Images(Load(server_.Url("/data.html")).get());
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_TRUE(images["0"].complete);
+    EXPECT_EQ(images["0"].fileSize, std::to_string(gif.size()));
+    EXPECT_EQ(images["0"].width, 3);
+    EXPECT_FALSE(images["1"].complete);
+}
+
+TEST_F(LoaderTest, StyleSheetsCarryTheirText)
+{
+    auto sheets = Sheets(Load(server_.Url("/styles/index.html")).get());
+    // The icon link is no style sheet; imported sheets are not listed.
+    ASSERT_EQ(sheets.size(), 4u);
+    EXPECT_EQ(sheets[0].href, "");
+    EXPECT_EQ(sheets[0].cssText, L"body { color: red; }");
+    EXPECT_EQ(sheets[1].href, server_.Url("/styles/site.css"));
+    EXPECT_EQ(Narrow(sheets[1].cssText), ReadFileBytes(SitesDir() + "/styles/site.css"));
+    // Declared ISO-8859-1 by @charset: the byte E9 is "é".
+    EXPECT_EQ(sheets[2].href, server_.Url("/styles/latin1.css"));
+    EXPECT_NE(sheets[2].cssText.find(L"caf\u00e9"), std::wstring::npos) << Narrow(sheets[2].cssText);
+    EXPECT_EQ(sheets[3].href, server_.Url("/styles/missing.css"));
+    EXPECT_EQ(sheets[3].cssText, L"");
+    EXPECT_EQ(server_.Hits("/styles/imported.css"), 0);
+}
+
+TEST_F(LoaderTest, ScriptsKeepTheirOwnText)
+{
+    auto scripts = Scripts(Load(server_.Url("/scripts/index.html")).get());
+    ASSERT_EQ(scripts.size(), 3u);
+    EXPECT_EQ(scripts[0].src, "");
+    EXPECT_EQ(scripts[0].text, L"var inline = 1;");
+    EXPECT_EQ(scripts[1].src, server_.Url("/scripts/app.js"));
+    EXPECT_EQ(scripts[1].text, L"");
+    EXPECT_EQ(scripts[2].src, server_.Url("/scripts/missing.js"));
+    EXPECT_EQ(server_.Hits("/scripts/app.js"), 1);
+    EXPECT_EQ(server_.Hits("/scripts/missing.js"), 1);
+}
+
+TEST_F(LoaderTest, EveryResourceIsTransferredOnceAndKeptInTheCache)
+{
+    Load(server_.Url("/images/index.html"));
+    // The frame set uses the same GIF, sheet and script as other sites.
+    Load(server_.Url("/frames/index.html"));
+    Load(server_.Url("/scripts/index.html"));
+    for (const char* path : {"/images/index.html", "/images/dot.gif", "/images/pic.png",
+                             "/frames/index.html", "/frames/right.html", "/styles/site.css",
+                             "/scripts/app.js"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(server_.Hits(path), 1);
+        auto cached = net::DownloadCache::Instance().Lookup(server_.Url(path));
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(cached->body->ReadAll(), ReadFileBytes(SitesDir() + path));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// file: pages
+
+TEST_F(LoaderTest, FilePageReadsItsImagesAndFramesFromDisk)
+{
+    const std::string images = html::FileUrlOfPath(SitesDir() + "/images/index.html");
+    auto document = Load(images);
+    EXPECT_EQ(Url(document.get()), images);
+    auto loaded = Images(document.get());
+    EXPECT_TRUE(loaded["0"].complete);
+    EXPECT_EQ(loaded["0"].fileSize, std::to_string(FixtureSize("images/dot.gif")));
+    EXPECT_EQ(loaded["0"].width, 3);
+    EXPECT_TRUE(loaded["2"].complete);
+    EXPECT_FALSE(loaded["4"].complete); // missing.png is not on disk either
+
+    // Frames of a file: page are file: documents of the same origin.
+    auto frames = Load(html::FileUrlOfPath(SitesDir() + "/frames/index.html"));
+    auto right = FrameDocument(frames.get(), 1);
+    ASSERT_TRUE(right);
+    auto inner = FrameDocument(right.get(), 0);
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(Images(inner.get())["0"].complete);
+}
+
+TEST_F(LoaderTest, LocalPathIsLoadedAsAFileAddress)
+{
+    TempDir dir;
+    testing_support::WriteFileBytes(dir.Path() / "my page.html", "<title>Mine</title><img src=\"a%20b.gif\">");
+    std::filesystem::copy_file(SitesDir() + "/images/dot.gif", dir.Path() / "a b.gif");
+
+    const std::string path = (dir.Path() / "my page.html").string();
+    EXPECT_EQ(html::PageAddressFor(path), html::FileUrlOfPath(path));
+    EXPECT_EQ(html::PathOfFileUrl(html::FileUrlOfPath(path)), path);
+    auto document = Load(path);
+    EXPECT_EQ(Title(document.get()), L"Mine");
+    EXPECT_TRUE(Images(document.get())["0"].complete);
+}
+
+TEST_F(LoaderTest, WebPageNeverReadsFileAddresses)
+{
+    auto document = Load(server_.Url("/web_names_file/index.html"));
+    auto images = Images(document.get());
+    EXPECT_EQ(images["0"].src, "file:///etc/passwd");
+    EXPECT_FALSE(images["0"].complete);
+    EXPECT_EQ(images["0"].fileSize, "");
+    EXPECT_TRUE(images["1"].complete);
+    HRESULT result = S_OK;
+    EXPECT_FALSE(FrameDocument(document.get(), 0, &result));
+    EXPECT_TRUE(FAILED(result));
+    EXPECT_FALSE(net::DownloadCache::Instance().Lookup("file:///etc/passwd"));
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+TEST_F(LoaderTest, PageThatCannotBeLoadedIsReportedWithAReason)
+{
+    int closedPort = 0;
+    {
+        TestServer gone;
+        closedPort = gone.Port();
+    }
+    TempDir dir;
+    const struct {
+        std::string address;
+        const char* reason; // part of the message
+    } cases[] = {
+        {server_.Url("/no/such/page.html"), "HTTP 404"},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", "onnect"},
+        {html::FileUrlOfPath(dir / "absent.html"), "No such file"},
+        {html::FileUrlOfPath(dir.Path().string()), "folder"},
+        {dir / "absent.html", "no such file"},
+        {"ftp://127.0.0.1/page.html", "only http:, https: and file:"},
+        {"http://", ""},
+        {"", "no address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        try {
+            html::LoadPage(c.address);
+            ADD_FAILURE() << "loaded";
+        } catch (const html::PageLoadError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_NE(message.find(c.address), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(LoaderTest, WebBrowserShowsTheLoadedDocument)
+{
+    auto browser = WebBrowser::Create();
+    ComPtr<IDispatch> shown;
+    EXPECT_EQ(browser->get_Document(shown.put()), S_FALSE);
+    EXPECT_FALSE(shown);
+
+    browser->Navigate(server_.Url("/frames/index.html"));
+    ASSERT_EQ(browser->get_Document(shown.put()), S_OK);
+    auto document = QueryInterfaceAs<IHTMLDocument2>(shown);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(Title(document.get()), L"Frames");
+
+    // A failed navigation keeps the page shown.
+    EXPECT_THROW(browser->Navigate(server_.Url("/gone.html")), html::PageLoadError);
+    ASSERT_EQ(browser->get_Document(shown.put()), S_OK);
+    EXPECT_EQ(Title(QueryInterfaceAs<IHTMLDocument2>(shown).get()), L"Frames");
+}
+
+// ---------------------------------------------------------------------------
+// Character encodings
+
+std::string Utf16(const std::wstring& text, bool bigEndian)
+{
+    std::string bytes = ToUtf16LeBytes(text);
+    if (bigEndian)
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+TEST_F(LoaderTest, PageTextIsDecodedFromTheEncodingABrowserWouldPick)
+{
+    const std::string padding = "<!--" + std::string(1100, '-') + "-->";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string contentType;
+        std::wstring title;
+    } cases[] = {
+        {"header", "<title>caf\xC3\xA9</title>", "text/html; charset=utf-8", L"caf\u00e9"},
+        {"header, quoted and upper case", "<title>caf\xC3\xA9</title>",
+         "text/html; charset=\"UTF-8\"", L"caf\u00e9"},
+        {"header over meta", "<meta charset=utf-8><title>caf\xE9</title>",
+         "text/html; charset=iso-8859-1", L"caf\u00e9"},
+        {"unknown header label falls through to meta",
+         "<meta charset=windows-1251><title>\xCF\xF0\xE8\xE2\xE5\xF2</title>",
+         "text/html; charset=klingon", L"\u041f\u0440\u0438\u0432\u0435\u0442"},
+        {"UTF-8 byte-order mark over header", "\xEF\xBB\xBF<title>caf\xC3\xA9</title>",
+         "text/html; charset=iso-8859-1", L"caf\u00e9"},
+        {"UTF-16LE byte-order mark", "\xFF\xFE" + Utf16(L"<title>\u65e5\u672c</title>", false),
+         "text/html", L"\u65e5\u672c"},
+        {"UTF-16BE byte-order mark", "\xFE\xFF" + Utf16(L"<title>\u65e5\u672c</title>", true),
+         "text/html", L"\u65e5\u672c"},
+        {"meta charset", "<meta charset=\"windows-1251\"><title>\xCF\xF0\xE8\xE2\xE5\xF2</title>",
+         "text/html", L"\u041f\u0440\u0438\u0432\u0435\u0442"},
+        {"meta http-equiv",
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">"
+         "<title>\x93\xFA\x96\x7B</title>",
+         "text/html", L"\u65e5\u672c"},
+        {"meta content without http-equiv is ignored",
+         "<meta content=\"text/html; charset=windows-1251\"><title>\xCF</title>", "text/html",
+         L"\u00cf"},
+        {"meta in a comment is ignored",
+         "<!-- <meta charset=windows-1251> --><title>\xCF</title>", "text/html", L"\u00cf"},
+        {"meta after the first 1024 bytes is ignored",
+         padding + "<meta charset=windows-1251><title>\xCF</title>", "text/html", L"\u00cf"},
+        {"meta naming UTF-16 means UTF-8", "<meta charset=utf-16><title>caf\xC3\xA9</title>",
+         "text/html", L"caf\u00e9"},
+        {"default windows-1252", "<title>\x80 \x93x\x94 caf\xE9</title>", "text/html",
+         L"\u20ac \u201cx\u201d caf\u00e9"},
+        {"undecodable UTF-8 bytes", "<title>a\xFF\xC3(b</title>", "text/html; charset=utf-8",
+         L"a\ufffd\ufffd(b"},
+        {"undecodable Shift_JIS bytes", "<title>\x93\xFA\xFF</title>",
+         "text/html; charset=shift_jis", L"\u65e5\ufffd"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/charset/" + std::to_string(n++) + ".html";
+        server_.Serve(path, c.bytes, c.contentType);
+        auto document = Load(server_.Url(path));
+        ASSERT_TRUE(document);
+        EXPECT_EQ(Title(document.get()), c.title) << Narrow(Title(document.get()));
+    }
+}
+
+TEST(CharsetTest, SniffingAndDecodingEdges)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string encoding;
+        std::wstring text;
+    } cases[] = {
+        {"cut multi-byte sequence at the end", "ab\xE2\x82", "UTF-8", L"ab\ufffd"},
+        {"windows-1252 bytes glibc leaves out", "\x81\x8D\x8F\x90\x9D", "windows-1252",
+         L"\u0081\u008d\u008f\u0090\u009d"},
+        {"byte-order mark of the encoding is skipped", "\xEF\xBB\xBFx", "UTF-8", L"x"},
+        {"encoding iconv cannot provide decodes as windows-1252", "\x80", "no-such", L"\u20ac"},
+        {"replacement encoding", "<p>anything", "replacement", L"\ufffd"},
+        {"x-user-defined", "a\x80\xFF", "x-user-defined", L"a\uf780\uf7ff"},
+        {"stateful ISO-2022-JP", "\x1b$BF|\x1b(B!", "ISO-2022-JP", L"\u65e5!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(html::DecodeText(c.bytes, c.encoding), c.text);
+    }
+
+    EXPECT_EQ(html::EncodingForLabel("  LATIN1 "), "windows-1252");
+    EXPECT_EQ(html::EncodingForLabel("utf-7"), "");
+    EXPECT_EQ(html::EncodingFromContentType("text/css;charset=koi8-r;x=1"), "KOI8-R");
+    EXPECT_EQ(html::EncodingFromContentType("text/html"), "");
+    EXPECT_EQ(html::EncodingFromMetaContent("text/html;charset='euc-jp'"), "EUC-JP");
+    EXPECT_EQ(html::EncodingFromMetaContent("text/html; charset=\"unclosed"), "");
+    EXPECT_EQ(html::PrescanForEncoding("<meta http-equiv=content-type content=\"charset=gbk\">"), "GBK");
+    EXPECT_EQ(html::PrescanForEncoding("<meta charset=gbk charset=big5>"), "GBK");
+    EXPECT_EQ(html::PrescanForEncoding("<p title='<meta charset=gbk>'>"), "");
+    EXPECT_EQ(html::PrescanForEncoding("<meta charset=\"gbk"), "");
+    EXPECT_EQ(html::SniffCssEncoding("@charset \"koi8-r\";", "", "UTF-8"), "KOI8-R");
+    EXPECT_EQ(html::SniffCssEncoding("p{}", "", "windows-1251"), "windows-1251");
+}
+
+TEST(AddressTest, OriginsAndFileAddresses)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } origins[] = {
+        {"http://Example.com/a", "http://example.com:80/b", true},
+        {"http://example.com/", "https://example.com/", false},
+        {"http://example.com:8080/", "http://example.com/", false},
+        {"http://a.example.com/", "http://b.example.com/", false},
+        {"file:///home/a.html", "file:///tmp/b.html", true},
+        {"file:///home/a.html", "http://localhost/", false},
+        {"not an address", "not an address", false},
+    };
+    for (const auto& o : origins) {
+        SCOPED_TRACE(std::string(o.a) + " / " + o.b);
+        EXPECT_EQ(html::SameOrigin(o.a, o.b), o.same);
+    }
+
+    const struct {
+        const char* url;
+        const char* path;
+    } files[] = {
+        {"file:///home/x/page.html", "/home/x/page.html"},
+        {"FILE://localhost/home/x/a%20b.html?q#f", "/home/x/a b.html"},
+        {"file:/home/x/page.html", "/home/x/page.html"},
+        {"file://otherhost/home/x.html", ""},
+        {"file:///home/%00x", ""},
+        {"http://host/x.html", ""},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.url);
+        EXPECT_EQ(html::PathOfFileUrl(f.url), f.path);
+    }
+    EXPECT_EQ(html::FileUrlOfPath("/tmp/a b/#1%.html"), "file:///tmp/a%20b/%231%25.html");
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include "saving/fetch.h"
+
+#include "platform/net/download_cache.h"
+#include "platform/net/transfer_options.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::TestServer;
+using testing_support::WriteFileBytes;
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+class FetchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        net::DownloadCache::Instance().Clear();
+        saved_ = net::CurrentTransferOptions();
+    }
+    void TearDown() override
+    {
+        release_ = true;
+        net::CurrentTransferOptions() = saved_;
+    }
+
+    // Handlers for responses that need control over the connection.
+    TestServer server_{[this](httplib::Server& s) {
+        s.Get("/cut.gif", [](const httplib::Request&, httplib::Response& res) {
+            // Announces 3000 bytes, sends 1000, then drops the connection.
+            res.set_content_provider(3000, "image/gif", [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset > 0) return false;
+                const std::string part(1000, 'c');
+                sink.write(part.data(), part.size());
+                return true;
+            });
+        });
+        s.Get("/stall.gif", [this](const httplib::Request&, httplib::Response& res) {
+            // Sends its headers, then nothing until the test ends.
+            res.set_content_provider(3000, "image/gif", [this](size_t, size_t, httplib::DataSink&) {
+                for (int i = 0; i < 200 && !release_; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return false;
+            });
+        });
+        s.Get("/old.gif", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new.gif"); });
+        s.Get("/agent", [this](const httplib::Request& req, httplib::Response& res) {
+            agent_ = req.get_header_value("User-Agent");
+            res.set_content("agent", "text/plain");
+        });
+    }};
+    std::atomic<bool> release_{false};
+    std::string agent_;
+    net::TransferOptions saved_;
+    TempDir dir_;
+};
+
+TEST_F(FetchTest, ExactBytesInMemoryAndInFile)
+{
+    const std::string body = Pattern(3000);
+    server_.Serve("/big.bin", body, "application/octet-stream");
+    CByteBuffer buffer;
+    ASSERT_TRUE(FetchToMemory(server_.Url("/big.bin"), buffer));
+    EXPECT_EQ(buffer.ToString(), body);
+    // A download appends to what the buffer held.
+    ASSERT_TRUE(DownloadToMemory(server_.Url("/big.bin"), buffer));
+    EXPECT_EQ(buffer.ToString(), body + body);
+
+    ASSERT_TRUE(FetchToFile(server_.Url("/big.bin"), dir_ / "big.bin"));
+    EXPECT_EQ(ReadFileBytes(dir_ / "big.bin"), body);
+}
+
+TEST_F(FetchTest, UserAgentIsZoPL)
+{
+    CByteBuffer buffer;
+    ASSERT_TRUE(DownloadToMemory(server_.Url("/agent"), buffer));
+    EXPECT_EQ(agent_, "ZoPL");
+}
+
+TEST_F(FetchTest, EmptyResourceFailsAndLeavesAnEmptyFile)
+{
+    server_.Serve("/empty.gif", "", "image/gif");
+    CByteBuffer buffer;
+    EXPECT_FALSE(FetchToMemory(server_.Url("/empty.gif"), buffer));
+    EXPECT_TRUE(buffer.Empty());
+    EXPECT_FALSE(FetchToFile(server_.Url("/empty.gif"), dir_ / "empty.gif"));
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "empty.gif"));
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "empty.gif"), 0u);
+}
+
+TEST_F(FetchTest, ErrorStatusIsAFailedFetch)
+{
+    server_.Serve("/gone.gif", "<html>not here</html>", "text/html", 404);
+    server_.Serve("/broken.gif", "<html>oops</html>", "text/html", 500);
+    for (const char* path : {"/gone.gif", "/broken.gif"}) {
+        SCOPED_TRACE(path);
+        CByteBuffer buffer;
+        buffer.Append("kept", 4);
+        EXPECT_FALSE(FetchToMemory(server_.Url(path), buffer));
+        EXPECT_EQ(buffer.ToString(), "kept"); // nothing of the error page
+        EXPECT_FALSE(FetchToFile(server_.Url(path), dir_ / "x.gif"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "x.gif"));
+    }
+}
+
+TEST_F(FetchTest, ConnectionCutMidBodyFails)
+{
+    CByteBuffer buffer;
+    EXPECT_FALSE(FetchToMemory(server_.Url("/cut.gif"), buffer));
+    EXPECT_TRUE(buffer.Empty());
+    EXPECT_FALSE(FetchToFile(server_.Url("/cut.gif"), dir_ / "cut.gif"));
+    // No short copy stays behind: only an empty file keeping the name.
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "cut.gif"));
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "cut.gif"), 0u);
+}
+
+TEST_F(FetchTest, RedirectIsFollowed)
+{
+    server_.Serve("/new.gif", "GIF89a-new", "image/gif");
+    CByteBuffer buffer;
+    ASSERT_TRUE(FetchToMemory(server_.Url("/old.gif"), buffer));
+    EXPECT_EQ(buffer.ToString(), "GIF89a-new");
+}
+
+TEST_F(FetchTest, StalledServerIsCutOffByTheTimeOut)
+{
+    net::CurrentTransferOptions().stallTimeoutSeconds = 1;
+    CByteBuffer buffer;
+    EXPECT_FALSE(FetchToMemory(server_.Url("/stall.gif"), buffer));
+    EXPECT_TRUE(buffer.Empty());
+}
+
+TEST_F(FetchTest, UnrecognisedOrMissingSchemesFailWithoutNetwork)
+{
+    for (const std::string url : {"about:blank", "res://module/x.gif", "images/a.gif",
+                                  "//127.0.0.1/a.gif", "http://h/a.gif%"}) {
+        SCOPED_TRACE(url);
+        CByteBuffer buffer;
+        EXPECT_FALSE(FetchToMemory(url, buffer));
+        EXPECT_FALSE(FetchToFile(url, dir_ / "out"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "out"));
+    }
+    EXPECT_EQ(server_.Hits("/a.gif"), 0);
+}
+
+TEST_F(FetchTest, DownloadToFileNeverReplacesAnExistingFile)
+{
+    server_.Serve("/a.gif", "new bytes", "image/gif");
+    WriteFileBytes(dir_ / "a.gif", "user's file");
+    EXPECT_FALSE(DownloadToFile(server_.Url("/a.gif"), dir_ / "a.gif"));
+    EXPECT_EQ(ReadFileBytes(dir_ / "a.gif"), "user's file");
+}
+
+TEST_F(FetchTest, CachedResponseIsServedWithoutATransfer)
+{
+    net::BodyWriter writer;
+    writer.Append("from the browser", 16);
+    net::CachedResponse response;
+    response.url = server_.Url("/cached.gif");
+    response.finalUrl = response.url;
+    response.status = 200;
+    response.complete = true;
+    response.body = writer.Finish();
+    net::DownloadCache::Instance().Store(response);
+
+    CByteBuffer buffer;
+    ASSERT_TRUE(FetchToMemory(server_.Url("/cached.gif"), buffer));
+    EXPECT_EQ(buffer.ToString(), "from the browser");
+    EXPECT_EQ(server_.Hits("/cached.gif"), 0);
+
+    // What a download transfers is stored for the next reader.
+    server_.Serve("/once.gif", "GIF89a", "image/gif");
+    ASSERT_TRUE(DownloadToMemory(server_.Url("/once.gif"), buffer));
+    ASSERT_TRUE(FetchToFile(server_.Url("/once.gif"), dir_ / "once.gif"));
+    EXPECT_EQ(server_.Hits("/once.gif"), 1);
+    EXPECT_EQ(ReadFileBytes(dir_ / "once.gif"), "GIF89a");
+}
+
+TEST_F(FetchTest, LocalFilesOnlyUnderALocalPage)
+{
+    const std::string body = Pattern(2500);
+    WriteFileBytes(dir_ / "my pic.gif", body);
+    const std::string url = "file://" + (dir_ / "my%20pic.gif");
+    const std::string target = dir_ / "copy.gif";
+
+    {
+        SCOPED_TRACE("page from the web");
+        CLocalPageScope scope(false);
+        CByteBuffer buffer;
+        EXPECT_FALSE(FetchToMemory(url, buffer));
+        EXPECT_FALSE(FetchToFile(url, target));
+        EXPECT_FALSE(FetchToFile("file:///etc/passwd", target));
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    {
+        SCOPED_TRACE("no scope at all");
+        CByteBuffer buffer;
+        EXPECT_FALSE(IsSavingLocalPage());
+        EXPECT_FALSE(FetchToMemory(url, buffer));
+    }
+    {
+        SCOPED_TRACE("local page");
+        CLocalPageScope scope(true);
+        EXPECT_TRUE(IsSavingLocalPage());
+        CByteBuffer buffer;
+        buffer.Append("old", 3);
+        ASSERT_TRUE(FetchToMemory(url, buffer));
+        EXPECT_EQ(buffer.ToString(), body); // replaced, not appended
+        ASSERT_TRUE(FetchToFile(url, target));
+        EXPECT_EQ(ReadFileBytes(target), body);
+        // The copy replaces nothing, and a folder or a missing file is no resource.
+        EXPECT_FALSE(FetchToFile(url, target));
+        EXPECT_FALSE(FetchToMemory("file://" + dir_.Path().string(), buffer));
+        EXPECT_FALSE(FetchToMemory("file://" + (dir_ / "missing.gif"), buffer));
+        {
+            CLocalPageScope inner(false); // scopes nest
+            EXPECT_FALSE(IsSavingLocalPage());
+        }
+        EXPECT_TRUE(IsSavingLocalPage());
+        // An empty local file is still a fetched resource.
+        WriteFileBytes(dir_ / "empty.css", "");
+        EXPECT_TRUE(FetchToMemory("file://" + (dir_ / "empty.css"), buffer));
+        EXPECT_TRUE(buffer.Empty());
+    }
+    EXPECT_FALSE(IsSavingLocalPage());
+}
+
+} // namespace

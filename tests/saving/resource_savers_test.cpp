@@ -1,0 +1,238 @@
+#include "saving/item_file_reserver.h"
+#include "saving/item_with_src_save_processor.h"
+#include "saving/item_with_src_save_processor_with_mime_detection.h"
+
+#include "analysis/xml_provider.h"
+#include "platform/com/text.h"
+#include "platform/net/download_cache.h"
+#include "saving/fetch.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+using testing_support::TestServer;
+using testing_support::WriteFileBytes;
+
+const wchar_t kPlainItems[] = L"(//css/item|//scripts/item)[@src != '']";
+const wchar_t kMimeItems[] = L"(//images/item|//objects/*/item)[@src != '']";
+const wchar_t kFrames[] = L"//frame//frame[@src != '']";
+
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                       "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                       35);
+
+class ResourceSaversTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        net::DownloadCache::Instance().Clear();
+        std::filesystem::create_directory(folder_);
+    }
+
+    // Loads the page-info document with "U/" standing for the server's address.
+    ComPtr<IXMLDOMElement> Load(std::string text)
+    {
+        for (std::size_t at; (at = text.find("U/")) != std::string::npos;)
+            text.replace(at, 2, server_.Url("/"));
+        document_ = ZoXMLInfoExtractors::CreateXmlDocument();
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        document_->loadXML(Widen(text), &ok);
+        EXPECT_EQ(ok, VARIANT_TRUE);
+        ComPtr<IXMLDOMElement> root;
+        document_->get_documentElement(root.put());
+        return root;
+    }
+
+    // id -> the file name of its "attribute" ("-" when it has none).
+    std::map<std::string, std::string> Names(const wchar_t* attribute)
+    {
+        std::map<std::string, std::string> names;
+        ComPtr<IXMLDOMNodeList> list;
+        document_->selectNodes(L"//*[@id]", list.put());
+        ComPtr<IXMLDOMNode> node;
+        while (list->nextNode(node.put()) == S_OK) {
+            const auto element = NodeAttributes::AsElement(node.get());
+            std::wstring id, path;
+            NodeAttributes::Read(element.get(), L"id", id);
+            if (!NodeAttributes::Read(element.get(), attribute, path)) {
+                names[Narrow(id)] = "-";
+                continue;
+            }
+            EXPECT_EQ(std::filesystem::path(Narrow(path)).parent_path(), std::filesystem::path(folder_));
+            names[Narrow(id)] = std::filesystem::path(Narrow(path)).filename().string();
+        }
+        return names;
+    }
+
+    TempDir config_;
+    ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.Path().string()};
+    TempDir dir_;
+    std::string folder_ = dir_ / "page_files";
+    TestServer server_;
+    ComPtr<IXMLDOMDocument2> document_;
+};
+
+TEST_F(ResourceSaversTest, SaversOverAPageInfoDocument)
+{
+    server_.Serve("/img/a.gif", kGif, "image/gif");
+    server_.Serve("/show.php", kGif, "text/html"); // the bytes decide, not the header
+    server_.Serve("/notes.dat", "plain words, no known format\n", "application/x-whatever");
+    server_.Serve("/pic.gif", kGif, "image/gif");
+    server_.Serve("/Case.gif", kGif, "image/gif");
+    server_.Serve("/case.gif", kGif, "image/gif");
+    server_.Serve("/style.css", "body { color: red }\n", "text/css");
+    server_.Serve("/app.js", "var x = 1;\n", "text/javascript");
+    server_.Serve("/error.gif", "<html>server error</html>", "text/html", 500);
+    server_.Serve("/movie.swf", std::string("FWS\x0a\x10\x00\x00\x00\x78\x00\x05\x5f\x00\x00\x0f\xa0\x00\x00\x18\x01\x00", 21),
+                  "application/x-shockwave-flash");
+    const ComPtr<IXMLDOMElement> root = Load(R"(
+        <page><frame src="U/index.html">
+          <images>
+            <item id="a1" src="U/img/a.gif"/>
+            <item id="a2" src="U/img/a.gif"/>
+            <item id="php" src="U/show.php?id=3"/>
+            <item id="unknown" src="U/notes.dat"/>
+            <item id="missing" src="U/nothing-here.gif"/>
+            <item id="error" src="U/error.gif"/>
+            <item id="pic-image" src="U/pic.gif"/>
+            <item id="upper" src="U/Case.gif"/>
+            <item id="lower" src="U/case.gif"/>
+            <item id="empty" src=""/>
+            <item id="nosrc"/>
+          </images>
+          <objects><flash><item id="movie" src="U/movie.swf"/></flash></objects>
+          <css>
+            <item id="pic-css" src="U/pic.gif"/>
+            <item id="css" src="U/style.css"/>
+            <item id="local-css" src="file:///etc/passwd"/>
+          </css>
+          <scripts><item id="js" src="U/app.js"/></scripts>
+        </frame></page>)");
+
+    CItemWithSrcSaveProcessor plain(kPlainItems, folder_);
+    plain.Process(root);
+    CItemWithSrcSaveProcessorWithMimeDetection detecting(kMimeItems, folder_);
+    detecting.Process(root);
+
+    const std::map<std::string, std::string> expected = {
+        {"a1", "a.gif"}, {"a2", "a.gif"},          // one file for two items
+        {"php", "show.gif"},                        // a GIF served as show.php
+        {"unknown", "notes.dat"},                   // unknown content keeps the address's name
+        {"missing", "-"}, {"error", "-"},           // 404 and 500: not saved
+        {"pic-css", "pic.gif"}, {"pic-image", "pic1.gif"}, // two savers, two files
+        {"upper", "Case.gif"}, {"lower", "case.gif"}, // addresses differing in case stay apart
+        {"empty", "-"}, {"nosrc", "-"},
+        {"movie", "movie.swf"},
+        {"css", "style.css"}, {"js", "app.js"},
+        {"local-css", "-"},                         // file: under a page from the web
+    };
+    EXPECT_EQ(Names(L"savedPath"), expected);
+    EXPECT_EQ(server_.Hits("/img/a.gif"), 1);
+    EXPECT_EQ(ReadFileBytes(folder_ + "/show.gif"), kGif);
+    EXPECT_EQ(ReadFileBytes(folder_ + "/style.css"), "body { color: red }\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/passwd"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/nothing-here.gif"));
+}
+
+TEST_F(ResourceSaversTest, LocalStyleSheetUnderALocalPageIsCopiedUnderAUniqueName)
+{
+    WriteFileBytes(dir_ / "site.css", "h1 { }\n");
+    WriteFileBytes(folder_ + "/site.css", "already here");
+    const ComPtr<IXMLDOMElement> root =
+        Load("<page><frame src=\"file://" + (dir_ / "index.html") + "\"><css>"
+             "<item id=\"css\" src=\"file://" + (dir_ / "site.css") + "\"/></css></frame></page>");
+    CLocalPageScope local(true);
+    CItemWithSrcSaveProcessor plain(kPlainItems, folder_);
+    plain.Process(root);
+    EXPECT_EQ(Names(L"savedPath"), (std::map<std::string, std::string>{{"css", "site1.css"}}));
+    EXPECT_EQ(ReadFileBytes(folder_ + "/site1.css"), "h1 { }\n");
+    EXPECT_EQ(ReadFileBytes(folder_ + "/site.css"), "already here");
+}
+
+TEST_F(ResourceSaversTest, FailedWriteRecordsNoSavedPath)
+{
+    const std::string big(64 * 1024, 'x');
+    server_.Serve("/big.gif", kGif + big, "image/gif");
+    server_.Serve("/big.js", big, "text/javascript");
+    const ComPtr<IXMLDOMElement> root = Load(R"(
+        <page><frame src="U/index.html">
+          <images><item id="img" src="U/big.gif"/></images>
+          <scripts><item id="js" src="U/big.js"/></scripts>
+        </frame></page>)");
+
+    // Files may grow to 1000 bytes only: every longer write fails, as on a full disk.
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    CItemWithSrcSaveProcessor plain(kPlainItems, folder_);
+    plain.Process(root);
+    CItemWithSrcSaveProcessorWithMimeDetection detecting(kMimeItems, folder_);
+    detecting.Process(root);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_EQ(Names(L"savedPath"), (std::map<std::string, std::string>{{"img", "-"}, {"js", "-"}}));
+    for (const char* name : {"/big.gif", "/big.js"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(folder_ + name));
+        EXPECT_EQ(std::filesystem::file_size(folder_ + name), 0u); // no short copy
+    }
+}
+
+TEST_F(ResourceSaversTest, FrameReserverGivesEachSourceOneEmptyHtmFile)
+{
+    const ComPtr<IXMLDOMElement> root = Load(R"(
+        <page><frame id="page" src="U/index.html">
+          <frame id="f1" src="U/frame.asp?id=7"/>
+          <frame id="f2" src="U/frame.asp?id=7"/>
+          <frame id="f3" src="U/other/frame.asp"/>
+          <frame id="f4" src="U"/>
+          <frame id="f5" src="U/doc.html"/>
+          <frame id="f6" src=""/>
+        </frame></page>)");
+    // The last one has only scheme and host.
+    ComPtr<IXMLDOMNode> last;
+    document_->selectSingleNode(L"//frame[@id='f4']", last.put());
+    NodeAttributes::Write(NodeAttributes::AsElement(last.get()).get(), L"src",
+                          Widen("http://127.0.0.1:" + std::to_string(server_.Port())));
+
+    CItemFileReserver reserver(kFrames, folder_);
+    reserver.Process(root);
+    const std::map<std::string, std::string> expected = {
+        {"page", "-"}, {"f1", "frame.htm"}, {"f2", "frame.htm"}, {"f3", "frame1.htm"},
+        {"f4", "unnamed.htm"}, {"f5", "doc.htm"}, {"f6", "-"},
+    };
+    EXPECT_EQ(Names(L"reservedPath"), expected);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        EXPECT_EQ(entry.file_size(), 0u);
+        ++files;
+    }
+    EXPECT_EQ(files, 4u);
+    EXPECT_EQ(server_.Hits("/frame.asp"), 0); // reserving transfers nothing
+}
+
+TEST_F(ResourceSaversTest, ReserverWithoutItsFolderReservesNothing)
+{
+    const ComPtr<IXMLDOMElement> root = Load(R"(<page><frame src="U/a.html"><frame id="f" src="U/b.html"/></frame></page>)");
+    CItemFileReserver reserver(kFrames, folder_ + "/missing");
+    reserver.Process(root);
+    EXPECT_EQ(Names(L"reservedPath"), (std::map<std::string, std::string>{{"f", "-"}}));
+}
+
+} // namespace
