@@ -30,6 +30,8 @@ constexpr HRESULT E_POINTER = MakeHResult(0x80004003);
 constexpr HRESULT E_FAIL = MakeHResult(0x80004005);
 // The call was made in a state where it makes no sense.
 constexpr HRESULT E_UNEXPECTED = MakeHResult(0x8000FFFF);
+// Access to the object was refused (a frame's document from another origin).
+constexpr HRESULT E_ACCESSDENIED = MakeHResult(0x80070005);
 // Memory could not be had.
 constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000E);
 // An argument was out of range or of the wrong kind.

@@ -75,7 +75,9 @@ const GumboVector* ChildrenOf(const GumboNode& node)
 
 std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
 {
-    GumboOutputPtr output = ParseHtml(Narrow(page));
+    // The parser's output points into the text it was given.
+    const std::string utf8 = Narrow(page);
+    GumboParsePtr parse = ParseHtml(utf8);
     auto tree = std::make_unique<DomTree>();
 
     // Pre-order walk with an explicit stack: children are pushed in reverse
@@ -87,7 +89,7 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
         for (unsigned i = children->length; i-- > 0;)
             pending.emplace_back(static_cast<const GumboNode*>(children->data[i]), &to);
     };
-    pushChildren(*output->document, tree->Document());
+    pushChildren(DocumentOf(*parse), tree->Document());
 
     while (!pending.empty()) {
         auto [from, parent] = pending.back();

@@ -22,8 +22,9 @@ Node& DomTree::Append(Node& parent, NodeType type)
     Node& node = nodes_.emplace_back();
     node.type = type;
     node.parent = &parent;
+    node.inert = parent.inert || parent.IsHtml(L"template");
     parent.children.push_back(&node);
-    if (type == NodeType::Element) elements_.push_back(&node);
+    if (type == NodeType::Element && !node.inert) elements_.push_back(&node);
     return node;
 }
 

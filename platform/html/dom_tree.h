@@ -30,6 +30,9 @@ struct Node {
     std::vector<Node*> children;   // owned by the tree, not by the node
     // Index of the element's load record in its document, -1 when none.
     std::int32_t resource = -1;
+    // Inside a <template>'s content: serialised with the template, but not
+    // part of the document (not in its collections, loads or DOM walk).
+    bool inert = false;
 
     bool IsElement() const { return type == NodeType::Element; }
     bool IsHtml(std::wstring_view localName) const
@@ -52,7 +55,8 @@ public:
     const Node& Document() const { return nodes_.front(); }
     // Appends a new node as the last child of `parent`.
     Node& Append(Node& parent, NodeType type);
-    // Every element, in document order.
+    // Every element of the document (not of template content), in
+    // document order.
     const std::vector<Node*>& Elements() const { return elements_; }
     // The root element (<html>), null when the document has none.
     const Node* DocumentElement() const;

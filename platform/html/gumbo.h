@@ -9,14 +9,25 @@
 
 namespace html {
 
-struct GumboOutputDeleter {
-    void operator()(GumboOutput* output) const;
-};
-using GumboOutputPtr = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
+// One parse: the parser's output and the memory it lives in.
+class GumboParse;
 
-// Parses UTF-8 text as a whole HTML document. Parse errors are not
-// recorded: the tree is what a browser builds, and keeping the errors costs
-// memory quadratic in the nesting depth.
-GumboOutputPtr ParseHtml(std::string_view utf8);
+struct GumboParseDeleter {
+    void operator()(GumboParse* parse) const;
+};
+using GumboParsePtr = std::unique_ptr<GumboParse, GumboParseDeleter>;
+
+// Parses UTF-8 text as a whole HTML document; never null. The output points
+// into `utf8`, which must outlive it.
+//
+// Parse errors are not recorded: the tree is what a browser builds, and
+// keeping the errors costs memory quadratic in the nesting depth. The
+// output lives in an arena that is released as a whole: gumbo's own
+// destructor recurses once per nesting level, which a hostile page could
+// turn into a stack overflow.
+GumboParsePtr ParseHtml(std::string_view utf8);
+
+// The document node of a parse.
+const GumboNode& DocumentOf(const GumboParse& parse);
 
 } // namespace html

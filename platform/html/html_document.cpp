@@ -4,8 +4,13 @@
 #include "platform/com/text.h"
 #include "platform/html/address.h"
 #include "platform/html/dom_builder.h"
+#include "platform/html/dom_objects.h"
 #include "platform/html/dom_tree.h"
+#include "platform/html/embedded_objects.h"
+#include "platform/html/frame_windows.h"
+#include "platform/html/image_header.h"
 #include "platform/html/resource_state.h"
+#include "platform/html/style_sheets.h"
 
 #include <optional>
 
@@ -111,12 +116,15 @@ const html::ResourceState* HtmlDocument::ResourceOf(const Node& node) const
 }
 
 void HtmlDocument::SetImageLoaded(std::size_t handle, std::uint64_t byteCount,
-                                  std::string_view /*bytes*/, const std::string& /*contentType*/)
+                                  std::string_view bytes, const std::string& contentType)
 {
     html::ResourceState& state = Record(handle, SubresourceKind::Image);
+    html::ImageHeader header = html::ReadImageHeader(bytes);
     state.loaded = true;
-    state.image = {};
     state.image.byteCount = byteCount;
+    state.image.description = html::ImageDescription(header.format, contentType);
+    state.image.width = header.width;
+    state.image.height = header.height;
 }
 
 void HtmlDocument::SetStyleSheetText(std::size_t handle, std::wstring text)
@@ -186,11 +194,65 @@ HRESULT HtmlDocument::get_title(std::wstring* title)
     return S_OK;
 }
 
-// The collections, elements and embedded objects are built in the next step.
-HRESULT HtmlDocument::get_all(IHTMLElementCollection** all) { if (all) *all = nullptr; return E_NOTIMPL; }
-HRESULT HtmlDocument::get_images(IHTMLElementCollection** c) { if (c) *c = nullptr; return E_NOTIMPL; }
-HRESULT HtmlDocument::get_scripts(IHTMLElementCollection** c) { if (c) *c = nullptr; return E_NOTIMPL; }
-HRESULT HtmlDocument::get_styleSheets(IHTMLStyleSheetsCollection** c) { if (c) *c = nullptr; return E_NOTIMPL; }
-HRESULT HtmlDocument::get_frames(IHTMLFramesCollection2** c) { if (c) *c = nullptr; return E_NOTIMPL; }
-HRESULT HtmlDocument::get_documentElement(IHTMLElement** r) { if (r) *r = nullptr; return E_NOTIMPL; }
-HRESULT HtmlDocument::EnumObjects(std::uint32_t, IEnumUnknown** e) { if (e) *e = nullptr; return E_NOTIMPL; }
+namespace {
+
+std::vector<const Node*> ElementsNamed(const html::DomTree& tree, std::wstring_view name)
+{
+    std::vector<const Node*> found;
+    for (const Node* element : tree.Elements())
+        if (element->IsHtml(name)) found.push_back(element);
+    return found;
+}
+
+template <class T>
+HRESULT GiveCollection(T** out, ComPtr<T> collection)
+{
+    if (!out) return E_POINTER;
+    *out = collection.detach();
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT HtmlDocument::get_all(IHTMLElementCollection** all)
+{
+    std::vector<const Node*> elements(tree_->Elements().begin(), tree_->Elements().end());
+    return GiveCollection(all, html::MakeElementCollection(this, std::move(elements)));
+}
+
+HRESULT HtmlDocument::get_images(IHTMLElementCollection** images)
+{
+    return GiveCollection(images, html::MakeElementCollection(this, ElementsNamed(*tree_, L"img")));
+}
+
+HRESULT HtmlDocument::get_scripts(IHTMLElementCollection** scripts)
+{
+    return GiveCollection(scripts, html::MakeElementCollection(this, ElementsNamed(*tree_, L"script")));
+}
+
+HRESULT HtmlDocument::get_styleSheets(IHTMLStyleSheetsCollection** sheets)
+{
+    return GiveCollection(sheets, html::MakeStyleSheets(this));
+}
+
+HRESULT HtmlDocument::get_frames(IHTMLFramesCollection2** frames)
+{
+    return GiveCollection(frames, html::MakeFrameWindows(this));
+}
+
+HRESULT HtmlDocument::get_documentElement(IHTMLElement** root)
+{
+    if (!root) return E_POINTER;
+    *root = nullptr;
+    const Node* element = tree_->DocumentElement();
+    if (!element) return S_FALSE;
+    ComPtr<IDispatch> object = html::MakeNodeObject(this, *element);
+    return object->QueryInterface(IHTMLElement::iid, reinterpret_cast<void**>(root));
+}
+
+HRESULT HtmlDocument::EnumObjects(std::uint32_t flags, IEnumUnknown** objects)
+{
+    if (!objects) return E_POINTER;
+    *objects = html::EnumEmbeddedObjects(*this, flags).detach();
+    return S_OK;
+}
