@@ -188,6 +188,8 @@ private:
                    const Subresource& frame);
 
     net::TransferQueue queue_;
+    // Frame documents made so far for this page.
+    int frameDocuments_ = 0;
 };
 
 void Loader::Request(const std::string& url, bool allowFile, Handler handler)
@@ -255,8 +257,16 @@ void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext
 {
     const std::size_t handle = frame.handle;
     const std::string url = WithoutFragment(frame.url);
-    if (context.depth + 1 > kMaxFrameDepth || NestsInItself(context, url)) {
+    if (context.depth + 1 > kMaxFrameDepth || NestsInItself(context, url)
+        || frameDocuments_ >= kMaxFrameDocuments) {
         parent->SetFailed(handle);
+        return;
+    }
+    ++frameDocuments_;
+    // about:blank is the empty document a browser gives a frame that has
+    // not navigated; it shares its parent's origin.
+    if (AsciiLower(url) == "about:blank") {
+        parent->SetFrameDocument(handle, HtmlDocument::Parse(L"", "about:blank"), true);
         return;
     }
     Request(url, context.FromFile(), [this, parent, handle, context, url](const Response& r) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -291,6 +292,36 @@ TEST_F(LoaderTest, FramesNestAtMostSixteenDeep)
     EXPECT_EQ(FrameCount(document.get()), 1); // the frame is there, without a document
     EXPECT_EQ(server.Hits("/deep/16.html"), 1);
     EXPECT_EQ(server.Hits("/deep/17.html"), 0);
+}
+
+TEST_F(LoaderTest, FramesThatEachFrameSeveralAreBoundedInNumber)
+{
+    // Three new frames per document: sixteen levels would be millions.
+    std::atomic<int> served {0};
+    TestServer server([&](httplib::Server& s) {
+        s.Get(R"(/fan/(\d+)\.html)", [&](const httplib::Request& request, httplib::Response& reply) {
+            ++served;
+            long id = std::stol(request.matches[1]);
+            std::string page;
+            for (long child = 3 * id + 1; child <= 3 * id + 3; ++child)
+                page += "<iframe src=\"" + std::to_string(child) + ".html\"></iframe>";
+            reply.set_content(page, "text/html");
+        });
+    });
+    auto document = Load(server.Url("/fan/0.html"));
+    EXPECT_EQ(FrameCount(document.get()), 3);
+    EXPECT_TRUE(FrameDocument(document.get(), 2));
+    EXPECT_EQ(served.load(), html::kMaxFrameDocuments + 1);
+}
+
+TEST_F(LoaderTest, BlankFrameIsAnEmptyDocumentOfTheSameOrigin)
+{
+    server_.Serve("/blank.html", "<iframe src=\"about:blank\"></iframe>");
+    auto document = Load(server_.Url("/blank.html"));
+    auto blank = FrameDocument(document.get(), 0);
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(Url(blank.get()), "about:blank");
+    EXPECT_EQ(FrameCount(blank.get()), 0);
 }
 
 TEST_F(LoaderTest, PageThatFramesItselfStopsAtOnce)
