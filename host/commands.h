@@ -9,3 +9,4 @@
 using CommandArgs = std::vector<std::string>;
 
 int RunInfoCommand(const CommandArgs& args);
+int RunSaveCommand(const CommandArgs& args);

@@ -18,6 +18,7 @@ struct Command {
 // One line per subcommand.
 const Command kCommands[] = {
     {"info", RunInfoCommand, "info URL           print what a save of the page will find"},
+    {"save", RunSaveCommand, "save URL -o FILE   save the page complete to FILE [--quiet] [--overwrite]"},
 };
 
 void PrintUsage(std::FILE* out)
