@@ -1,7 +1,32 @@
 #!/usr/bin/env bash
-# Builds Pagestower and runs its main job.
+# Builds Pagestower and saves the bundled sample site (examples/sample,
+# served on 127.0.0.1) complete, then prints where the result went.
+#
+#   scripts/sample.sh [FILE]      (default: sample-output/harbour.htm)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-build/host/pagestower --version
+build=${BUILD_DIR:-build}
+target=${1:-sample-output/harbour.htm}
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/examples/serve_sample" > "$work/url" &
+server_pid=$!
+for _ in $(seq 100); do [ -s "$work/url" ] && break; sleep 0.05; done
+[ -s "$work/url" ] || { echo "sample: the sample server did not start" >&2; exit 1; }
+url="$(cat "$work/url")index.htm"
+
+# The default target is this script's own: an earlier result is replaced.
+# A target given on the command line is never replaced.
+if [ $# -eq 0 ]; then
+  rm -rf "sample-output/harbour.htm" "sample-output/harbour_files"
+fi
+"$build/host/pagestower" save "$url" -o "$target"

@@ -188,6 +188,8 @@ private:
                    const Subresource& frame);
 
     net::TransferQueue queue_;
+    // Frame documents made so far for this page.
+    int frameDocuments_ = 0;
 };
 
 void Loader::Request(const std::string& url, bool allowFile, Handler handler)
@@ -255,8 +257,16 @@ void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext
 {
     const std::size_t handle = frame.handle;
     const std::string url = WithoutFragment(frame.url);
-    if (context.depth + 1 > kMaxFrameDepth || NestsInItself(context, url)) {
+    if (context.depth + 1 > kMaxFrameDepth || NestsInItself(context, url)
+        || frameDocuments_ >= kMaxFrameDocuments) {
         parent->SetFailed(handle);
+        return;
+    }
+    ++frameDocuments_;
+    // about:blank is the empty document a browser gives a frame that has
+    // not navigated; it shares its parent's origin.
+    if (AsciiLower(url) == "about:blank") {
+        parent->SetFrameDocument(handle, HtmlDocument::Parse(L"", "about:blank"), true);
         return;
     }
     Request(url, context.FromFile(), [this, parent, handle, context, url](const Response& r) {
@@ -373,15 +383,17 @@ bool SameOrigin(const std::string& a, const std::string& b)
 std::string PageAddressFor(const std::string& input)
 {
     if (input.empty()) throw PageLoadError("cannot load the page: no address given");
-    std::string scheme = SchemeOf(input);
-    // "c:" style one-letter schemes do not occur on POSIX; anything with a
-    // scheme is an address.
-    if (!scheme.empty()) return input;
+    const std::string scheme = SchemeOf(input);
+    if (scheme == "http" || scheme == "https" || scheme == "file") return input;
+    // Anything else is first taken as a local path ("notes:2.html" may be a
+    // file's name), then as an address of a scheme the loader refuses.
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(input, error);
-    if (error || !std::filesystem::exists(path, error))
-        throw PageLoadError("cannot load " + input + ": not an address, and no such file");
-    return FileUrlOfPath(path.lexically_normal().string());
+    if (!error && std::filesystem::exists(path, error))
+        return FileUrlOfPath(path.lexically_normal().string());
+    if (!scheme.empty()) return input;
+    throw PageLoadError("cannot load " + input
+                        + ": no such file, and not an address (write http:// or https:// before it)");
 }
 
 ComPtr<HtmlDocument> LoadPage(const std::string& address)

@@ -15,8 +15,9 @@
 // Rules a browser keeps, kept here too:
 // - a page from the web never reads file: addresses (the element stays
 //   not loaded); a file: page reads its file: subresources from disk;
-// - frames nest at most kMaxFrameDepth deep, and a frame whose address is
-//   that of its own document or of one it is nested in is not loaded;
+// - frames nest at most kMaxFrameDepth deep, at most kMaxFrameDocuments
+//   of them for one page, and a frame whose address is that of its own
+//   document or of one it is nested in is not loaded;
 // - a frame whose document comes from another origin (scheme, host, port)
 //   than its parent's is marked unreachable; its own subresources are not
 //   loaded, since nothing can look inside it.
@@ -38,6 +39,10 @@ public:
 
 // How deep frames may nest: the page's own frames are at depth 1.
 constexpr int kMaxFrameDepth = 16;
+// How many frame documents one page may bring in, all levels together: the
+// depth bound alone lets a page that frames many pages, each framing many,
+// grow without end.
+constexpr int kMaxFrameDocuments = 1000;
 
 // The address a user's input names: an address with a scheme as it stands;
 // a local path (absolute or relative to the working folder) as the file:

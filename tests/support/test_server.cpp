@@ -1,5 +1,9 @@
 #include "tests/support/test_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -13,6 +17,14 @@ TestServer::TestServer(std::function<void(httplib::Server&)> setup)
         std::lock_guard guard(lock_);
         ++hits_[request.path];
         return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Headers and body go out in two writes; without TCP_NODELAY (inherited
+    // by accepted connections) the body would wait for the client's delayed
+    // acknowledgement, tens of milliseconds a response.
+    server_.set_socket_options([](socket_t sock) {
+        int on = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     });
     if (setup) setup(server_);
     server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {

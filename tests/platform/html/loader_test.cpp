@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -95,7 +96,7 @@ struct ImageState {
     std::string mimeType;
 };
 
-// The document's images by id attribute (or by position when they have none).
+// The document's images by position ("0", "1", ...).
 std::map<std::string, ImageState> Images(IHTMLDocument2* document)
 {
     std::map<std::string, ImageState> images;
@@ -256,11 +257,17 @@ TEST_F(LoaderTest, FrameRedirectedToAnotherOriginCannotBeReached)
             reply.set_redirect(other.Url("/elsewhere.html"), 302);
         });
     });
-    server.Serve("/page.html", "<iframe src=\"go.html\"></iframe><iframe src=\"stay.html\"></iframe>");
+    server.Serve("/page.html", "<iframe src=\"go.html\"></iframe><iframe src=\"stay.html\"></iframe>"
+                               "<iframe src=\"gone.html\"></iframe>");
     server.Serve("/stay.html", "<title>Stay</title>");
 
     auto document = Load(server.Url("/page.html"));
-    ASSERT_EQ(FrameCount(document.get()), 2);
+    ASSERT_EQ(FrameCount(document.get()), 3);
+    // A frame answered with an error status shows the server's own page, as
+    // in a browser.
+    auto gone = FrameDocument(document.get(), 2);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(Url(gone.get()), server.Url("/gone.html"));
     HRESULT result = S_OK;
     EXPECT_FALSE(FrameDocument(document.get(), 0, &result));
     EXPECT_TRUE(FAILED(result));
@@ -291,6 +298,36 @@ TEST_F(LoaderTest, FramesNestAtMostSixteenDeep)
     EXPECT_EQ(FrameCount(document.get()), 1); // the frame is there, without a document
     EXPECT_EQ(server.Hits("/deep/16.html"), 1);
     EXPECT_EQ(server.Hits("/deep/17.html"), 0);
+}
+
+TEST_F(LoaderTest, FramesThatEachFrameSeveralAreBoundedInNumber)
+{
+    // Three new frames per document: sixteen levels would be millions.
+    std::atomic<int> served {0};
+    TestServer server([&](httplib::Server& s) {
+        s.Get(R"(/fan/(\d+)\.html)", [&](const httplib::Request& request, httplib::Response& reply) {
+            ++served;
+            long id = std::stol(request.matches[1]);
+            std::string page;
+            for (long child = 3 * id + 1; child <= 3 * id + 3; ++child)
+                page += "<iframe src=\"" + std::to_string(child) + ".html\"></iframe>";
+            reply.set_content(page, "text/html");
+        });
+    });
+    auto document = Load(server.Url("/fan/0.html"));
+    EXPECT_EQ(FrameCount(document.get()), 3);
+    EXPECT_TRUE(FrameDocument(document.get(), 2));
+    EXPECT_EQ(served.load(), html::kMaxFrameDocuments + 1);
+}
+
+TEST_F(LoaderTest, BlankFrameIsAnEmptyDocumentOfTheSameOrigin)
+{
+    server_.Serve("/blank.html", "<iframe src=\"about:blank\"></iframe>");
+    auto document = Load(server_.Url("/blank.html"));
+    auto blank = FrameDocument(document.get(), 0);
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(Url(blank.get()), "about:blank");
+    EXPECT_EQ(FrameCount(blank.get()), 0);
 }
 
 TEST_F(LoaderTest, PageThatFramesItselfStopsAtOnce)
@@ -492,6 +529,7 @@ TEST_F(LoaderTest, PageThatCannotBeLoadedIsReportedWithAReason)
         {html::FileUrlOfPath(dir / "absent.html"), "No such file"},
         {html::FileUrlOfPath(dir.Path().string()), "folder"},
         {dir / "absent.html", "no such file"},
+        {"example.com/page.html", "write http:// or https://"},
         {"ftp://127.0.0.1/page.html", "only http:, https: and file:"},
         {"http://", ""},
         {"", "no address"},

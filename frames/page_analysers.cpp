@@ -1,0 +1,16 @@
+#include "frames/page_analysers.h"
+
+namespace ZoXMLInfoExtractors {
+
+CPageAnalysers::CPageAnalysers(std::int32_t frameMask) : frame(frameMask)
+{
+    frame.AddExtractor(&images);
+    frame.AddExtractor(&css);
+    frame.AddExtractor(&scripts);
+    frame.AddExtractor(&innerHtml);
+    frame.AddExtractor(&dom);
+    frame.AddExtractor(&objects);
+    objects.SetMembers({&flashes, &quickTime, &realPlayer, &mediaPlayer});
+}
+
+} // namespace ZoXMLInfoExtractors

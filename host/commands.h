@@ -1,0 +1,12 @@
+// The subcommands of the pagestower program, one function each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Each command gets its own arguments (without the command's name) and
+// returns the program's exit status.
+using CommandArgs = std::vector<std::string>;
+
+int RunInfoCommand(const CommandArgs& args);
+int RunSaveCommand(const CommandArgs& args);

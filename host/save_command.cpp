@@ -1,0 +1,122 @@
+// pagestower save URL -o FILE: loads the page as the browser would, then
+// saves it complete to FILE and FILE's "_files" folder.
+#include "host/commands.h"
+
+#include "pipelines/complete_page_pipeline.h"
+#include "platform/html/page_loader.h"
+#include "platform/html/web_browser.h"
+#include "platform/shell/path_functions.h"
+#include "platform/ui/console.h"
+#include "platform/ui/message_box.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kUsage[] = "usage: pagestower save URL -o FILE [--quiet] [--overwrite]";
+
+struct SaveArgs {
+    std::string url;
+    std::string file;
+    bool quiet = false;
+    bool overwrite = false;
+};
+
+bool ParseArgs(const CommandArgs& args, SaveArgs& parsed)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if ((arg == "-o" || arg == "--output") && i + 1 < args.size()) {
+            parsed.file = args[++i];
+        } else if (arg == "--quiet" || arg == "-q") {
+            parsed.quiet = true;
+        } else if (arg == "--overwrite") {
+            parsed.overwrite = true;
+        } else if (!arg.empty() && arg[0] != '-' && parsed.url.empty()) {
+            parsed.url = arg;
+        } else {
+            std::fprintf(stderr, "pagestower save: unexpected argument '%s'\n%s\n", arg.c_str(), kUsage);
+            return false;
+        }
+    }
+    if (parsed.url.empty() || parsed.file.empty()) {
+        std::fprintf(stderr, "%s\n", kUsage);
+        return false;
+    }
+    return true;
+}
+
+// FILE as the page file: ".htm" added when it has no extension, made
+// absolute so that the saved links are computed between full paths.
+std::string PagePath(std::string file)
+{
+    if (shell::PathFindExtension(file) == file.size()) shell::PathAddExtension(file, ".htm");
+    std::error_code error;
+    fs::path absolute = fs::absolute(file, error);
+    return error ? file : absolute.lexically_normal().string();
+}
+
+int Fail(const std::string& reason)
+{
+    std::fprintf(stderr, "pagestower: %s\n", reason.c_str());
+    return 1;
+}
+
+} // namespace
+
+int RunSaveCommand(const CommandArgs& args)
+{
+    SaveArgs parsed;
+    if (!ParseArgs(args, parsed)) return 2;
+    const std::string page = PagePath(parsed.file);
+    const std::string folder = CompanionFolder(page);
+
+    // The page file is not replaced without being asked to.
+    std::error_code error;
+    if (fs::is_directory(page, error)) return Fail(page + " is a folder");
+    if (fs::exists(fs::symlink_status(page, error)) && !parsed.overwrite)
+        return Fail(page + " exists; give --overwrite to replace it");
+
+    SetConsoleQuiet(parsed.quiet);
+    auto browser = WebBrowser::Create();
+    try {
+        browser->Navigate(parsed.url);
+    } catch (const html::PageLoadError& failure) {
+        return Fail(failure.what());
+    }
+    ComPtr<IDispatch> shown;
+    browser->get_Document(shown.put());
+    auto document = QueryInterfaceAs<IHTMLDocument2>(shown);
+    if (!document) return Fail("cannot load " + parsed.url + ": the browser shows no document");
+
+    SaveOutcome outcome;
+    try {
+        outcome = SaveCompletePage(document, page);
+    } catch (const std::exception&) {
+        // As the browser module's request flow reports any failure of a save.
+        MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
+        return 1;
+    }
+    switch (outcome) {
+    case SaveOutcome::PageWritten:
+        if (!parsed.quiet) std::printf("saved %s\n  with its files in %s\n", page.c_str(), folder.c_str());
+        return 0;
+    case SaveOutcome::Cancelled:
+        return Fail(fs::exists(folder, error) ? "save cancelled; what was saved so far stays in " + folder
+                                              : "save cancelled; nothing was saved");
+    case SaveOutcome::FolderNotCreated:
+        return 1;  // the message box has said why
+    case SaveOutcome::NoDocument:
+        return Fail("cannot load " + parsed.url + ": the browser shows no document");
+    case SaveOutcome::NoPageInfo:
+        return Fail("cannot save " + parsed.url + ": the page could not be analysed");
+    case SaveOutcome::PageNotWritten:
+        return Fail("cannot write " + page + " (its resources are in " + folder + ")");
+    }
+    return 1;
+}

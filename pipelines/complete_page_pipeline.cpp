@@ -1,0 +1,186 @@
+#include "pipelines/complete_page_pipeline.h"
+
+#include "analysis/document_extractors.h"
+#include "analysis/objects_extractor.h"
+#include "analysis/resource_extractors.h"
+#include "frames/frame_content_save_processor.h"
+#include "frames/frame_processor.h"
+#include "frames/frame_src_processor.h"
+#include "pipelines/create_folder_path.h"
+#include "pipelines/page_info_stylesheet.h"
+#include "pipelines/unscramble_text.h"
+#include "platform/com/text.h"
+#include "platform/shell/path_functions.h"
+#include "platform/ui/message_box.h"
+#include "platform/xml/xml_dom.h"
+#include "saving/file_naming.h"
+#include "saving/item_file_reserver.h"
+#include "saving/item_with_src_save_processor.h"
+#include "saving/item_with_src_save_processor_with_mime_detection.h"
+#include "saving/rewrite_texts.h"
+#include "ui/saving_progress_dialog.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+using namespace ZoXMLInfoExtractors;
+
+namespace {
+
+// The progress window as a run's progress.
+class CProgressWindow : public CSaveProgress {
+public:
+    CProgressWindow() : dialog_(CSavingProgressDialog::StartSavingProgress(nullptr)) {}
+    bool ReportStep(int percent, const std::string& text) override { return dialog_->ReportStep(percent, text); }
+    void CloseProgress() override { dialog_->CloseProgress(); }
+
+private:
+    ComPtr<CSavingProgressDialog> dialog_;
+};
+
+// Closes the progress on every way out, exceptions included.
+class ProgressCloser {
+public:
+    explicit ProgressCloser(std::unique_ptr<CSaveProgress> progress) : progress_(std::move(progress)) {}
+    ~ProgressCloser()
+    {
+        if (progress_) progress_->CloseProgress();
+    }
+    ProgressCloser(const ProgressCloser&) = delete;
+    ProgressCloser& operator=(const ProgressCloser&) = delete;
+
+    bool Step(int percent, const char* text) { return !progress_ || progress_->ReportStep(percent, text); }
+
+private:
+    std::unique_ptr<CSaveProgress> progress_;
+};
+
+ComPtr<IXMLDOMDocument2> NewXmlDocument()
+{
+    auto document = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument, CLSCTX_ALL);
+    if (document) document->put_async(VARIANT_FALSE);
+    return document;
+}
+
+// The analysers' tree through the stored stylesheet; empty when the
+// stylesheet cannot be read or applied.
+std::wstring TransformPageInfo(IXMLDOMElement* frameElement)
+{
+    std::string sheetText;
+    if (!frameElement || !UnscrambleText(kStoredPageInfoStylesheet, kPageInfoStylesheetKey, sheetText))
+        return {};
+    auto sheet = NewXmlDocument();
+    if (!sheet) return {};
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    sheet->loadXML(Widen(sheetText), &loaded);
+    if (loaded != VARIANT_TRUE) return {};
+    std::wstring transformed;
+    if (FAILED(frameElement->transformNode(sheet.get(), &transformed))) return {};
+    return transformed;
+}
+
+// Runs the analysers over the page and every frame, and gives the page-info
+// text with every address resolved (empty when it cannot be had).
+std::wstring AnalysePage(ComPtr<IHTMLDocument2> document, ProgressCloser& progress, bool& cancelled)
+{
+    CFrameProcessor frames(CFrameProcessor::kFrames | CFrameProcessor::kInlineFrames);
+    CImagesExtractor images;
+    CCSSExtractor css;
+    CScriptsExtractor scripts;
+    CInnerHTMLExtractor html(L"dochtml", L"HTML");
+    CDomExtractor dom;
+    CObjectsExtractor objects;
+    CFlashesExtractor flashes;
+    CQuickTimeExtractor quickTimes;
+    CRealPlayerExtractor realPlayers;
+    CMediaPlayerExtractor mediaPlayers;
+    frames.AddExtractor(&images);
+    frames.AddExtractor(&css);
+    frames.AddExtractor(&scripts);
+    frames.AddExtractor(&html);
+    frames.AddExtractor(&dom);
+    frames.AddExtractor(&objects);
+    objects.SetMembers({&flashes, &quickTimes, &realPlayers, &mediaPlayers});
+    frames.Process(std::move(document));
+
+    if (!progress.Step(30, "Analyzing links...")) {
+        cancelled = true;
+        return {};
+    }
+    std::wstring transformed = TransformPageInfo(frames.GetElement().get());
+    CSAXFrameSrcProcessor resolver;
+    resolver.Run(transformed);
+    return resolver.GetResult();
+}
+
+bool FileHasContent(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+} // namespace
+
+std::string CompanionFolder(const std::string& pagePath)
+{
+    std::string drive, folder, name;
+    shell::_splitpath(pagePath, &drive, &folder, &name, nullptr);
+    return drive + folder + name + "_files";
+}
+
+SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string& pagePath)
+{
+    return SaveCompletePage(std::move(document), pagePath,
+                            [] { return std::make_unique<CProgressWindow>(); });
+}
+
+SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string& pagePath,
+                             const SaveProgressStarter& startProgress)
+{
+    PrepareRewriteTexts();
+    if (!document) return SaveOutcome::NoDocument;
+    ProgressCloser progress(startProgress());
+
+    if (!progress.Step(10, "Analyzing...")) return SaveOutcome::Cancelled;
+    const std::string folder = CompanionFolder(pagePath);
+    if (!CreateFolderPath(folder)) {
+        MessageBoxA(nullptr, "Sorry, cannot create folder, please, specify existing folder", "Error",
+                    MB_ICONERROR);
+        return SaveOutcome::FolderNotCreated;
+    }
+
+    if (!progress.Step(20, "Detecting movies...")) return SaveOutcome::Cancelled;
+    bool cancelled = false;
+    std::wstring pageInfo = AnalysePage(std::move(document), progress, cancelled);
+    if (cancelled) return SaveOutcome::Cancelled;
+
+    if (!progress.Step(40, "Saving files...")) return SaveOutcome::Cancelled;
+    auto resolved = NewXmlDocument();
+    if (!resolved) return SaveOutcome::NoPageInfo;
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    resolved->loadXML(pageInfo, &loaded);
+    ComPtr<IXMLDOMElement> root;
+    if (loaded == VARIANT_TRUE) resolved->get_documentElement(root.put());
+    // Without a root element there is nothing the savers could walk.
+    if (!root) return SaveOutcome::NoPageInfo;
+
+    CItemWithSrcSaveProcessor(L"(//css/item|//scripts/item)[@src != '']", folder).Process(root);
+    CItemWithSrcSaveProcessorWithMimeDetection(L"(//images/item|//objects/*/item)[@src != '']", folder)
+        .Process(root);
+    CItemFileReserver(L"//*/frame[@src != \"\"]", folder).Process(root);
+
+    // Without "reservedPath" the page is not written and its file stays as it is.
+    const bool reserved = CreateEmptyFile(pagePath);
+    if (reserved) root->setAttribute(L"reservedPath", VARIANT(Widen(pagePath)));
+
+    if (!progress.Step(80, "Finalizing...")) return SaveOutcome::Cancelled;
+    CFrameContentSaveProcessor writer;
+    writer.Process(root);
+    // The file was emptied above, so content now is this run's, unless its
+    // writing broke off.
+    const auto& failed = writer.GetFailedPaths();
+    bool complete = std::find(failed.begin(), failed.end(), Widen(pagePath)) == failed.end();
+    return reserved && complete && FileHasContent(pagePath) ? SaveOutcome::PageWritten
+                                                             : SaveOutcome::PageNotWritten;
+}

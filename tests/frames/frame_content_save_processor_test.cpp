@@ -1,0 +1,115 @@
+#include "frames/frame_content_save_processor.h"
+
+#include "platform/com/text.h"
+#include "platform/xml/xml_dom.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+// Loads a page-info document and runs the saver over its root.
+CFrameContentSaveProcessor SaveFrames(const std::wstring& xml)
+{
+    auto document = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument);
+    EXPECT_TRUE(document);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    document->loadXML(xml, &loaded);
+    EXPECT_EQ(loaded, VARIANT_TRUE) << Narrow(xml);
+    ComPtr<IXMLDOMElement> root;
+    document->get_documentElement(root.put());
+    CFrameContentSaveProcessor saver;
+    saver.Process(ComPtr<IXMLDOMNode>(root.get()));
+    return saver;
+}
+
+std::wstring W(const TempDir& dir, const char* name) { return Widen(dir / name); }
+
+// The bytes of UTF-16LE text, for comparing with what was written.
+std::string Utf16(const std::wstring& text) { return ToUtf16LeBytes(text); }
+
+TEST(CFrameContentSaveProcessor, WritesThePageWithItsLinksRewritten)
+{
+    TempDir dir;
+    const std::wstring xml =
+        L"<frame src=\"http://h/dir/page.htm\" reservedPath=\"" + W(dir, "page.htm") + L"\">"
+        L"<images><item src=\"http://h/dir/a.gif\" relsrc=\"a.gif\" savedPath=\"" +
+        W(dir, "page_files/a.gif") + L"\"/></images>"
+        L"<dochtml><item>&lt;BODY&gt;&lt;IMG src=\"a.gif\"&gt;&lt;A href=\"next.htm\"&gt;n&lt;/A&gt;"
+        L"caf\u00e9 \U0001F600&lt;/BODY&gt;</item></dochtml>"
+        L"<anchors><item src=\"http://h/dir/next.htm\" relsrc=\"next.htm\"/></anchors><forms/></frame>";
+    WriteFileBytes(dir.Path() / "page.htm", "");
+    auto saver = SaveFrames(xml);
+    EXPECT_TRUE(saver.GetFailedPaths().empty());
+
+    const std::string expected =
+        std::string("\xFF\xFE", 2) +
+        Utf16(L"<HTML><BODY><IMG src=\"./page_files/a.gif\" ><A href=\"http://h/dir/next.htm\" >n</A>"
+              L"caf\u00e9 \U0001F600</BODY></HTML>");
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm"), expected);
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm").substr(0, 6), std::string("\xFF\xFE<\0H\0", 6));
+    // Exactly one file: the page.
+    int files = 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+TEST(CFrameContentSaveProcessor, WritesEveryFrameWithTextAndOnlyThose)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "page_files");
+    // The reserver leaves an empty file for each frame; a longer file at the
+    // page's path must be replaced, not appended to.
+    WriteFileBytes(dir.Path() / "page.htm", std::string(200, 'x'));
+    WriteFileBytes(dir.Path() / "page_files/f.htm", "");
+    WriteFileBytes(dir.Path() / "page_files/empty.htm", "");
+    WriteFileBytes(dir.Path() / "page_files/none.htm", "");
+    const std::wstring xml =
+        L"<frame src=\"http://h/page.htm\" reservedPath=\"" + W(dir, "page.htm") + L"\">"
+        L"<dochtml><item>&lt;FRAMESET&gt;&lt;FRAME src=f.htm&gt;&lt;/FRAMESET&gt;</item></dochtml>"
+        L"<frame src=\"http://h/f.htm\" relsrc=\"f.htm\" reservedPath=\"" + W(dir, "page_files/f.htm") + L"\">"
+        L"<images><item src=\"http://h/b.gif\" relsrc=\"b.gif\" savedPath=\"" + W(dir, "page_files/b.gif") +
+        L"\"/></images><dochtml><item>&lt;img src='b.gif'&gt;</item></dochtml></frame>"
+        L"<frame src=\"http://h/e.htm\" reservedPath=\"" + W(dir, "page_files/empty.htm") +
+        L"\"><dochtml><item/></dochtml></frame>"
+        L"<frame src=\"http://h/n.htm\" reservedPath=\"" + W(dir, "page_files/none.htm") + L"\"/>"
+        L"<frame src=\"\" reservedPath=\"" + W(dir, "page_files/nosrc.htm") +
+        L"\"><dochtml><item>x</item></dochtml></frame>"
+        L"</frame>";
+    auto saver = SaveFrames(xml);
+    EXPECT_TRUE(saver.GetFailedPaths().empty());
+
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm"),
+              "\xFF\xFE" + Utf16(L"<HTML><FRAMESET><FRAME src=\"./page_files/f.htm\" ></FRAMESET></HTML>"));
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/f.htm"),
+              "\xFF\xFE" + Utf16(L"<HTML><img src=\"./b.gif\" ></HTML>"));
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/empty.htm"), "");
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/none.htm"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "page_files/nosrc.htm"));
+}
+
+TEST(CFrameContentSaveProcessor, ReportsFilesItCouldNotWriteAndGoesOn)
+{
+    TempDir dir;
+    const std::wstring xml =
+        L"<frame src=\"http://h/page.htm\" reservedPath=\"" + W(dir, "missing/page.htm") +
+        L"\"><dochtml><item>a</item></dochtml>"
+        L"<frame src=\"http://h/f.htm\" reservedPath=\"/dev/full\"><dochtml><item>b</item></dochtml></frame>"
+        L"<frame src=\"http://h/g.htm\" reservedPath=\"" + W(dir, "g.htm") +
+        L"\"><dochtml><item>c</item></dochtml></frame></frame>";
+    auto saver = SaveFrames(xml);
+    ASSERT_EQ(saver.GetFailedPaths().size(), 2u);
+    EXPECT_EQ(saver.GetFailedPaths()[0], W(dir, "missing/page.htm"));
+    // A device that takes no data: the file opens, every write fails.
+    EXPECT_EQ(saver.GetFailedPaths()[1], L"/dev/full");
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "g.htm"), CFrameContentSaveProcessor::FileBytes(L"c"));
+}
+
+} // namespace

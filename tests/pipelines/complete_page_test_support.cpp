@@ -1,0 +1,60 @@
+#include "tests/pipelines/complete_page_test_support.h"
+
+#include "platform/com/text.h"
+#include "platform/html/web_browser.h"
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace pipeline_testing {
+
+ComPtr<IHTMLDocument2> LoadDocument(const std::string& url)
+{
+    auto browser = WebBrowser::Create();
+    browser->Navigate(url);
+    ComPtr<IDispatch> shown;
+    browser->get_Document(shown.put());
+    return QueryInterfaceAs<IHTMLDocument2>(shown);
+}
+
+std::string ReadSavedHtml(const std::filesystem::path& path)
+{
+    std::string bytes = testing_support::ReadFileBytes(path);
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) return {};
+    std::string text = Narrow(FromUtf16LeBytes(std::string_view(bytes).substr(2)));
+    return text.rfind("<HTML>", 0) == 0 ? text : std::string();
+}
+
+std::vector<Link> LinksOf(const std::string& html)
+{
+    static const std::regex tag(R"(<([A-Za-z]+)\b[^>]*>)");
+    static const std::regex attribute(R"re(\s(src|href|action)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
+                                      std::regex::icase);
+    std::vector<Link> links;
+    for (auto t = std::sregex_iterator(html.begin(), html.end(), tag); t != std::sregex_iterator(); ++t) {
+        std::string element = AsciiLower((*t)[1].str());
+        std::string text = (*t)[0].str();
+        for (auto a = std::sregex_iterator(text.begin(), text.end(), attribute); a != std::sregex_iterator(); ++a) {
+            const auto& match = *a;
+            std::string value = match[2].matched ? match[2].str()
+                              : match[3].matched ? match[3].str()
+                                                 : match[4].str();
+            links.push_back(Link {element, AsciiLower(match[1].str()), value});
+        }
+    }
+    return links;
+}
+
+std::vector<std::string> FilesBelow(const std::filesystem::path& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) files.push_back(std::filesystem::relative(it->path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace pipeline_testing

@@ -1,0 +1,101 @@
+#include "host/commands.h"
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::TestServer;
+using testing_support::WriteFileBytes;
+
+struct Outcome {
+    int status;
+    std::string errors;
+};
+
+Outcome Save(const CommandArgs& args)
+{
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int status = RunSaveCommand(args);
+    testing::internal::GetCapturedStdout();
+    return Outcome {status, testing::internal::GetCapturedStderr()};
+}
+
+class SaveCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.Serve("/page.htm", "<html><body><p>hello</p></body></html>");
+    }
+    TestServer server;
+    TempDir dir;
+};
+
+TEST_F(SaveCommand, AddsTheExtensionAndWritesThePage)
+{
+    Outcome run = Save({server.Url("/page.htm"), "-o", dir / "saved", "--quiet"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_GT(fs::file_size(dir / "saved.htm"), 0u);
+    EXPECT_TRUE(fs::is_directory(dir / "saved_files"));
+}
+
+TEST_F(SaveCommand, AnExistingFileIsReplacedOnlyWhenAskedTo)
+{
+    const std::string page = dir / "page.htm";
+    WriteFileBytes(page, "the user's own file");
+    Outcome refused = Save({server.Url("/page.htm"), "-o", page, "--quiet"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "pagestower: " + page + " exists; give --overwrite to replace it\n");
+    EXPECT_EQ(ReadFileBytes(page), "the user's own file");
+    EXPECT_FALSE(fs::exists(dir / "page_files"));
+
+    Outcome replaced = Save({server.Url("/page.htm"), "-o", page, "--quiet", "--overwrite"});
+    EXPECT_EQ(replaced.status, 0);
+    EXPECT_EQ(ReadFileBytes(page).substr(0, 2), "\xFF\xFE");
+}
+
+TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
+{
+    fs::create_directory(dir.Path() / "folder.htm");
+    WriteFileBytes(dir.Path() / "plain-file", "x");
+    struct Row {
+        const char* comment;
+        CommandArgs args;
+        int status;
+        std::string errorStart;  // the one line of errors begins so
+    };
+    const Row rows[] = {
+        {"no output file", {server.Url("/page.htm")}, 2, "usage: pagestower save"},
+        {"no address", {"-o", dir / "x.htm"}, 2, "usage: pagestower save"},
+        {"unknown option", {server.Url("/page.htm"), "-o", dir / "x.htm", "--fast"}, 2,
+         "pagestower save: unexpected argument '--fast'"},
+        {"a page that cannot be loaded", {server.Url("/missing.htm"), "-o", dir / "x.htm"}, 1,
+         "pagestower: cannot load " + server.Url("/missing.htm")},
+        {"the file is a folder", {server.Url("/page.htm"), "-o", dir / "folder.htm", "--overwrite"}, 1,
+         "pagestower: " + (dir / "folder.htm") + " is a folder"},
+        {"no folder can be made", {server.Url("/page.htm"), "-o", dir / "plain-file/x.htm"}, 1,
+         "Error: Sorry, cannot create folder, please, specify existing folder"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.comment);
+        Outcome run = Save(row.args);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.errors.rfind(row.errorStart, 0), 0u) << run.errors;
+        if (row.status == 1) {
+            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.htm"));
+}
+
+} // namespace
