@@ -61,6 +61,15 @@ std::string ResolveAddress(const std::string& base, std::wstring_view reference)
     if (!baseUrl || !ref) return {};
     boost::urls::url result;
     if (!boost::urls::resolve(*baseUrl, *ref, result)) return {};
+    // RFC 3986 removes ".." segments that would climb above the root
+    // ("http://a/../g" is "http://a/g"); Boost.URL keeps them.
+    if (result.has_authority()) {
+        std::string path(result.encoded_path());
+        bool changed = false;
+        while (path.rfind("/../", 0) == 0) { path.erase(0, 3); changed = true; }
+        if (path == "/..") { path = "/"; changed = true; }
+        if (changed) result.set_encoded_path(path);
+    }
     return std::string(result.buffer());
 }
 
