@@ -64,11 +64,11 @@ std::string ResolveAddress(const std::string& base, std::wstring_view reference)
     // RFC 3986 removes ".." segments that would climb above the root
     // ("http://a/../g" is "http://a/g"); Boost.URL keeps them.
     if (result.has_authority()) {
-        std::string path(result.encoded_path());
-        bool changed = false;
-        while (path.rfind("/../", 0) == 0) { path.erase(0, 3); changed = true; }
-        if (path == "/..") { path = "/"; changed = true; }
-        if (changed) result.set_encoded_path(path);
+        const std::string path(result.encoded_path());
+        std::string_view rest = path;
+        while (rest.substr(0, 4) == "/../") rest.remove_prefix(3);
+        if (rest == "/..") rest = "/";
+        if (rest.size() != path.size()) result.set_encoded_path(std::string(rest));
     }
     return std::string(result.buffer());
 }
