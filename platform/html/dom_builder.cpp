@@ -9,6 +9,21 @@ namespace html {
 
 namespace {
 
+// The parser's text is UTF-8 it produced itself; most of it is ASCII,
+// which is widened here without the general decoder.
+std::wstring WidenText(const char* text)
+{
+    if (!text) return {};
+    std::string_view view(text);
+    std::wstring out(view.size(), L'\0');
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        auto c = static_cast<unsigned char>(view[i]);
+        if (c >= 0x80) return Widen(view);
+        out[i] = static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
 Namespace NamespaceOf(GumboNamespaceEnum ns)
 {
     switch (ns) {
@@ -35,12 +50,12 @@ std::wstring ElementName(const GumboElement& element)
         GumboStringPiece piece {name.data(), name.size()};
         if (const char* svgName = gumbo_normalize_svg_tagname(&piece)) name = svgName;
     }
-    return Widen(name);
+    return WidenText(name.c_str());
 }
 
 std::wstring AttributeName(const GumboAttribute& attribute)
 {
-    std::wstring local = Widen(attribute.name ? attribute.name : "");
+    std::wstring local = WidenText(attribute.name);
     switch (attribute.attr_namespace) {
     case GUMBO_ATTR_NAMESPACE_XLINK: return L"xlink:" + local;
     case GUMBO_ATTR_NAMESPACE_XML: return L"xml:" + local;
@@ -49,15 +64,40 @@ std::wstring AttributeName(const GumboAttribute& attribute)
     }
 }
 
-void CopyElement(const GumboElement& from, Node& to)
+// Interns element and attribute names; HTML elements of known tags, the
+// most of a page, are looked up by tag without hashing.
+class Names {
+public:
+    explicit Names(DomTree& tree) : tree_(tree) {}
+
+    std::wstring_view Element(const GumboElement& element)
+    {
+        const bool known = element.tag != GUMBO_TAG_UNKNOWN && element.tag_namespace == GUMBO_NAMESPACE_HTML
+                           && element.tag < GUMBO_TAG_LAST;
+        if (known && !byTag_[element.tag].empty()) return byTag_[element.tag];
+        std::wstring_view name = tree_.Intern(ElementName(element));
+        if (known) byTag_[element.tag] = name;
+        return name;
+    }
+
+    std::wstring_view Attribute(const GumboAttribute& attribute)
+    {
+        return tree_.Intern(AttributeName(attribute));
+    }
+
+private:
+    DomTree& tree_;
+    std::wstring_view byTag_[GUMBO_TAG_LAST + 1] {};
+};
+
+void CopyElement(const GumboElement& from, Node& to, Names& names)
 {
     to.ns = NamespaceOf(from.tag_namespace);
-    to.name = ElementName(from);
+    to.name = names.Element(from);
     to.attributes.reserve(from.attributes.length);
     for (unsigned i = 0; i < from.attributes.length; ++i) {
         const auto* attribute = static_cast<const GumboAttribute*>(from.attributes.data[i]);
-        to.attributes.push_back({AttributeName(*attribute),
-                                 Widen(attribute->value ? attribute->value : "")});
+        to.attributes.push_back({names.Attribute(*attribute), WidenText(attribute->value)});
     }
 }
 
@@ -79,6 +119,7 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
     const std::string utf8 = Narrow(page);
     GumboParsePtr parse = ParseHtml(utf8);
     auto tree = std::make_unique<DomTree>();
+    Names names(*tree);
 
     // Pre-order walk with an explicit stack: children are pushed in reverse
     // so that nodes are created in document order.
@@ -86,6 +127,7 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
     auto pushChildren = [&pending](const GumboNode& from, Node& to) {
         const GumboVector* children = ChildrenOf(from);
         if (!children) return;
+        to.children.reserve(children->length);
         for (unsigned i = children->length; i-- > 0;)
             pending.emplace_back(static_cast<const GumboNode*>(children->data[i]), &to);
     };
@@ -98,7 +140,7 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
             Node& element = tree->Append(*parent, NodeType::Element);
-            CopyElement(from->v.element, element);
+            CopyElement(from->v.element, element, names);
             pushChildren(*from, element);
             break;
         }
@@ -106,12 +148,12 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA: {
             Node& text = tree->Append(*parent, NodeType::Text);
-            text.data = Widen(from->v.text.text ? from->v.text.text : "");
+            text.data = WidenText(from->v.text.text);
             break;
         }
         case GUMBO_NODE_COMMENT: {
             Node& comment = tree->Append(*parent, NodeType::Comment);
-            comment.data = Widen(from->v.text.text ? from->v.text.text : "");
+            comment.data = WidenText(from->v.text.text);
             break;
         }
         case GUMBO_NODE_DOCUMENT:

@@ -101,7 +101,7 @@ public:
     DomAttribute(ComPtr<HtmlDocument> document, const Attribute& attribute)
         : document_(std::move(document)), attribute_(attribute) {}
 
-    HRESULT get_nodeName(std::wstring* name) override { return GiveText(name, attribute_.name); }
+    HRESULT get_nodeName(std::wstring* name) override { return GiveText(name, std::wstring(attribute_.name)); }
 
     HRESULT get_nodeValue(VARIANT* value) override
     {
@@ -220,7 +220,7 @@ public:
 protected:
     std::wstring QualifiedName() const
     {
-        return node_.ns == Namespace::Html ? AsciiUpper(node_.name) : node_.name;
+        return node_.ns == Namespace::Html ? AsciiUpper(node_.name) : std::wstring(node_.name);
     }
 
     const std::wstring& Attribute(std::wstring_view name) const

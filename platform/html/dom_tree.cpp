@@ -1,15 +1,32 @@
 #include "platform/html/dom_tree.h"
 
-#include "platform/com/text.h"
 
 namespace html {
+
+namespace {
+
+wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
+
+bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+} // namespace
 
 const std::wstring* Node::Attr(std::wstring_view wanted) const
 {
     for (const Attribute& attribute : attributes)
-        if (attribute.name.size() == wanted.size() && AsciiLower(attribute.name) == AsciiLower(wanted))
-            return &attribute.value;
+        if (EqualIgnoringAsciiCase(attribute.name, wanted)) return &attribute.value;
     return nullptr;
+}
+
+std::wstring_view DomTree::Intern(std::wstring_view name)
+{
+    return *names_.emplace(name).first;
 }
 
 DomTree::DomTree()

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace html {
@@ -14,15 +15,18 @@ enum class NodeType { Document, Element, Text, Comment };
 enum class Namespace { Html, Svg, MathMl };
 
 struct Attribute {
-    std::wstring name;   // as serialised: lower case, "xlink:href" for foreign ones
+    // As serialised: lower case, "xlink:href" for foreign ones. Interned in
+    // the tree (DomTree::Intern).
+    std::wstring_view name;
     std::wstring value;
 };
 
 struct Node {
     NodeType type = NodeType::Element;
     Namespace ns = Namespace::Html;
-    // Element: the local name as serialised ("img", "foreignObject").
-    std::wstring name;
+    // Element: the local name as serialised ("img", "foreignObject"),
+    // interned in the tree.
+    std::wstring_view name;
     std::vector<Attribute> attributes;
     // Text and comment: their character data.
     std::wstring data;
@@ -60,8 +64,11 @@ public:
     const std::vector<Node*>& Elements() const { return elements_; }
     // The root element (<html>), null when the document has none.
     const Node* DocumentElement() const;
+    // A copy of `name` that lives as long as the tree; equal names share one.
+    std::wstring_view Intern(std::wstring_view name);
 
 private:
+    std::unordered_set<std::wstring> names_;   // stable: node-based
     std::deque<Node> nodes_;          // stable addresses
     std::vector<Node*> elements_;     // does not own
 };

@@ -383,15 +383,17 @@ bool SameOrigin(const std::string& a, const std::string& b)
 std::string PageAddressFor(const std::string& input)
 {
     if (input.empty()) throw PageLoadError("cannot load the page: no address given");
-    std::string scheme = SchemeOf(input);
-    // "c:" style one-letter schemes do not occur on POSIX; anything with a
-    // scheme is an address.
-    if (!scheme.empty()) return input;
+    const std::string scheme = SchemeOf(input);
+    if (scheme == "http" || scheme == "https" || scheme == "file") return input;
+    // Anything else is first taken as a local path ("notes:2.html" may be a
+    // file's name), then as an address of a scheme the loader refuses.
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(input, error);
-    if (error || !std::filesystem::exists(path, error))
-        throw PageLoadError("cannot load " + input + ": not an address, and no such file");
-    return FileUrlOfPath(path.lexically_normal().string());
+    if (!error && std::filesystem::exists(path, error))
+        return FileUrlOfPath(path.lexically_normal().string());
+    if (!scheme.empty()) return input;
+    throw PageLoadError("cannot load " + input
+                        + ": no such file, and not an address (write http:// or https:// before it)");
 }
 
 ComPtr<HtmlDocument> LoadPage(const std::string& address)

@@ -96,7 +96,7 @@ struct ImageState {
     std::string mimeType;
 };
 
-// The document's images by id attribute (or by position when they have none).
+// The document's images by position ("0", "1", ...).
 std::map<std::string, ImageState> Images(IHTMLDocument2* document)
 {
     std::map<std::string, ImageState> images;
@@ -257,11 +257,17 @@ TEST_F(LoaderTest, FrameRedirectedToAnotherOriginCannotBeReached)
             reply.set_redirect(other.Url("/elsewhere.html"), 302);
         });
     });
-    server.Serve("/page.html", "<iframe src=\"go.html\"></iframe><iframe src=\"stay.html\"></iframe>");
+    server.Serve("/page.html", "<iframe src=\"go.html\"></iframe><iframe src=\"stay.html\"></iframe>"
+                               "<iframe src=\"gone.html\"></iframe>");
     server.Serve("/stay.html", "<title>Stay</title>");
 
     auto document = Load(server.Url("/page.html"));
-    ASSERT_EQ(FrameCount(document.get()), 2);
+    ASSERT_EQ(FrameCount(document.get()), 3);
+    // A frame answered with an error status shows the server's own page, as
+    // in a browser.
+    auto gone = FrameDocument(document.get(), 2);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(Url(gone.get()), server.Url("/gone.html"));
     HRESULT result = S_OK;
     EXPECT_FALSE(FrameDocument(document.get(), 0, &result));
     EXPECT_TRUE(FAILED(result));
@@ -523,6 +529,7 @@ TEST_F(LoaderTest, PageThatCannotBeLoadedIsReportedWithAReason)
         {html::FileUrlOfPath(dir / "absent.html"), "No such file"},
         {html::FileUrlOfPath(dir.Path().string()), "folder"},
         {dir / "absent.html", "no such file"},
+        {"example.com/page.html", "write http:// or https://"},
         {"ftp://127.0.0.1/page.html", "only http:, https: and file:"},
         {"http://", ""},
         {"", "no address"},
