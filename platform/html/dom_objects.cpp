@@ -9,6 +9,7 @@
 #include "platform/html/serializer.h"
 
 #include <cmath>
+#include <optional>
 
 namespace html {
 
