@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The whole `pagestower save` (loading the page as a browser, then saving it
+# complete) against `wget -p -k` on the same page, in the same run, from the
+# same loopback server.
+#
+# 1. The generated page: 300 images, 10 style sheets, 10 scripts and 4
+#    frames of 20 images each. Prints both times, their ratio (target: at
+#    most 1.0) and the peak memory of each.
+# 2. The same page with large images, totalling about 500 MB of resources.
+#    Prints the peak memory of each (target for pagestower: under 100 MB).
+#
+#   bench/save_bench.sh [runs] [large-megabytes]     (after scripts/build.sh)
+#
+# large-megabytes 0 skips the second part.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+large_mb=${2:-500}
+build=${BUILD_DIR:-build}
+pagestower=$build/host/pagestower
+[ -x "$pagestower" ] || { echo "save_bench: build first ($pagestower is missing)" >&2; exit 1; }
+command -v wget >/dev/null || { echo "save_bench: wget is missing" >&2; exit 1; }
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# site FOLDER IMAGE-BYTES: the generated page; images of IMAGE-BYTES (0:
+# small real PNGs) are a PNG header followed by filler, which is all a
+# content-type check reads.
+site() {
+  python3 - "$1" "$2" <<'PY'
+import os, struct, sys, zlib
+root, size = sys.argv[1], int(sys.argv[2])
+os.makedirs(root)
+def png(seed):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    w, h = 16 + seed % 17, 16 + seed % 13
+    raw = b"".join(b"\x00" + bytes(((x * seed + y) % 256) for x in range(w * 3)) for y in range(h))
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    return data + bytes([seed % 251]) * max(0, size - len(data))
+def write(name, data):
+    with open(os.path.join(root, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+for i in range(300 + 4 * 20):
+    write(f"img{i}.png", png(i + 1))
+for i in range(10):
+    write(f"sheet{i}.css", "".join(f".c{i}-{j} {{ margin: {j}px; }}\n" for j in range(200)))
+    write(f"script{i}.js", "".join(f"var v{i}_{j} = {j};\n" for j in range(200)))
+for f in range(4):
+    imgs = "".join(f'<img src="img{300 + f * 20 + j}.png">\n' for j in range(20))
+    write(f"frame{f}.html", f"<!DOCTYPE html><html><head><title>Frame {f}</title></head><body>{imgs}</body></html>")
+head = "".join(f'<link rel="stylesheet" href="sheet{i}.css">\n<script src="script{i}.js"></script>\n'
+               for i in range(10))
+body = "".join(f'<img src="img{i}.png" alt="{i}">\n' for i in range(300))
+frames = "".join(f'<iframe src="frame{f}.html"></iframe>\n' for f in range(4))
+write("index.html", f"<!DOCTYPE html><html><head><title>Bench</title>{head}</head><body>{body}{frames}</body></html>")
+PY
+}
+
+# measure RUNS PREPARE COMMAND...: wall time of RUNS runs of COMMAND (after
+# PREPARE each time, which is not timed) and the largest peak resident
+# memory of one run; prints "seconds kilobytes".
+measure() {
+  python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+runs, prepare, command = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+total, peak = 0.0, 0
+for _ in range(runs):
+    subprocess.run(prepare, shell=True, check=True)
+    start = time.monotonic()
+    done = subprocess.run(command, stdout=subprocess.DEVNULL)
+    total += time.monotonic() - start
+    if done.returncode != 0:
+        sys.exit(f"save_bench: {command[0]} failed with status {done.returncode}")
+    # Children's peak is the largest of any child so far, in kilobytes.
+    peak = max(peak, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+print(f"{total:.3f} {peak}")
+PY
+}
+
+# serve FOLDER: a threaded HTTP/1.0 server (one connection per request) on
+# a free port. Servers that write a response's head and body apart stall a
+# kept-alive connection on every small file (Nagle's algorithm against
+# delayed acknowledgements); that would cost wget, which fetches one file
+# after the other, far more than the real work and flatter the comparison.
+serve() {
+  rm -f "$work/port"
+  python3 - "$1" "$work/port" <<'PY' &
+import functools, http.server, os, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+    def log_message(self, *args):
+        pass
+handler = functools.partial(Handler, directory=sys.argv[1])
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+with open(sys.argv[2] + ".tmp", "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(sys.argv[2] + ".tmp", sys.argv[2])
+server.serve_forever()
+PY
+  server_pid=$!
+  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+  url="http://127.0.0.1:$(cat "$work/port")/index.html"
+}
+
+stop() {
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=
+}
+
+# Each measurement runs in a fresh Python, so peaks do not carry over.
+compare() {
+  local runs=$1
+  ours=$(measure "$runs" "rm -rf '$work/ours'" \
+    "$pagestower" save "$url" -o "$work/ours/page.htm" --quiet)
+  theirs=$(measure "$runs" "rm -rf '$work/wget'" \
+    wget -q -p -k -e robots=off -P "$work/wget" "$url")
+}
+
+site "$work/site" 0
+serve "$work/site"
+# One warm-up of each, so that neither pays for a cold file cache.
+"$pagestower" save "$url" -o "$work/warm/page.htm" --quiet
+wget -q -p -k -e robots=off -P "$work/wget-warm" "$url"
+compare "$runs"
+read -r our_time our_peak <<<"$ours"
+read -r wget_time wget_peak <<<"$theirs"
+stop
+printf 'page: 300 images, 10 style sheets, 10 scripts, 4 frames of 20 images (%s files saved)\n' \
+  "$(find "$work/ours" -type f | wc -l)"
+printf 'pagestower save: %.3f s for %d runs, peak %d MB\n' "$our_time" "$runs" $((our_peak / 1024))
+printf 'wget -p -k:      %.3f s for %d runs, peak %d MB\n' "$wget_time" "$runs" $((wget_peak / 1024))
+printf 'ratio pagestower / wget -p -k: %.2f (target at most 1.00)\n' \
+  "$(awk -v a="$our_time" -v b="$wget_time" 'BEGIN { print a / b }')"
+
+if [ "$large_mb" -gt 0 ]; then
+  rm -rf "$work/site" "$work/ours" "$work/wget" "$work/warm" "$work/wget-warm"
+  site "$work/large" $((large_mb * 1024 * 1024 / 380))
+  serve "$work/large"
+  compare 1
+  read -r our_time our_peak <<<"$ours"
+  read -r wget_time wget_peak <<<"$theirs"
+  stop
+  printf 'large page: %d MB of resources\n' "$(du -sm "$work/large" | cut -f1)"
+  printf 'pagestower save: %.3f s, peak %d MB (target under 100 MB)\n' "$our_time" $((our_peak / 1024))
+  printf 'wget -p -k:      %.3f s, peak %d MB\n' "$wget_time" $((wget_peak / 1024))
+fi
