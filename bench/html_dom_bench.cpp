@@ -3,6 +3,7 @@
 // (best of several rounds each). The document model adds the wide-to-UTF-8
 // conversion, the copy into its own tree and the load list to gumbo's work.
 #include "platform/com/text.h"
+#include "platform/html/document_interfaces.h"
 #include "platform/html/element_interfaces.h"
 #include "platform/html/html_document.h"
 
@@ -72,11 +73,24 @@ int main()
         all->get_length(&elements);
     });
 
+    // What the system reads next: the HTML element's innerHTML.
+    auto document = HtmlDocument::Parse(wide, "http://bench.example/page.html");
+    ComPtr<IHTMLElement> root;
+    QueryInterfaceAs<IHTMLDocument3>(document)->get_documentElement(root.put());
+    std::size_t serialised = 0;
+    double inner = BestSeconds(rounds, [&] {
+        std::wstring html;
+        root->get_innerHTML(&html);
+        serialised = html.size();
+    });
+
     std::printf("page: %.1f MB, %d elements (gumbo root children: %zu)\n",
                 utf8.size() / 1048576.0, elements, gumboNodes);
     std::printf("gumbo parse:        %.3f s\n", gumbo);
     std::printf("document model:     %.3f s\n", dom);
     std::printf("ratio (model/gumbo): %.2f\n", dom / gumbo);
+    std::printf("innerHTML of <html>: %.3f s (%zu characters), ratio to gumbo parse %.2f\n",
+                inner, serialised, inner / gumbo);
     std::printf("target: the model of a 5 MB page in well under a second: %s\n",
                 dom < 1.0 ? "met" : "NOT met");
     return 0;

@@ -61,6 +61,15 @@ std::string ResolveAddress(const std::string& base, std::wstring_view reference)
     if (!baseUrl || !ref) return {};
     boost::urls::url result;
     if (!boost::urls::resolve(*baseUrl, *ref, result)) return {};
+    // RFC 3986 removes ".." segments that would climb above the root
+    // ("http://a/../g" is "http://a/g"); Boost.URL keeps them.
+    if (result.has_authority()) {
+        const std::string path(result.encoded_path());
+        std::string_view rest = path;
+        while (rest.substr(0, 4) == "/../") rest.remove_prefix(3);
+        if (rest == "/..") rest = "/";
+        if (rest.size() != path.size()) result.set_encoded_path(std::string(rest));
+    }
     return std::string(result.buffer());
 }
 

@@ -76,7 +76,7 @@ ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::stri
         break;
     }
 
-    for (const Node* element : tree.Elements()) {
+    for (Node* element : tree.Elements()) {
         auto load = LoadOf(*element);
         if (!load) continue;
         const std::wstring* address = element->Attr(load->second);
@@ -87,7 +87,7 @@ ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::stri
         state.kind = load->first;
         state.url = std::move(resolved);
         state.node = element;
-        const_cast<Node*>(element)->resource = static_cast<std::int32_t>(document->resources_.size());
+        element->resource = static_cast<std::int32_t>(document->resources_.size());
         document->resources_.push_back(std::move(state));
     }
     return document;
