@@ -41,11 +41,14 @@ protected:
         std::filesystem::create_directory(folder_);
     }
 
-    // Loads the page-info document with "U/" standing for the server's address.
+    // Loads the page-info document with "U/" at the start of an attribute value
+    // standing for the server's address. Only a value's start is replaced: a
+    // temporary folder's random name may hold "U/" too (".../pagestower-test-ab12QU/").
     ComPtr<IXMLDOMElement> Load(std::string text)
     {
-        for (std::size_t at; (at = text.find("U/")) != std::string::npos;)
-            text.replace(at, 2, server_.Url("/"));
+        const std::string address = server_.Url("/");
+        for (std::size_t at = 0; (at = text.find("\"U/", at)) != std::string::npos; at += address.size() + 1)
+            text.replace(at + 1, 2, address);
         document_ = ZoXMLInfoExtractors::CreateXmlDocument();
         VARIANT_BOOL ok = VARIANT_FALSE;
         document_->loadXML(Widen(text), &ok);
