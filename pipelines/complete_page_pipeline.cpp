@@ -1,11 +1,8 @@
 #include "pipelines/complete_page_pipeline.h"
 
-#include "analysis/document_extractors.h"
-#include "analysis/objects_extractor.h"
-#include "analysis/resource_extractors.h"
 #include "frames/frame_content_save_processor.h"
-#include "frames/frame_processor.h"
 #include "frames/frame_src_processor.h"
+#include "frames/page_analysers.h"
 #include "pipelines/create_folder_path.h"
 #include "pipelines/page_info_stylesheet.h"
 #include "pipelines/unscramble_text.h"
@@ -13,6 +10,8 @@
 #include "platform/shell/path_functions.h"
 #include "platform/ui/message_box.h"
 #include "platform/xml/xml_dom.h"
+#include "platform/net/url_cracker.h"
+#include "saving/fetch.h"
 #include "saving/file_naming.h"
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
@@ -84,31 +83,14 @@ std::wstring TransformPageInfo(IXMLDOMElement* frameElement)
 // text with every address resolved (empty when it cannot be had).
 std::wstring AnalysePage(ComPtr<IHTMLDocument2> document, ProgressCloser& progress, bool& cancelled)
 {
-    CFrameProcessor frames(CFrameProcessor::kFrames | CFrameProcessor::kInlineFrames);
-    CImagesExtractor images;
-    CCSSExtractor css;
-    CScriptsExtractor scripts;
-    CInnerHTMLExtractor html(L"dochtml", L"HTML");
-    CDomExtractor dom;
-    CObjectsExtractor objects;
-    CFlashesExtractor flashes;
-    CQuickTimeExtractor quickTimes;
-    CRealPlayerExtractor realPlayers;
-    CMediaPlayerExtractor mediaPlayers;
-    frames.AddExtractor(&images);
-    frames.AddExtractor(&css);
-    frames.AddExtractor(&scripts);
-    frames.AddExtractor(&html);
-    frames.AddExtractor(&dom);
-    frames.AddExtractor(&objects);
-    objects.SetMembers({&flashes, &quickTimes, &realPlayers, &mediaPlayers});
-    frames.Process(std::move(document));
+    CPageAnalysers analysers;
+    analysers.Process(std::move(document));
 
     if (!progress.Step(30, "Analyzing links...")) {
         cancelled = true;
         return {};
     }
-    std::wstring transformed = TransformPageInfo(frames.GetElement().get());
+    std::wstring transformed = TransformPageInfo(analysers.frame.GetElement().get());
     CSAXFrameSrcProcessor resolver;
     resolver.Run(transformed);
     return resolver.GetResult();
@@ -140,6 +122,13 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
 {
     PrepareRewriteTexts();
     if (!document) return SaveOutcome::NoDocument;
+    // Resources with file: addresses are read from disk only for a page that
+    // is itself a local file.
+    std::wstring pageAddress;
+    document->get_URL(&pageAddress);
+    net::CUrl pageUrl;
+    CLocalPageScope localPage(pageUrl.CrackUrl(Narrow(pageAddress)) &&
+                              pageUrl.GetScheme() == net::UrlScheme::kFile);
     ProgressCloser progress(startProgress());
 
     if (!progress.Step(10, "Analyzing...")) return SaveOutcome::Cancelled;

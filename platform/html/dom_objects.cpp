@@ -9,6 +9,7 @@
 #include "platform/html/serializer.h"
 
 #include <cmath>
+#include <optional>
 
 namespace html {
 
@@ -146,7 +147,7 @@ public:
             found = &element_.attributes[static_cast<std::size_t>(name->lVal)];
         } else if (name->vt == VT_BSTR) {
             for (const Attribute& a : element_.attributes)
-                if (AsciiLower(a.name) == AsciiLower(name->bstrVal)) { found = &a; break; }
+                if (EqualIgnoringAsciiCase(a.name, name->bstrVal)) { found = &a; break; }
             if (!found) return S_FALSE;
         } else {
             return E_INVALIDARG;
@@ -356,10 +357,9 @@ public:
         if (!collection) return E_POINTER;
         *collection = nullptr;
         if (name.vt != VT_BSTR) return E_INVALIDARG;
-        const std::wstring wanted = AsciiLower(name.bstrVal);
         std::vector<const Node*> matching;
         for (const Node* element : elements_)
-            if (AsciiLower(element->name) == wanted) matching.push_back(element);
+            if (EqualIgnoringAsciiCase(element->name, name.bstrVal)) matching.push_back(element);
         return GiveObject(collection, MakeElementCollection(document_, std::move(matching)));
     }
 

@@ -7,6 +7,8 @@ namespace {
 
 wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
 
+} // namespace
+
 bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b)
 {
     if (a.size() != b.size()) return false;
@@ -14,8 +16,6 @@ bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b)
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
-
-} // namespace
 
 const std::wstring* Node::Attr(std::wstring_view wanted) const
 {

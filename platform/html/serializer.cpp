@@ -81,7 +81,6 @@ std::wstring SerializeChildren(const Node& node)
         for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it)
             pending.push_back({*it, false});
     };
-    if (node.IsElement() && KeepsLeadingNewline(node)) out += L'\n';
     pushChildren(node);
 
     while (!pending.empty()) {

@@ -4,8 +4,9 @@
 #include "platform/html/web_browser.h"
 #include "tests/support/temp_dir.h"
 
+#include <boost/regex.hpp>
+
 #include <algorithm>
-#include <regex>
 
 namespace pipeline_testing {
 
@@ -28,14 +29,14 @@ std::string ReadSavedHtml(const std::filesystem::path& path)
 
 std::vector<Link> LinksOf(const std::string& html)
 {
-    static const std::regex tag(R"(<([A-Za-z]+)\b[^>]*>)");
-    static const std::regex attribute(R"re(\s(src|href|action)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
-                                      std::regex::icase);
+    static const boost::regex tag(R"(<([A-Za-z]+)\b[^>]*>)");
+    static const boost::regex attribute(R"re(\s(src|href|action)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re",
+                                      boost::regex::icase);
     std::vector<Link> links;
-    for (auto t = std::sregex_iterator(html.begin(), html.end(), tag); t != std::sregex_iterator(); ++t) {
+    for (auto t = boost::sregex_iterator(html.begin(), html.end(), tag); t != boost::sregex_iterator(); ++t) {
         std::string element = AsciiLower((*t)[1].str());
         std::string text = (*t)[0].str();
-        for (auto a = std::sregex_iterator(text.begin(), text.end(), attribute); a != std::sregex_iterator(); ++a) {
+        for (auto a = boost::sregex_iterator(text.begin(), text.end(), attribute); a != boost::sregex_iterator(); ++a) {
             const auto& match = *a;
             std::string value = match[2].matched ? match[2].str()
                               : match[3].matched ? match[3].str()

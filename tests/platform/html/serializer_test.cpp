@@ -86,4 +86,11 @@ TEST(InnerHtml, OfTheHtmlElementHoldsHeadAndBody)
     EXPECT_EQ(Narrow(InnerHtml(Page(L""), L"html")), "<head></head><body></body>");
 }
 
+// The line break is written back after a <pre> start tag inside the
+// fragment only: a <pre>'s own innerHTML is its text as it is.
+TEST(InnerHtml, OfAPreIsItsText)
+{
+    EXPECT_EQ(Narrow(InnerHtml(Page(L"<pre>\n\nx</pre>"), L"pre")), "\nx");
+}
+
 } // namespace
