@@ -15,14 +15,9 @@ void CItemWithSrcSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
     std::wstring src;
     if (!NodeAttributes::Read(element.get(), L"src", src)) return;
 
-    if (const auto known = savedPaths_.find(src); known != savedPaths_.end()) {
-        NodeAttributes::Write(element.get(), L"savedPath", known->second);
-        return;
-    }
+    if (savedPaths_.Reuse(element.get(), src)) return;
     const std::string url = Narrow(src);
     std::string path;
     if (!MakeSavePath(url, folder_, path, "") || !FetchToFile(url, path)) return;
-    const std::wstring saved = Widen(path);
-    savedPaths_.emplace(src, saved);
-    NodeAttributes::Write(element.get(), L"savedPath", saved);
+    savedPaths_.Record(element.get(), src, path);
 }

@@ -45,10 +45,7 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
     std::wstring src;
     if (!NodeAttributes::Read(element.get(), L"src", src)) return;
 
-    if (const auto known = savedPaths_.find(src); known != savedPaths_.end()) {
-        NodeAttributes::Write(element.get(), L"savedPath", known->second);
-        return;
-    }
+    if (savedPaths_.Reuse(element.get(), src)) return;
     const std::string url = Narrow(src);
     CByteBuffer buffer;
     if (!FetchToMemory(url, buffer)) return;
@@ -69,7 +66,5 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
         return;
     }
     if (!file.Close()) return;
-    const std::wstring saved = Widen(path);
-    savedPaths_.emplace(src, saved);
-    NodeAttributes::Write(element.get(), L"savedPath", saved);
+    savedPaths_.Record(element.get(), src, path);
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "saving/node_processor.h"
+#include "saving/saved_paths.h"
 
-#include <map>
 #include <string>
 
 class CItemWithSrcSaveProcessorWithMimeDetection : public CXPathNodeProcessor {
@@ -24,8 +24,6 @@ public:
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
 
 private:
-    // "src" to the saved path. Addresses compare code unit by code unit:
-    // two different addresses never share a file.
-    std::map<std::wstring, std::wstring> savedPaths_;
+    CSavedPaths savedPaths_;
     std::string folder_;
 };

@@ -217,18 +217,72 @@ std::string ApplyDecoding(std::string_view text, Decode mode)
     return out;
 }
 
-// RFC 3986 section 5.2.4 drops ".." segments that would climb above the
-// root ("http://a/../g" is "http://a/g"); Boost.URL 1.81 keeps them.
-void DropClimbingSegments(urls::url& address)
+// A byte RFC 3986 section 2.3 calls unreserved.
+bool IsUnreserved(char c)
 {
-    if (!address.is_path_absolute()) return;
-    auto segments = address.encoded_segments();
-    bool dropped = false;
-    while (!segments.empty() && *segments.begin() == "..") {
-        segments.erase(segments.begin());
-        dropped = true;
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+// RFC 3986 section 6.2.2.2: escapes of unreserved bytes decoded, the hex
+// digits of the others in upper case.
+std::string NormalizeEscapes(std::string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%' || i + 2 >= path.size() || !IsHex(path[i + 1]) || !IsHex(path[i + 2])) {
+            out += path[i];
+            continue;
+        }
+        const char c = static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
+        if (IsUnreserved(c)) out += c;
+        else AppendEscape(out, static_cast<unsigned char>(c));
+        i += 2;
     }
-    if (dropped && address.encoded_path().empty()) address.set_path_absolute(true);
+    return out;
+}
+
+// RFC 3986 section 5.2.4, remove_dot_segments, on a path's text; ".."
+// segments that would climb above the root are dropped ("/../g" is "/g").
+std::string RemoveDotSegments(std::string_view input)
+{
+    std::string output;
+    while (!input.empty()) {
+        if (input.starts_with("../")) input.remove_prefix(3);
+        else if (input.starts_with("./")) input.remove_prefix(2);
+        else if (input.starts_with("/./")) input.remove_prefix(2);
+        else if (input == "/.") input = "/";
+        else if (input.starts_with("/../") || input == "/..") {
+            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
+            const std::size_t last = output.rfind('/');
+            output.erase(last == std::string::npos ? 0 : last);
+        } else if (input == "." || input == "..") {
+            input = {};
+        } else {
+            const std::size_t end = input.find('/', 1);
+            const std::size_t length = end == std::string_view::npos ? input.size() : end;
+            output.append(input.substr(0, length));
+            input.remove_prefix(length);
+        }
+    }
+    return output;
+}
+
+// Gives `address` the path `path` by rebuilding its text. Boost.URL 1.81's
+// own path editing and normalisation are not used for this: they put "/."
+// before a path beginning with "//" even after an authority, where nothing
+// needs it, and normalising "s:/a/..//x" gives "s://x", whose "x" is then a
+// host. Without an authority such a path is guarded here by "/.".
+void ReplacePath(urls::url& address, std::string path)
+{
+    const std::string_view text = address.buffer();
+    const std::string_view old = address.encoded_path();
+    const std::size_t begin = static_cast<std::size_t>(old.data() - text.data());
+    if (!address.has_authority() && path.starts_with("//")) path.insert(0, "/.");
+    std::string rebuilt(text.substr(0, begin));
+    rebuilt += path;
+    rebuilt += text.substr(begin + old.size());
+    if (auto parsed = urls::parse_uri(rebuilt)) address = urls::url(*parsed);
 }
 
 std::optional<urls::url> ParseAbsolute(std::string_view text)
@@ -253,7 +307,7 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
     if (!reference) return false;
     urls::url result;
     if (!urls::resolve(*baseAddress, *reference, result)) return false;
-    DropClimbingSegments(result);
+    if (result.is_path_absolute()) ReplacePath(result, RemoveDotSegments(result.encoded_path()));
     combined = ApplyDecoding(result.buffer(), DecodeMode(flags));
     return true;
 }
@@ -266,10 +320,8 @@ bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD
     address->normalize_scheme();
     // Only hierarchical paths have dot segments; "mailto:" and "javascript:"
     // texts are left as they are.
-    if (address->is_path_absolute()) {
-        address->normalize_path();
-        DropClimbingSegments(*address);
-    }
+    if (address->is_path_absolute())
+        ReplacePath(*address, RemoveDotSegments(NormalizeEscapes(address->encoded_path())));
     if (address->has_authority() && address->encoded_path().empty()) address->set_path_absolute(true);
     canonical = ApplyDecoding(address->buffer(), DecodeMode(flags));
     return true;

@@ -98,6 +98,10 @@ TEST(InternetCombineUrl, TakesAddressesAsPagesWriteThem)
         {"http://h/dir/", "  a.gif \n", "http://h/dir/a.gif"},
         // An absolute reference replaces the base.
         {"http://h/dir/", "https://other/x.gif", "https://other/x.gif"},
+        // A path left beginning with "//" needs no "/." guard after an authority,
+        // and keeps one without, so that its first segment does not become a host.
+        {"http://h/a/", "..//x", "http://h//x"},
+        {"s:/a/b", "..//x", "s:/.//x"},
         // Failures: a base without a scheme, an unreadable base, unknown flags.
         {"/dir/page.htm", "a.gif", nullptr},
         {"", "a.gif", nullptr},
@@ -131,6 +135,14 @@ TEST(InternetCanonicalizeUrl, DecodesEscapesAndRemovesDotSegments)
         {"http://h/%41%20b", "http://h/A%20b", ICU_DECODE},
         {"http://h/a b", "http://h/a%20b", 0},
         {"http://h/a b", "http://h/a b", ICU_NO_ENCODE},
+        // Dot segments go without a trace: no "/." is left after an authority,
+        // and a path without one that begins with "//" keeps it, as "x" must not
+        // become a host. Escapes of unreserved bytes are decoded.
+        {"http://h/..//x", "http://h//x", 0},
+        {"http://h/..", "http://h/", 0},
+        {"s:///..//h@y", "s:////h@y", 0},
+        {"s:/a/..//x", "s:/.//x", 0},
+        {"http://h/%7e%2fb", "http://h/~%2Fb", 0},
         // Texts without a hierarchical path keep their dots.
         {"javascript:go('a/../b')", "javascript:go('a/../b')", both},
         // Not absolute addresses.

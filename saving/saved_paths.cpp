@@ -1,0 +1,19 @@
+#include "saving/saved_paths.h"
+
+#include "platform/com/text.h"
+#include "saving/node_processor.h"
+
+bool CSavedPaths::Reuse(IXMLDOMElement* element, const std::wstring& src) const
+{
+    const auto known = paths_.find(src);
+    if (known == paths_.end()) return false;
+    NodeAttributes::Write(element, L"savedPath", known->second);
+    return true;
+}
+
+void CSavedPaths::Record(IXMLDOMElement* element, const std::wstring& src, const std::string& path)
+{
+    const std::wstring saved = Widen(path);
+    paths_.emplace(src, saved);
+    NodeAttributes::Write(element, L"savedPath", saved);
+}
