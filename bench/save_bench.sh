@@ -12,6 +12,12 @@
 #   bench/save_bench.sh [runs] [large-megabytes]     (after scripts/build.sh)
 #
 # large-megabytes 0 skips the second part.
+#
+# Latest (3 runs): pagestower 0.72 s a run (1.21 s before link rewriting
+# searched only the tags holding an address), wget 0.69 s; ratio 1.05.
+# wget's own time swings between 0.3 s and 2 s a run here (whole-second
+# stalls), so compare pagestower's times first. 500 MB page: 5.1 s against
+# wget's 1.7 s, peak 23 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
