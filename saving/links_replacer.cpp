@@ -3,7 +3,7 @@
 #include "platform/shell/relative_path.h"
 #include "saving/rewrite_texts.h"
 
-#include <boost/regex.hpp>
+#include <vector>
 
 namespace {
 
@@ -39,12 +39,13 @@ void CLinksReplacer::ProcessNode(ComPtr<IXMLDOMNode> node)
     if (!element) return;
 
     std::wstring alternation;
+    std::vector<std::wstring> literals;
     const std::pair<const wchar_t*, bool> forms[] = {
         {L"src", false}, {L"relsrc", true}, {L"relrootsrc", true}};
     for (const auto& [name, relative] : forms) {
         std::wstring value;
         if (NodeAttributes::Read(element.get(), name, value))
-            AddAlternative(alternation, value, relative, handled);
+            AddAlternative(alternation, value, relative, handled, &literals);
     }
     if (alternation.empty()) return;
 
@@ -57,10 +58,11 @@ void CLinksReplacer::ProcessNode(ComPtr<IXMLDOMNode> node)
     if (!PathRelativePathTo(link, fromPath, target)) link = target;
     link = LinkForHtml(link);
 
-    const boost::wregex pattern(GetRewriteText(RewriteText::kLinkOpeningPiece) + alternation +
-                                    GetRewriteText(RewriteText::kLinkClosingPiece),
-                                boost::regex::perl);
+    // Every match begins at a start tag's "<" and holds one of the
+    // literals, so only the tags holding one are searched.
+    const std::wstring pattern = GetRewriteText(RewriteText::kLinkOpeningPiece) + alternation +
+                                 GetRewriteText(RewriteText::kLinkClosingPiece);
     const std::wstring format = L"(?1$1)(?2$2)(?3)(?4\"" + EscapeForFormat(link) +
                                 L"\" )(?6)(?7$7)(?8$8)";
-    text = boost::regex_replace(text, pattern, format, boost::format_all);
+    ReplaceInTagsHolding(text, pattern, format, literals);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 
@@ -28,10 +29,19 @@ std::wstring Unscramble(const unsigned char (&stored)[N])
 
 const wchar_t kRelativePrefix[] = L"[\\.\\\\/]*";
 
-std::wstring ReplaceAll(const std::wstring& text, RewriteText pattern, RewriteText format)
+// The escaping expressions are compiled once: every address of a page goes
+// through them.
+std::wstring ReplaceAll(const std::wstring& text, const boost::wregex& expression, RewriteText format)
 {
-    const boost::wregex expression(GetRewriteText(pattern), boost::regex::perl);
     return boost::regex_replace(text, expression, GetRewriteText(format), boost::format_all);
+}
+
+const boost::wregex& Compiled(RewriteText pattern)
+{
+    static const boost::wregex escape(GetRewriteText(RewriteText::kEscapePattern), boost::regex::perl);
+    static const boost::wregex formatEscape(GetRewriteText(RewriteText::kFormatEscapePattern),
+                                            boost::regex::perl);
+    return pattern == RewriteText::kEscapePattern ? escape : formatEscape;
 }
 
 } // namespace
@@ -56,21 +66,73 @@ const std::wstring& GetRewriteText(RewriteText which)
 
 std::wstring EscapeForPattern(const std::wstring& url, bool relative)
 {
-    std::wstring rest = url;
-    if (relative) rest.erase(0, std::min(rest.find_first_not_of(L".\\/"), rest.size()));
-    std::wstring escaped = ReplaceAll(rest, RewriteText::kEscapePattern, RewriteText::kEscapeFormat);
+    const std::wstring rest = AlternativeLiteral(url, relative);
+    std::wstring escaped = ReplaceAll(rest, Compiled(RewriteText::kEscapePattern), RewriteText::kEscapeFormat);
     return relative ? kRelativePrefix + escaped : escaped;
 }
 
 std::wstring EscapeForFormat(const std::wstring& value)
 {
-    return ReplaceAll(value, RewriteText::kFormatEscapePattern, RewriteText::kFormatEscapeFormat);
+    return ReplaceAll(value, Compiled(RewriteText::kFormatEscapePattern), RewriteText::kFormatEscapeFormat);
+}
+
+std::wstring AlternativeLiteral(const std::wstring& value, bool relative)
+{
+    if (!relative) return value;
+    return value.substr(std::min(value.find_first_not_of(L".\\/"), value.size()));
 }
 
 void AddAlternative(std::wstring& alternation, const std::wstring& value, bool relative,
-                    std::set<std::wstring>& handled)
+                    std::set<std::wstring>& handled, std::vector<std::wstring>* literals)
 {
     if (value.empty() || !handled.insert(value).second) return;
     if (!alternation.empty()) alternation += L"|";
     alternation += EscapeForPattern(value, relative);
+    if (literals) literals->push_back(AlternativeLiteral(value, relative));
+}
+
+void ReplaceInTagsHolding(std::wstring& text, const std::wstring& pattern, const std::wstring& format,
+                          const std::vector<std::wstring>& literals)
+{
+    constexpr auto npos = std::wstring::npos;
+    const bool anywhere = std::any_of(literals.begin(), literals.end(), [](const std::wstring& literal) {
+        return literal.empty() || literal.find(L'<') != npos;
+    });
+    if (anywhere) {
+        const boost::wregex expression(pattern, boost::regex::perl);
+        text = boost::regex_replace(text, expression, format, boost::format_all);
+        return;
+    }
+
+    // The "<" of every tag holding a literal. A literal holds no "<", so an
+    // occurrence lies within one tag, and the search goes on after it.
+    std::vector<std::size_t> starts;
+    for (const std::wstring& literal : literals) {
+        for (std::size_t at = text.find(literal); at != npos;) {
+            const std::size_t start = text.rfind(L'<', at);
+            if (start != npos) starts.push_back(start);
+            at = text.find(L'<', at + literal.size());
+            if (at != npos) at = text.find(literal, at);
+        }
+    }
+    if (starts.empty()) return;
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+    // Each tag is searched as a text of its own: the patterns look neither
+    // behind a match nor past the "<" that ends the tag.
+    const boost::wregex expression(pattern, boost::regex::perl);
+    std::wstring result;
+    result.reserve(text.size() + text.size() / 8);
+    std::size_t copied = 0;
+    for (std::size_t start : starts) {
+        const std::size_t end = std::min(text.find(L'<', start + 1), text.size());
+        result.append(text, copied, start - copied);
+        boost::regex_replace(std::back_inserter(result), text.cbegin() + static_cast<std::ptrdiff_t>(start),
+                             text.cbegin() + static_cast<std::ptrdiff_t>(end), expression, format,
+                             boost::format_all);
+        copied = end;
+    }
+    result.append(text, copied, npos);
+    text = std::move(result);
 }

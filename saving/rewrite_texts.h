@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 // Unscrambles the stored texts; does nothing after its first call.
 // Safe to call from several threads.
@@ -40,6 +41,27 @@ std::wstring EscapeForFormat(const std::wstring& value);
 // Adds `value` as one more alternative to `alternation` ("|" between
 // alternatives) unless it is in `handled`, and enters it there. An empty
 // value adds nothing: as an alternative it would match every empty (or,
-// relative, every dots-and-slashes) attribute value of the page.
+// relative, every dots-and-slashes) attribute value of the page. When it
+// adds one and `literals` is given, the text the alternative matches
+// literally (see AlternativeLiteral) is appended to `literals`.
 void AddAlternative(std::wstring& alternation, const std::wstring& value, bool relative,
-                    std::set<std::wstring>& handled);
+                    std::set<std::wstring>& handled, std::vector<std::wstring>* literals = nullptr);
+
+// What every match of the alternative for `value` holds as it stands: the
+// value, or for a relative one the value without its leading dots,
+// backslashes and slashes.
+std::wstring AlternativeLiteral(const std::wstring& value, bool relative);
+
+// Replaces every match of `pattern` in `text` with `format` (Perl syntax,
+// format_all), with the result one replace-all over the whole text gives,
+// for a pattern whose matches begin at a "<", hold no other "<" (the end
+// of their start tag comes first) and contain one of `literals`: the link
+// and tag patterns, whose alternatives are these literals behind a run of
+// dots and slashes. A match therefore lies within the one start tag, from
+// its "<" to the next "<", that holds a literal, and the expression runs
+// over those tags alone; when no tag holds one, the pattern is not even
+// compiled. A literal that is empty or holds a "<" could sit anywhere, and
+// the whole text is searched. Raises boost::regex_error for a pattern the
+// library refuses.
+void ReplaceInTagsHolding(std::wstring& text, const std::wstring& pattern, const std::wstring& format,
+                          const std::vector<std::wstring>& literals);

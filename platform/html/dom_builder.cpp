@@ -2,6 +2,7 @@
 
 #include "platform/com/text.h"
 #include "platform/html/gumbo.h"
+#include "platform/html/nesting_guard.h"
 
 #include <utility>
 
@@ -116,7 +117,7 @@ const GumboVector* ChildrenOf(const GumboNode& node)
 std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
 {
     // The parser's output points into the text it was given.
-    const std::string utf8 = Narrow(page);
+    const std::string utf8 = BoundNesting(Narrow(page));
     GumboParsePtr parse = ParseHtml(utf8);
     auto tree = std::make_unique<DomTree>();
     Names names(*tree);

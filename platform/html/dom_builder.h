@@ -10,8 +10,9 @@ namespace html {
 
 // Parses `page` with the HTML standard's parser (gumbo) and converts its
 // output into a DomTree. Never fails; any text gives a tree with at least
-// <html>, <head> and <body>. The conversion iterates, so no nesting depth
-// can exhaust the stack.
+// <html>, <head> and <body>. Nesting is bounded first (BoundNesting), and
+// the conversion iterates, so no page can exhaust the stack or make the
+// parser's work grow with the square of its size.
 std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page);
 
 } // namespace html

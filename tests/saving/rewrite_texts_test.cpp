@@ -6,7 +6,9 @@
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,65 @@ TEST(EscapeForFormat, MakesEveryValueComeOutLiterally)
                                        boost::format_all),
                   L"[" + std::wstring(value) + L"]");
     }
+}
+
+TEST(ReplaceInTagsHolding, GivesWhatOneReplaceAllOverTheTextGives)
+{
+    struct Value {
+        const wchar_t* text;
+        bool relative;
+    };
+    struct Row {
+        const char* what;
+        bool anchors;  // the anchor pattern, else the resource pattern
+        std::vector<Value> values;
+        const wchar_t* html;
+        bool changes;  // the text is rewritten at all
+    };
+    const Row rows[] = {
+        {"every quoting style, several tags", false, {{L"http://h/a.gif", false}, {L"a.gif", true}},
+         L"x a.gif <img src=\"a.gif\"><IMG SRC='http://h/a.gif' alt=x><img width=1 src = ./a.gif>", true},
+        {"a quoted \">\" before the link, the address as text and in a comment", false, {{L"a.gif", true}},
+         L"<img alt=\"x>y\" src=\"a.gif\"><p>a.gif</p><!-- <img src=a.gif> --><img src=a.gif>", true},
+        {"an unquoted value right before the next tag, and at the end of the text", false,
+         {{L"a.gif", true}}, L"<img src=a.gif<b><img src=a.gif>a.gif<img src=a.gif", true},
+        {"a \"<\" inside a quoted value", false, {{L"a.gif", true}},
+         L"<img alt=\"<b\" src=a.gif><img alt='<' src=a.gif><img src=a.gif alt='<'><img src=a.gif>", true},
+        {"two links in one tag: only the first is rewritten", false, {{L"a.gif", false}, {L"b/a.gif", true}},
+         L"<img src=a.gif lowsrc=b/a.gif><img lowsrc=../b/a.gif src=a.gif>", true},
+        {"a literal holding \"<\" searches the whole text", false, {{L"a<b.gif", false}},
+         L"<img src=\"a<b.gif\"><img src=a.gif>", true},
+        {"an empty relative literal searches the whole text", false, {{L"./", true}},
+         L"<a href=\"./\"><img src=\"\"><img src=../>", true},
+        {"no tag holds the address", false, {{L"c.gif", false}}, L"<img src=a.gif>c.gif", false},
+        {"anchors", true, {{L"http://h/p.htm", false}, {L"../p.htm", true}},
+         L"<a href=p.htm>p.htm</a><A title='a>b' HREF=\"./p.htm\"><area href=p.htm><a href=x.htm>", true},
+    };
+    const std::wstring format = L"(?1$1)(?2$2)(?3)(?4\"L\" )(?6)(?7$7)(?8$8)";
+    const std::wstring tagFormat = L"(?1$1)(?2)(?3\"L\" )(?5)(?6$6)(?7$7)";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::wstring alternation;
+        std::vector<std::wstring> literals;
+        std::set<std::wstring> handled;
+        for (const Value& value : row.values)
+            AddAlternative(alternation, value.text, value.relative, handled, &literals);
+        ASSERT_EQ(literals.size(), row.values.size());
+        const std::wstring pattern = row.anchors
+            ? L"(<[[:blank:]]*[aA]" + GetRewriteText(RewriteText::kTagMiddlePiece) + alternation +
+                  GetRewriteText(RewriteText::kTagClosingPiece)
+            : GetRewriteText(RewriteText::kLinkOpeningPiece) + alternation +
+                  GetRewriteText(RewriteText::kLinkClosingPiece);
+        const std::wstring& rowFormat = row.anchors ? tagFormat : format;
+        const std::wstring expected = boost::regex_replace(
+            std::wstring(row.html), boost::wregex(pattern, boost::regex::perl), rowFormat, boost::format_all);
+        std::wstring text = row.html;
+        ReplaceInTagsHolding(text, pattern, rowFormat, literals);
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(text != row.html, row.changes) << Narrow(text);
+    }
+    EXPECT_EQ(AlternativeLiteral(L"../img/a.gif", true), L"img/a.gif");
+    EXPECT_EQ(AlternativeLiteral(L"../img/a.gif", false), L"../img/a.gif");
 }
 
 } // namespace

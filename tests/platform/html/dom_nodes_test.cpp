@@ -3,6 +3,9 @@
 
 #include "platform/com/text.h"
 #include "platform/html/dom_node_interfaces.h"
+#include "platform/html/dom_tree.h"
+#include "platform/html/nesting_guard.h"
+#include "platform/html/serializer.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,32 @@ TEST(DomNodes, CollectionsAllAndTags)
     EXPECT_EQ(tag, L"HTML");
 }
 
+// A hostile depth is bounded before parsing: the elements beyond it become
+// siblings, and no element or text is lost.
+TEST(DomNodes, DeepNestingIsBounded)
+{
+    constexpr std::size_t count = 20000;
+    std::wstring page;
+    for (std::size_t i = 0; i < count; ++i) page += L"<div>";
+    page += L"deep";
+    auto document = Page(page);
+    ComPtr<IHTMLElementCollection> all;
+    ASSERT_EQ(document->get_all(all.put()), S_OK);
+    EXPECT_EQ(Length(all.get()), static_cast<std::int32_t>(count + 3));
+
+    std::wstring inner = html_test::InnerHtml(document, L"body");
+    EXPECT_NE(inner.find(L">deep<"), std::wstring::npos);
+    std::size_t depth = 0, deepest = 0, opened = 0;
+    for (std::size_t at = 0; (at = inner.find(L'<', at)) != std::wstring::npos; ++at) {
+        if (inner.compare(at, 5, L"<div>") == 0) { ++opened; deepest = std::max(deepest, ++depth); }
+        else if (inner.compare(at, 6, L"</div>") == 0) --depth;
+    }
+    EXPECT_EQ(opened, count);
+    EXPECT_EQ(depth, 0u);
+    EXPECT_LE(deepest, html::kMaxNestingDepth);
+    EXPECT_GE(deepest, html::kMaxNestingDepth - 2);
+}
+
 // Runs `work` on a thread with a small stack, so that a recursion per
 // nesting level would overflow it.
 void OnSmallStack(void (*work)())
@@ -168,22 +197,22 @@ void OnSmallStack(void (*work)())
     pthread_attr_destroy(&attributes);
 }
 
-// Deep nesting exhausts no stack: building, collections and serialising
-// all iterate.
-TEST(DomNodes, DeepNestingDoesNotCrash)
+// Serialising a tree deeper than any stack could recurse through.
+TEST(DomNodes, SerialisingADeepTreeIterates)
 {
     OnSmallStack([] {
-        constexpr std::size_t depth = 6000;
-        std::wstring page;
-        for (std::size_t i = 0; i < depth; ++i) page += L"<span>";
-        page += L"deep";
-        auto document = Page(page);
-        ComPtr<IHTMLElementCollection> all;
-        ASSERT_EQ(document->get_all(all.put()), S_OK);
-        EXPECT_EQ(Length(all.get()), static_cast<std::int32_t>(depth + 3));
-        std::wstring inner = html_test::InnerHtml(document, L"body");
-        EXPECT_EQ(inner.size(), depth * std::wstring_view(L"<span></span>").size() + 4);
-        EXPECT_EQ(inner.substr(depth * 6, 4), L"deep");
+        constexpr std::size_t depth = 50000;
+        html::DomTree tree;
+        html::Node* parent = &tree.Document();
+        std::wstring_view span = tree.Intern(L"span");
+        for (std::size_t i = 0; i < depth; ++i) {
+            parent = &tree.Append(*parent, html::NodeType::Element);
+            parent->name = span;
+        }
+        tree.Append(*parent, html::NodeType::Text).data = L"deep";
+        std::wstring html = html::SerializeChildren(tree.Document());
+        EXPECT_EQ(html.size(), depth * std::wstring_view(L"<span></span>").size() + 4);
+        EXPECT_EQ(html.substr(depth * 6, 4), L"deep");
     });
 }
 
