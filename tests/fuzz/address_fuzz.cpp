@@ -36,12 +36,13 @@ void Crack(std::string_view text, unsigned flags)
     if (url.CrackUrl(text, flags)) {
         Expect(!url.GetSchemeName().empty());
         Expect(net::UrlSchemeFromName(url.GetSchemeName()) == url.GetScheme());
-        if (flags == net::CUrl::kNoFlags) {
-            // Components are substrings of the text as it stands.
-            for (const std::string* part : {&url.GetSchemeName(), &url.GetHostName(), &url.GetUrlPath(),
-                                            &url.GetExtraInfo(), &url.GetUserName(), &url.GetPassword()})
-                Expect(text.find(*part) != std::string_view::npos);
-        }
+        // Components are substrings of the text that was split: as it stands,
+        // or decoded.
+        std::string split(text);
+        if (flags & net::CUrl::kDecode) Expect(net::PercentDecode(text, split));
+        for (const std::string* part : {&url.GetSchemeName(), &url.GetHostName(), &url.GetUrlPath(),
+                                        &url.GetExtraInfo(), &url.GetUserName(), &url.GetPassword()})
+            Expect(split.find(*part) != std::string::npos);
         return;
     }
     // A failed crack leaves every component empty.
