@@ -13,11 +13,13 @@
 #
 # large-megabytes 0 skips the second part.
 #
-# Latest (3 runs): pagestower 0.72 s a run (1.21 s before link rewriting
-# searched only the tags holding an address), wget 0.69 s; ratio 1.05.
-# wget's own time swings between 0.3 s and 2 s a run here (whole-second
-# stalls), so compare pagestower's times first. 500 MB page: 5.1 s against
-# wget's 1.7 s, peak 23 MB.
+# Latest (3 runs): pagestower 0.82 s a run (1.16 s before link rewriting
+# searched only the tags holding an address), wget 0.69 s; ratio 1.19
+# (1.67 before). About 0.55 s of a run is loading: this threaded Python
+# server slows down with every connection in parallel (one connection
+# loads the page in about 0.3 s, six in 0.5 to 0.6 s). wget's time
+# sometimes jumps by whole seconds here, so compare pagestower's times
+# first. 500 MB page: 4.9 s against wget's 1.9 s, peak 24 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
