@@ -13,13 +13,17 @@
 #
 # large-megabytes 0 skips the second part.
 #
-# Latest (3 runs): pagestower 0.82 s a run (1.16 s before link rewriting
-# searched only the tags holding an address), wget 0.69 s; ratio 1.19
-# (1.67 before). About 0.55 s of a run is loading: this threaded Python
-# server slows down with every connection in parallel (one connection
-# loads the page in about 0.3 s, six in 0.5 to 0.6 s). wget's time
-# sometimes jumps by whole seconds here, so compare pagestower's times
-# first. 500 MB page: 4.9 s against wget's 1.9 s, peak 24 MB.
+# bench/install-bench-deps.sh installs nginx, the server the clients are
+# measured against (without it, a threaded Python server, which slows down
+# with every parallel connection and so favours wget's one-at-a-time
+# fetching).
+#
+# Latest, against nginx (10 runs): pagestower 0.20 to 0.22 s a run, wget
+# 0.18 s; ratio 1.11 to 1.19. Loading the page takes about 0.07 s of a run
+# (the loader alone loads it in a quarter of wget -p's time, see
+# load_bench.sh); the rest is the saving stage, mostly the regular
+# expressions of link rewriting (one compiled per rewritten item). 500 MB
+# page: peak 24 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -93,29 +97,61 @@ print(f"{total:.3f} {peak}")
 PY
 }
 
-# serve FOLDER: a threaded HTTP/1.0 server (one connection per request) on
-# a free port. Servers that write a response's head and body apart stall a
-# kept-alive connection on every small file (Nagle's algorithm against
-# delayed acknowledgements); that would cost wget, which fetches one file
-# after the other, far more than the real work and flatter the comparison.
+# serve FOLDER: the files of FOLDER on a free loopback port, by nginx when
+# it is installed (a real web server: keep-alive, several workers, the
+# client is what gets measured), else by a threaded Python HTTP/1.0 server
+# (one connection per request). Python's server slows down with every
+# parallel connection, which costs a browser-like client more than wget,
+# which fetches one file after the other.
 serve() {
   rm -f "$work/port"
-  python3 - "$1" "$work/port" <<'PY' &
-import functools, http.server, os, sys
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' \
+    > "$work/port"
+  local port
+  port=$(cat "$work/port")
+  if command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ]; then
+    server_name=nginx
+    chmod a+rx "$work" "$1"
+    cat > "$work/nginx.conf" <<CONF
+daemon off;
+worker_processes 2;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 512; }
+http {
+  access_log off;
+  types { text/html html; text/css css; application/javascript js; image/png png; }
+  sendfile on;
+  tcp_nopush on;
+  tcp_nodelay on;
+  keepalive_requests 100000;
+  server { listen 127.0.0.1:$port; root $1; }
+}
+CONF
+    "$(command -v nginx || echo /usr/sbin/nginx)" -p "$work" -c "$work/nginx.conf" &
+    server_pid=$!
+    for _ in $(seq 100); do
+      python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
+      sleep 0.05
+    done
+  else
+    server_name="python http.server"
+    python3 - "$1" "$port" <<'PY' &
+import functools, http.server, sys
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
     def log_message(self, *args):
         pass
 handler = functools.partial(Handler, directory=sys.argv[1])
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-with open(sys.argv[2] + ".tmp", "w") as f:
-    f.write(str(server.server_address[1]))
-os.rename(sys.argv[2] + ".tmp", sys.argv[2])
-server.serve_forever()
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), handler).serve_forever()
 PY
-  server_pid=$!
-  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
-  url="http://127.0.0.1:$(cat "$work/port")/index.html"
+    server_pid=$!
+    for _ in $(seq 100); do
+      python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
+      sleep 0.05
+    done
+  fi
+  url="http://127.0.0.1:$port/index.html"
 }
 
 stop() {
@@ -142,6 +178,7 @@ compare "$runs"
 read -r our_time our_peak <<<"$ours"
 read -r wget_time wget_peak <<<"$theirs"
 stop
+printf 'server: %s\n' "$server_name"
 printf 'page: 300 images, 10 style sheets, 10 scripts, 4 frames of 20 images (%s files saved)\n' \
   "$(find "$work/ours" -type f | wc -l)"
 printf 'pagestower save: %.3f s for %d runs, peak %d MB\n' "$our_time" "$runs" $((our_peak / 1024))

@@ -11,7 +11,7 @@ extern const unsigned char kStoredFormatEscapePattern[22];
 extern const unsigned char kStoredFormatEscapeFormat[8];
 extern const unsigned char kStoredTagMiddlePiece[284];
 extern const unsigned char kStoredTagClosingPiece[152];
-extern const unsigned char kStoredLinkOpeningPiece[516];
+extern const unsigned char kStoredLinkOpeningPiece[510];
 extern const unsigned char kStoredLinkClosingPiece[152];
 
 } // namespace rewrite_texts_data

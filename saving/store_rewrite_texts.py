@@ -20,7 +20,10 @@ LINK_NAMES = ("(?:[sS][rR][cC]|[hH][rR][eE][fF]|[bB][aA][cC][kK][gG][rR][oO][uU]
               "|[aA][cC][tT][iI][oO][nN])")
 # Attributes that hold the target of an anchor or a form.
 TAG_NAMES = "(?:[hH][rR][eE][fF]|[aA][cC][tT][iI][oO][nN])"
-EQUALS = "[[:space:]]*=[[:space:]]*"
+# HTML separates attributes by ASCII whitespace only; literal sets are also
+# much cheaper to match than character classes.
+SPACE = "[ \\t\\n\\f\\r]"
+EQUALS = f"{SPACE}*={SPACE}*"
 # The opening quote, when there is one.
 OPEN_QUOTE = """(?:(["'])|)"""
 
@@ -28,7 +31,7 @@ OPEN_QUOTE = """(?:(["'])|)"""
 def closing(quote_group):
     # The closing quote (the opening one again) or, for an unquoted value,
     # the blank or ">" that ends it; then the rest of the tag and its ">".
-    return (f"))((?({quote_group})\\{quote_group}|(?=[[:space:]>])))[[:space:]]*"
+    return (f"))((?({quote_group})\\{quote_group}|(?=[ \\t\\n\\f\\r>]))){SPACE}*"
             f"({TAG_TEXT}*)(>)")
 
 
@@ -42,14 +45,14 @@ TEXTS = [
     # value; 2: opening quote; 3: the value, holding 4: the alternation;
     # 5: closing quote; 6: the rest of the tag; 7: ">".
     ("kStoredTagMiddlePiece",
-     f"[[:space:]](?:{TAG_TEXT}*?[[:space:]])?{TAG_NAMES}{EQUALS}){OPEN_QUOTE}(("),
+     f"{SPACE}(?:{TAG_TEXT}*?{SPACE})?{TAG_NAMES}{EQUALS}){OPEN_QUOTE}(("),
     ("kStoredTagClosingPiece", closing(2)),
     # Resources. 1: "<", the element name, everything up to the attribute;
     # 2: the attribute name and "="; 3: opening quote; 4: the value,
     # holding 5: the alternation; 6: closing quote; 7: the rest of the tag;
     # 8: ">".
     ("kStoredLinkOpeningPiece",
-     f"(<[[:alpha:]]{TAG_TEXT}*?[[:space:]])({LINK_NAMES}{EQUALS}){OPEN_QUOTE}(("),
+     f"(<[a-zA-Z]{TAG_TEXT}*?{SPACE})({LINK_NAMES}{EQUALS}){OPEN_QUOTE}(("),
     ("kStoredLinkClosingPiece", closing(3)),
 ]
 
