@@ -9,9 +9,9 @@ extern const unsigned char kStoredEscapePattern[42];
 extern const unsigned char kStoredEscapeFormat[8];
 extern const unsigned char kStoredFormatEscapePattern[22];
 extern const unsigned char kStoredFormatEscapeFormat[8];
-extern const unsigned char kStoredTagMiddlePiece[284];
-extern const unsigned char kStoredTagClosingPiece[152];
-extern const unsigned char kStoredLinkOpeningPiece[510];
-extern const unsigned char kStoredLinkClosingPiece[152];
+extern const unsigned char kStoredTagMiddlePiece[340];
+extern const unsigned char kStoredTagClosingPiece[238];
+extern const unsigned char kStoredLinkOpeningPiece[386];
+extern const unsigned char kStoredLinkClosingPiece[238];
 
 } // namespace rewrite_texts_data

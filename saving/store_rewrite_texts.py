@@ -13,25 +13,24 @@ ROTATION = 3
 # A run of what may stand in a start tag without leaving it: any character
 # but a quote or an angle bracket, or a whole quoted value (which may hold
 # ">", but never "<", so that a match cannot run into the next tag).
-TAG_TEXT = r"""(?:[^<>"']|"[^"<]*"|'[^'<]*')"""
-# Attributes that hold the address of a resource or a frame.
-LINK_NAMES = ("(?:[sS][rR][cC]|[hH][rR][eE][fF]|[bB][aA][cC][kK][gG][rR][oO][uU][nN][dD]"
-              "|[dD][aA][tT][aA]|[lL][oO][wW][sS][rR][cC]|[vV][aA][lL][uU][eE]"
-              "|[aA][cC][tT][iI][oO][nN])")
-# Attributes that hold the target of an anchor or a form.
-TAG_NAMES = "(?:[hH][rR][eE][fF]|[aA][cC][tT][iI][oO][nN])"
-# HTML separates attributes by ASCII whitespace only; literal sets are also
-# much cheaper to match than character classes.
-SPACE = "[ \\t\\n\\f\\r]"
+TAG_TEXT = r"""(?:(?!<|>|"|')(?s:.)|"(?:(?!"|<)(?s:.))*"|'(?:(?!'|<)(?s:.))*')"""
+# Attributes that hold the address of a resource or a frame, in any letter
+# case.
+LINK_NAMES = "(?i:src|href|background|data|lowsrc|value|action)"
+TAG_NAMES = "(?i:href|action)"
+# HTML separates attributes by ASCII whitespace only. Alternations of
+# literals, here and below, compile much faster than sets of wide
+# characters, and every rewritten item compiles its own pattern.
+SPACE = "(?: |\\t|\\n|\\f|\\r)"
 EQUALS = f"{SPACE}*={SPACE}*"
 # The opening quote, when there is one.
-OPEN_QUOTE = """(?:(["'])|)"""
+OPEN_QUOTE = """(?:("|')|)"""
 
 
 def closing(quote_group):
     # The closing quote (the opening one again) or, for an unquoted value,
     # the blank or ">" that ends it; then the rest of the tag and its ">".
-    return (f"))((?({quote_group})\\{quote_group}|(?=[ \\t\\n\\f\\r>]))){SPACE}*"
+    return (f"))((?({quote_group})\\{quote_group}|(?= |\\t|\\n|\\f|\\r|>))){SPACE}*"
             f"({TAG_TEXT}*)(>)")
 
 

@@ -60,10 +60,15 @@ void AppendUnit(std::string& out, std::uint16_t unit)
 
 std::wstring Widen(std::string_view utf8)
 {
-    std::wstring out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();)
-        out += static_cast<wchar_t>(DecodeOne(utf8, i));
+    std::wstring out(utf8.size(), L'\0');
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        // Runs of ASCII, most of every page and document, are copied as they are.
+        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80)
+            out[used++] = static_cast<wchar_t>(utf8[i++]);
+        if (i < utf8.size()) out[used++] = static_cast<wchar_t>(DecodeOne(utf8, i));
+    }
+    out.resize(used);
     return out;
 }
 
@@ -71,8 +76,17 @@ std::string Narrow(std::wstring_view wide)
 {
     std::string out;
     out.reserve(wide.size());
-    for (wchar_t w : wide) {
-        auto cp = static_cast<char32_t>(w);
+    for (std::size_t i = 0; i < wide.size();) {
+        std::size_t ascii = i;
+        while (ascii < wide.size() && static_cast<char32_t>(wide[ascii]) < 0x80) ++ascii;
+        if (ascii > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (ascii - i));
+            for (std::size_t k = i; k < ascii; ++k) out[at + (k - i)] = static_cast<char>(wide[k]);
+            i = ascii;
+            continue;
+        }
+        auto cp = static_cast<char32_t>(wide[i++]);
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) out += '?';
         else AppendUtf8(out, cp);
     }

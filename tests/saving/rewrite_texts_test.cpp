@@ -51,7 +51,7 @@ TEST(RewriteTexts, AreStoredUnreadableAndPreparedOnce)
     const std::wstring opening = GetRewriteText(RewriteText::kLinkOpeningPiece);
     PrepareRewriteTexts();
     EXPECT_EQ(GetRewriteText(RewriteText::kLinkOpeningPiece), opening);
-    EXPECT_NE(opening.find(L"[sS][rR][cC]"), std::wstring::npos);
+    EXPECT_NE(opening.find(L"(?i:src|href|"), std::wstring::npos);
 
     // Every piece compiles when assembled as the replacers assemble them.
     const std::wstring alternation = EscapeForPattern(L"a.gif", false);
