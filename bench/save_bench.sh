@@ -18,12 +18,13 @@
 # with every parallel connection and so favours wget's one-at-a-time
 # fetching).
 #
-# Latest, against nginx (10 runs): pagestower 0.20 to 0.22 s a run, wget
-# 0.18 s; ratio 1.11 to 1.19. Loading the page takes about 0.07 s of a run
-# (the loader alone loads it in a quarter of wget -p's time, see
-# load_bench.sh); the rest is the saving stage, mostly the regular
-# expressions of link rewriting (one compiled per rewritten item). 500 MB
-# page: peak 24 MB.
+# Latest, against nginx: pagestower 0.16 to 0.19 s a run, wget 0.18 to
+# 0.25 s; ratio 0.76 to 0.98 over 5 to 20 runs (1.11 to 1.19 before the
+# link patterns lost their wide-character sets). Loading the page takes
+# about 0.07 s of a run; most of the rest is compiling one regular
+# expression per rewritten item. 500 MB page: 3.8 s against wget's 1.3 s
+# (every body is written twice: to the download cache and to its copy),
+# peak 23 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
