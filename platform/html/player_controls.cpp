@@ -1,5 +1,6 @@
 #include "platform/html/player_controls.h"
 
+#include "platform/com/dispatch_object.h"
 #include "platform/com/text.h"
 #include "platform/com/variant.h"
 #include "platform/html/html_object.h"
@@ -64,21 +65,8 @@ std::wstring NormalisedClassId(std::wstring_view text)
 // A player control: its interface I's getter and IDispatch both give the
 // address taken from the element when the control was made.
 template <class I>
-class PlayerControl : public ComObject<I> {
+class PlayerControl : public DispatchObject<I> {
 public:
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-
-    HRESULT GetTypeInfo(UINT, LCID, void** typeInfo) override
-    {
-        if (typeInfo) *typeInfo = nullptr;
-        return E_NOTIMPL;
-    }
-
     HRESULT GetIDsOfNames(REFIID, const std::vector<std::wstring>& names, LCID,
                           DISPID* ids) override
     {

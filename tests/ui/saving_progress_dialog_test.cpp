@@ -3,6 +3,8 @@
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
 
+#include "tests/support/eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,23 +13,8 @@
 
 namespace {
 
-// Waits for what the window thread brings about; the limit only keeps a
-// broken build from hanging.
-template <class Condition>
-bool Eventually(Condition condition)
-{
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-bool ThreadEnded(DWORD id)
-{
-    return Eventually([id] { return !PostThreadMessageA(id, WM_NULL, 0, 0); });
-}
+using testing_support::Eventually;
+using testing_support::ThreadEnded;
 
 // What the window shows, read through the window layer.
 struct Shown {

@@ -5,6 +5,8 @@
 #include "platform/ui/thread.h"
 #include "platform/ui/window.h"
 
+#include "tests/support/eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,23 +21,8 @@ namespace {
 constexpr int kText = 10;
 constexpr int kBar = 11;
 
-// Waits for a condition another thread brings about; the limit only keeps a
-// broken build from hanging.
-template <class Condition>
-bool Eventually(Condition condition)
-{
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-bool ThreadEnded(DWORD id)
-{
-    return Eventually([id] { return !PostThreadMessageA(id, WM_NULL, 0, 0); });
-}
+using testing_support::Eventually;
+using testing_support::ThreadEnded;
 
 // A dialog that records the commands it gets, on its own thread.
 class RecordingDialog : public CDialogImpl {
