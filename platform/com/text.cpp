@@ -152,3 +152,20 @@ std::string AsciiLower(std::string_view t) { return MapAscii<std::string>(t, fal
 std::string AsciiUpper(std::string_view t) { return MapAscii<std::string>(t, true); }
 std::wstring AsciiLower(std::wstring_view t) { return MapAscii<std::wstring>(t, false); }
 std::wstring AsciiUpper(std::wstring_view t) { return MapAscii<std::wstring>(t, true); }
+
+bool IsAsciiWhitespace(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r';
+}
+
+bool HasAsciiToken(std::wstring_view list, std::wstring_view token)
+{
+    std::size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && IsAsciiWhitespace(list[i])) ++i;
+        const std::size_t start = i;
+        while (i < list.size() && !IsAsciiWhitespace(list[i])) ++i;
+        if (i > start && AsciiLower(list.substr(start, i - start)) == token) return true;
+    }
+    return false;
+}

@@ -28,3 +28,10 @@ std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 std::wstring AsciiLower(std::wstring_view text);
 std::wstring AsciiUpper(std::wstring_view text);
+
+// ASCII whitespace as HTML and CSS count it: space, tab, LF, FF, CR.
+bool IsAsciiWhitespace(wchar_t c);
+
+// True when the whitespace-separated token list `list` (a rel attribute)
+// holds `token`, compared ASCII case-insensitively; `token` is lower case.
+bool HasAsciiToken(std::wstring_view list, std::wstring_view token);

@@ -7,6 +7,7 @@
 // says (ASCII case-insensitive, surrounding blanks ignored).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,5 +56,14 @@ std::string SniffCssEncoding(std::string_view bytes, std::string_view contentTyp
 // that encoding is skipped). Bytes that cannot be decoded become U+FFFD; an
 // encoding iconv cannot provide decodes as windows-1252. Never fails.
 std::wstring DecodeText(std::string_view bytes, const std::string& encoding);
+
+// Encodes `text` in `encoding` (a name as above), without a byte-order
+// mark: the inverse of DecodeText, so that a decoded text written back
+// gives its bytes again. A character the encoding cannot hold is written as
+// `substitute(c)`, ASCII text the caller makes up (a CSS escape, a character
+// reference), itself encoded. False, `bytes` empty, for "replacement" and
+// for an encoding iconv cannot provide.
+bool EncodeText(std::wstring_view text, const std::string& encoding, std::string& bytes,
+                const std::function<std::string(wchar_t)>& substitute);
 
 } // namespace html

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace html {
 
@@ -19,13 +20,21 @@ struct ImageFacts {
 struct ResourceState {
     SubresourceKind kind = SubresourceKind::Image;
     std::string url;
-    const Node* node = nullptr;    // does not own
+    // The element that names it; null for what a sheet or style attribute
+    // names. Does not own.
+    const Node* node = nullptr;
 
     bool loaded = false;           // set by a Set*Loaded/Text/Document call
     ImageFacts image;
-    std::wstring cssText;
+    // Style sheets: the text, what it was decoded from, where it came from
+    // (after redirects), and the handles of the sheets it imports.
+    StyleSheetText sheet;
+    std::vector<std::size_t> imports;
+    int importDepth = 0;           // 0 for a linked sheet, 1 for one it imports...
+    std::string referrerEncoding;  // an imported sheet's: its importer's encoding
     ComPtr<HtmlDocument> frameDocument;
     bool frameReachable = false;
+    const wchar_t* initiator = L"";   // Other: who names it (ElementFile::initiator or "css")
 };
 
 } // namespace html
