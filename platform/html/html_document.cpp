@@ -14,8 +14,10 @@
 #include "platform/html/resource_state.h"
 #include "platform/html/style_sheets.h"
 
+#include <algorithm>
 #include <optional>
 
+using html::kNoSheet;
 using html::Node;
 
 namespace {
@@ -81,8 +83,10 @@ ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::stri
 
 std::size_t HtmlDocument::AddRecord(html::ResourceState state)
 {
+    const std::size_t handle = resources_.size();
+    if (state.order.empty()) state.order.push_back(static_cast<std::uint32_t>(handle));
     resources_.push_back(std::move(state));
-    return resources_.size() - 1;
+    return handle;
 }
 
 void HtmlDocument::AddElementLoads(Node& element)
@@ -91,7 +95,6 @@ void HtmlDocument::AddElementLoads(Node& element)
         if (const std::wstring* address = element.Attr(load->second)) {
             std::string resolved = html::ResolveAddress(baseUrl_, *address);
             if (!resolved.empty()) {
-                if (load->first == SubresourceKind::StyleSheet) sheetAddresses_.insert(WithoutFragment(resolved));
                 html::ResourceState state;
                 state.kind = load->first;
                 state.url = std::move(resolved);
@@ -111,35 +114,52 @@ void HtmlDocument::AddElementLoads(Node& element)
         AddRecord(std::move(state));
     }
     if (const std::wstring* style = element.Attr(L"style"))
-        AddCssLoads(*style, baseUrl_, nullptr, 0, {});
+        AddCssLoads(*style, baseUrl_, kNoSheet, nullptr, 0, {});
     if (IsStyleElement(element)) {
         std::vector<std::size_t> imports;
-        AddCssLoads(TextContent(element), baseUrl_, &imports, 1, {});
+        AddCssLoads(TextContent(element), baseUrl_, kNoSheet, &imports, 1, {});
         if (!imports.empty()) styleImports_.emplace_back(&element, std::move(imports));
     }
 }
 
+bool HtmlDocument::ImportsItself(std::size_t importer, const std::string& url) const
+{
+    for (std::size_t sheet = importer; sheet != kNoSheet; sheet = resources_[sheet].parent) {
+        const html::ResourceState& state = resources_[sheet];
+        if (WithoutFragment(state.url) == url || WithoutFragment(state.sheet.url) == url) return true;
+    }
+    return false;
+}
+
 std::vector<Subresource> HtmlDocument::AddCssLoads(std::wstring_view text, const std::string& base,
-                                                   std::vector<std::size_t>* imports, int depth,
-                                                   const std::string& encoding)
+                                                   std::size_t importer, std::vector<std::size_t>* imports,
+                                                   int depth, const std::string& encoding)
 {
     std::vector<Subresource> added;
+    // A sheet that names an address twice loads it once.
+    std::unordered_set<std::string> named;
     const html::CssText what = imports ? html::CssText::StyleSheet : html::CssText::Declarations;
     for (const html::CssReference& reference : html::FindCssReferences(text, what)) {
         std::string resolved = html::ResolveAddress(base, reference.address);
-        if (resolved.empty()) continue;
+        if (resolved.empty() || !named.insert(WithoutFragment(resolved)).second) continue;
         html::ResourceState state;
         state.url = resolved;
+        state.parent = importer;
+        // After the sheet's own place, in text order: what a sheet names
+        // is listed where the sheet is, whenever it loads.
+        if (importer != kNoSheet) {
+            state.order = resources_[importer].order;
+            state.order.push_back(static_cast<std::uint32_t>(added.size()));
+        }
         if (reference.kind == html::CssReferenceKind::Import) {
             if (depth > kMaxImportDepth || importedSheets_ >= kMaxImportedSheets
-                || !sheetAddresses_.insert(WithoutFragment(resolved)).second)
+                || ImportsItself(importer, WithoutFragment(resolved)))
                 continue;
             ++importedSheets_;
             state.kind = SubresourceKind::StyleSheet;
             state.importDepth = depth;
             state.referrerEncoding = encoding;
         } else {
-            if (!fileAddresses_.insert(WithoutFragment(resolved)).second) continue;
             state.kind = SubresourceKind::Other;
             state.initiator = L"css";
         }
@@ -202,8 +222,6 @@ std::vector<Subresource> HtmlDocument::SetStyleSheetText(std::size_t handle, htm
     state.loaded = true;
     state.sheet = std::move(sheet);
     if (!first) return {};
-    // A sheet redirected elsewhere is imported under that address no more.
-    if (!state.sheet.url.empty()) sheetAddresses_.insert(WithoutFragment(state.sheet.url));
     // Records are added below, which may move `state`: copy what is needed.
     const std::wstring text = resources_[handle].sheet.text;
     const std::string base = resources_[handle].sheet.url.empty() ? resources_[handle].url
@@ -211,7 +229,7 @@ std::vector<Subresource> HtmlDocument::SetStyleSheetText(std::size_t handle, htm
     const std::string encoding = resources_[handle].sheet.encoding;
     std::vector<std::size_t> imports;
     std::vector<Subresource> added =
-        AddCssLoads(text, base, &imports, resources_[handle].importDepth + 1, encoding);
+        AddCssLoads(text, base, handle, &imports, resources_[handle].importDepth + 1, encoding);
     resources_[handle].imports = std::move(imports);
     return added;
 }
@@ -348,11 +366,18 @@ HRESULT HtmlDocument::EnumObjects(std::uint32_t flags, IEnumUnknown** objects)
 
 const std::vector<std::size_t>& HtmlDocument::LoadedFiles() const
 {
-    if (!loadedFiles_) {
-        loadedFiles_.emplace();
-        for (std::size_t i = 0; i < resources_.size(); ++i)
-            if (resources_[i].kind == SubresourceKind::Other && resources_[i].loaded) loadedFiles_->push_back(i);
-    }
+    if (loadedFiles_) return *loadedFiles_;
+    std::vector<std::size_t> files;
+    for (std::size_t i = 0; i < resources_.size(); ++i)
+        if (resources_[i].kind == SubresourceKind::Other && resources_[i].loaded) files.push_back(i);
+    // In document order, whatever order the loads ended in; an address
+    // named twice (by two sheets) once, where it comes first.
+    std::sort(files.begin(), files.end(),
+              [this](std::size_t a, std::size_t b) { return resources_[a].order < resources_[b].order; });
+    std::unordered_set<std::string> listed;
+    loadedFiles_.emplace();
+    for (std::size_t file : files)
+        if (listed.insert(WithoutFragment(resources_[file].url)).second) loadedFiles_->push_back(file);
     return *loadedFiles_;
 }
 

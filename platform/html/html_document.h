@@ -55,10 +55,10 @@ enum class SubresourceKind {
 };
 
 // One load a browser makes for the page. Elements whose address is missing
-// or empty are not listed; two elements naming the same address as an image,
-// sheet, script or frame are listed twice (the loader decides whether to
-// transfer it once); an imported sheet and an Other file are listed once
-// per address.
+// or empty are not listed; two elements naming the same address are listed
+// twice (the loader decides whether to transfer it once), except Other files
+// of elements, listed once per address. A sheet or style attribute lists
+// each address it names once.
 struct Subresource {
     SubresourceKind kind;
     std::string url;       // absolute, resolved against the base address (UTF-8)
@@ -69,9 +69,9 @@ struct Subresource {
 };
 
 // How deep @import may nest (a sheet the page links or holds imports at
-// depth 1), and how many sheets one document may import in all: each
-// address is imported once, so loops end, but a server can make up new
-// addresses without end.
+// depth 1), and how many sheets one document may import in all. A sheet
+// never imports itself or a sheet it is imported by, so loops end; the
+// bounds end chains and trees of addresses a server makes up without end.
 constexpr int kMaxImportDepth = 16;
 constexpr std::size_t kMaxImportedSheets = 1000;
 
@@ -100,8 +100,8 @@ public:
     void SetImageLoaded(std::size_t handle, std::uint64_t byteCount,
                         std::string_view bytes, const std::string& contentType);
     // A linked or imported style sheet loaded. Returns the loads its text
-    // adds: its imports (resolved against `sheet.url`; an address imported
-    // before in this document, or one past the bounds above, is left out)
+    // adds: its imports (resolved against `sheet.url`; one of itself or of a
+    // sheet it is imported by, or one past the bounds above, is left out)
     // and the files it names, in text order. A later call for the same
     // handle replaces the text and adds nothing.
     std::vector<Subresource> SetStyleSheetText(std::size_t handle, html::StyleSheetText sheet);
@@ -155,10 +155,13 @@ private:
     void AddElementLoads(html::Node& element);
     // Adds the loads of a sheet's or style attribute's text, resolved
     // against `base`: imports at `depth` (into `imports`, which is null for
-    // a style attribute) and files; returns them.
+    // a style attribute) and files; returns them. `importer` is the sheet's
+    // record, kNoSheet for a <style> element or style attribute.
     std::vector<Subresource> AddCssLoads(std::wstring_view text, const std::string& base,
-                                         std::vector<std::size_t>* imports, int depth,
-                                         const std::string& encoding);
+                                         std::size_t importer, std::vector<std::size_t>* imports,
+                                         int depth, const std::string& encoding);
+    // True when `url` is the sheet `importer` or one that imports it.
+    bool ImportsItself(std::size_t importer, const std::string& url) const;
 
     std::unique_ptr<html::DomTree> tree_;
     std::string url_;
@@ -166,9 +169,7 @@ private:
     std::vector<html::ResourceState> resources_;
     // The imports of each <style> element that has any (does not own the nodes).
     std::vector<std::pair<const html::Node*, std::vector<std::size_t>>> styleImports_;
-    // Addresses already listed as sheets, and as other files, so that each
-    // is loaded once.
-    std::unordered_set<std::string> sheetAddresses_;
+    // Addresses of the Other files elements name, each listed once.
     std::unordered_set<std::string> fileAddresses_;
     std::size_t importedSheets_ = 0;
     // The handles of the loaded Other records, in order; made on first read.

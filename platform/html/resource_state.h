@@ -17,6 +17,10 @@ struct ImageFacts {
     std::int32_t height = 0;
 };
 
+// No sheet: the parent of what an element, a <style> element or a style
+// attribute names.
+constexpr std::size_t kNoSheet = static_cast<std::size_t>(-1);
+
 struct ResourceState {
     SubresourceKind kind = SubresourceKind::Image;
     std::string url;
@@ -31,6 +35,13 @@ struct ResourceState {
     StyleSheetText sheet;
     std::vector<std::size_t> imports;
     int importDepth = 0;           // 0 for a linked sheet, 1 for one it imports...
+    // The record of the sheet naming it (an import, a file); kNoSheet when
+    // an element names it.
+    std::size_t parent = kNoSheet;
+    // Where it stands in the document: its own handle for what the page
+    // names, its sheet's place followed by its position in the sheet's
+    // text for what a sheet names. Files are listed in this order.
+    std::vector<std::uint32_t> order;
     std::string referrerEncoding;  // an imported sheet's: its importer's encoding
     ComPtr<HtmlDocument> frameDocument;
     bool frameReachable = false;

@@ -94,29 +94,32 @@ std::string Render(const std::vector<Subresource>& loads)
     return text;
 }
 
-TEST(StyleSheets, ImportsAndFilesOfASheetAreLoadedOnceEach)
+TEST(StyleSheets, ImportsAndFilesOfASheetAreLoadedOnceEachWithoutLoops)
 {
     auto document = Page(L"<link rel=stylesheet href=a.css><link rel=stylesheet href=b.css>"
                          L"<style>@import 'c.css'; @import 'a.css'; p { background: url(s.png) }</style>");
+    // Sheets import what the page links too: each is a sheet of its own.
     EXPECT_EQ(Render(document->Subresources()),
               "sheet http://example.com/dir/a.css\nsheet http://example.com/dir/b.css\n"
-              "sheet http://example.com/dir/c.css\nfile http://example.com/dir/s.png\n");
+              "sheet http://example.com/dir/c.css\nsheet http://example.com/dir/a.css\n"
+              "file http://example.com/dir/s.png\n");
 
     // a.css came from css/a.css: its references resolve there. It imports
     // d.css twice, itself (under the address it was redirected to) and a
-    // linked sheet, and names one image twice.
+    // sheet the page links too, and names one image twice.
     const std::wstring text = L"@import 'd.css'; @import url(d.css); @import 'a.css';"
                               L"@import '/dir/b.css'; p { background: url(x.png) }"
                               L"q { background: url(x.png), url(img/y.png) }";
     EXPECT_EQ(Render(document->SetStyleSheetText(0, {text, "windows-1252", "http://example.com/dir/css/a.css"})),
               "sheet http://example.com/dir/css/d.css (windows-1252)\n"
+              "sheet http://example.com/dir/b.css (windows-1252)\n"
               "file http://example.com/dir/css/x.png (windows-1252)\n"
               "file http://example.com/dir/css/img/y.png (windows-1252)\n");
     EXPECT_EQ(Render(document->SetStyleSheetText(0, {text, "windows-1252", "http://example.com/dir/css/a.css"})), "");
 
-    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css  ");
+    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css  |http://example.com/dir/b.css  ");
     EXPECT_EQ(ImportsOf(document, 1), "");
-    EXPECT_EQ(ImportsOf(document, 2), "http://example.com/dir/c.css  ");
+    EXPECT_EQ(ImportsOf(document, 2), "http://example.com/dir/c.css  |http://example.com/dir/a.css  ");
     std::wstring charset, url;
     auto linked = SheetAt(document, 0);
     linked->get_charset(&charset);
@@ -128,12 +131,16 @@ TEST(StyleSheets, ImportsAndFilesOfASheetAreLoadedOnceEach)
     block->get_responseUrl(&url);
     EXPECT_EQ(charset + url, L"");
 
-    // The imported sheet's own text, once loaded; a failed one imports nothing.
-    const std::size_t d = document->Subresources()[4].handle;
-    document->SetStyleSheetText(d, {L"@import 'e.css';", "UTF-8", "http://example.com/dir/css/d.css"});
-    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css UTF-8 @import 'e.css';");
+    // The imported sheet's own text, once loaded; importing the sheet that
+    // imports it adds nothing. A failed one has no text.
+    const std::size_t d = document->Subresources()[5].handle;
+    EXPECT_EQ(Render(document->SetStyleSheetText(d, {L"@import '../a.css'; @import 'a.css';", "UTF-8",
+                                                     "http://example.com/dir/css/d.css"})),
+              "");
+    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css UTF-8 @import '../a.css'; @import 'a.css';"
+                                      "|http://example.com/dir/b.css  ");
     document->SetFailed(d);
-    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css  ");
+    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css  |http://example.com/dir/b.css  ");
 }
 
 TEST(StyleSheets, ImportChainsEndAtTheDepthBound)

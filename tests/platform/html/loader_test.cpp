@@ -484,7 +484,8 @@ TEST_F(LoaderTest, SheetsBringTheirImportsAndFilesIntoTheCache)
     EXPECT_EQ(sheets[1].imports, "");
     EXPECT_EQ(sheets[2].imports, server.Url("/css/b.css") + " windows-1252");
 
-    // Every file that loaded, once; the missing one is not among them.
+    // Every file that loaded, once, in document order (what a sheet names
+    // where the sheet is); the missing one is not among them.
     auto files = QueryInterfaceAs<IHTMLDocumentFiles>(document);
     ASSERT_TRUE(files);
     std::int32_t count = 0;
@@ -495,8 +496,8 @@ TEST_F(LoaderTest, SheetsBringTheirImportsAndFilesIntoTheCache)
         files->getFile(i, &url, &initiator);
         listed += Narrow(initiator) + " " + Narrow(url).substr(server.Url("").size()) + "\n";
     }
-    EXPECT_EQ(listed, "img /i/1.png\nimg /i/2.png\nvideo /i/p.png\ncss /i/s.png\n"
-                      "css /i/bg.png\ncss /css/deep/x.png\ncss /css/f.woff2\n");
+    EXPECT_EQ(listed, "css /i/bg.png\ncss /css/deep/x.png\ncss /css/f.woff2\n"
+                      "img /i/1.png\nimg /i/2.png\nvideo /i/p.png\ncss /i/s.png\n");
 }
 
 TEST_F(LoaderTest, ScriptsKeepTheirOwnText)
