@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libgumbo-dev
   libmagic-dev libmagic-mgc
+  libgmime-3.0-dev
   media-types
   libcpp-httplib-dev
   googletest libgtest-dev

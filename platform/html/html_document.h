@@ -103,6 +103,13 @@ public:
     // IOleContainer
     HRESULT EnumObjects(std::uint32_t flags, IEnumUnknown** objects) override;
 
+    // What the browser loaded for this document: one record per load, in
+    // document order, with its address, whether it was had, and a frame's
+    // document (html/resource_state.h). The web archive is built from these
+    // records (and those of the frames' documents), so a load the browser
+    // makes without a record here is missing from archives.
+    const std::vector<html::ResourceState>& LoadRecords() const { return resources_; }
+
     // For the layer's own objects.
     const html::DomTree& Tree() const { return *tree_; }
     // The load record of an element, or null when it has none.
