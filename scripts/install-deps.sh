@@ -15,6 +15,9 @@ packages=(
   libcpp-httplib-dev
   googletest libgtest-dev
   wget python3 gawk
+  # The browser tests: saved pages opened in headless Chromium, screenshots
+  # compared by ImageMagick.
+  chromium imagemagick
 )
 
 missing=()
