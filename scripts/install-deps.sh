@@ -15,6 +15,7 @@ packages=(
   libcpp-httplib-dev
   googletest libgtest-dev
   wget python3 gawk
+  chromium
 )
 
 missing=()
