@@ -107,6 +107,8 @@ TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
          "pagestower: " + (dir / "folder.htm") + " is a folder"},
         {"no folder can be made", {server.Url("/page.htm"), "-o", dir / "plain-file/x.htm"}, 1,
          "Error: Sorry, cannot create folder, please, specify existing folder"},
+        {"an archive in no folder", {server.Url("/page.htm"), "-o", dir / "none/x.mht"}, 1,
+         "pagestower: cannot write " + (dir / "none/x.mht") + ": there is no folder " + (dir / "none")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.comment);
