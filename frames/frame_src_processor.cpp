@@ -17,6 +17,7 @@ namespace {
 
 const std::wstring kFrame = L"frame";
 const std::wstring kSrc = L"src";
+const std::wstring kBase = L"base";
 
 std::string_view WithoutLeadingSlashes(std::string_view path)
 {
@@ -48,7 +49,7 @@ bool IsRelative(const net::CUrl& url)
 
 void AddAttribute(IMXAttributes* list, const wchar_t* name, const std::string& value)
 {
-    list->addAttribute(L"", L"", name, L"", Widen(value));
+    if (list) list->addAttribute(L"", L"", name, L"", Widen(value));
 }
 
 // The path of `item` below the folder of `frame` (both without leading
@@ -85,7 +86,7 @@ std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
             std::string combined;
             if (InternetCombineUrl(baseAddress, address, combined)) {
                 address = std::move(combined);
-                list->addAttribute(L"", L"", L"relsrc", L"", value);
+                if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
             }
         } else {
             const net::CUrl frame = Split(baseAddress, file);
@@ -145,16 +146,23 @@ HRESULT CSAXFrameSrcProcessor::QueryInterface(REFIID iid, void** out)
     return E_NOINTERFACE;
 }
 
+namespace {
+
+std::wstring ValueOf(ISAXAttributes* attributes, const std::wstring& name)
+{
+    std::wstring value;
+    if (!attributes || FAILED(attributes->getValueFromName(L"", name, &value))) value.clear();
+    return value;
+}
+
+} // namespace
+
 HRESULT CSAXFrameSrcProcessor::startElement(const std::wstring& uri, const std::wstring& localName,
                                             const std::wstring& qName, ISAXAttributes* attributes)
 {
     const bool isFrame = localName == kFrame;
-    if (frameSources.empty()) {
-        if (isFrame) {
-            std::wstring src;
-            if (!attributes || FAILED(attributes->getValueFromName(L"", kSrc, &src))) src.clear();
-            frameSources.push_back(src);
-        }
+    const bool outermost = frameSources.empty();
+    if (outermost && !isFrame) {
         if (next) next->startElement(uri, localName, qName, attributes);
         return S_OK;
     }
@@ -166,7 +174,23 @@ HRESULT CSAXFrameSrcProcessor::startElement(const std::wstring& uri, const std::
             break;
         }
     }
-    if (isFrame) frameSources.emplace_back();
+    // A frame's own address: the outermost one's as it stands, a nested
+    // one's resolved against the enclosing base. Its document's base
+    // address (<base href>, recorded as written) is resolved against it, and
+    // what the document holds is resolved against that.
+    std::wstring frameAddress, frameBase;
+    if (isFrame) {
+        frameAddress = ValueOf(attributes, kSrc);
+        if (!outermost && !frameAddress.empty()) frameAddress = ResolveSrc(frameAddress, base, nullptr);
+        const std::wstring written = ValueOf(attributes, kBase);
+        if (!written.empty())
+            frameBase = ResolveSrc(written, frameAddress.empty() ? base : std::optional(frameAddress), nullptr);
+        frameSources.push_back(frameBase.empty() ? frameAddress : frameBase);
+        if (outermost && frameBase.empty()) {
+            if (next) next->startElement(uri, localName, qName, attributes);
+            return S_OK;
+        }
+    }
 
     ComPtr<IMXAttributes> list = CreateInstance<IMXAttributes>(CLSID_SAXAttributes40);
     if (!list) AtlThrow(E_OUTOFMEMORY);
@@ -177,10 +201,8 @@ HRESULT CSAXFrameSrcProcessor::startElement(const std::wstring& uri, const std::
         attributes->getName(i, &attributeUri, &attributeLocal, &attributeQName);
         attributes->getType(i, &type);
         attributes->getValue(i, &value);
-        if (attributeLocal == kSrc && !value.empty()) {
-            value = ResolveSrc(value, base, list.get());
-            if (isFrame) frameSources.back() = value;
-        }
+        if (isFrame && attributeLocal == kBase && !frameBase.empty()) value = frameBase;
+        else if (attributeLocal == kSrc && !value.empty() && !outermost) value = ResolveSrc(value, base, list.get());
         list->addAttribute(attributeUri, attributeLocal, attributeQName, type, value);
     }
     if (next) next->startElement(uri, localName, qName, QueryInterfaceAs<ISAXAttributes>(list).get());

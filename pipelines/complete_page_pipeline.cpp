@@ -16,7 +16,6 @@
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
-#include "saving/rewrite_texts.h"
 
 #include <sys/stat.h>
 
@@ -90,7 +89,6 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
 SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string& pagePath,
                              const SaveProgressStarter& startProgress)
 {
-    PrepareRewriteTexts();
     if (!document) return SaveOutcome::NoDocument;
     // Resources with file: addresses are read from disk only for a page that
     // is itself a local file.

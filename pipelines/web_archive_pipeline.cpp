@@ -8,7 +8,6 @@
 #include "platform/com/text.h"
 #include "platform/html/frame_interfaces.h"
 #include "platform/ui/message_box.h"
-#include "saving/rewrite_texts.h"
 
 using namespace ZoUrlExtractors;
 
@@ -110,7 +109,6 @@ ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string
 ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string& archivePath,
                               const SaveProgressStarter& startProgress)
 {
-    PrepareRewriteTexts();
     if (!document) return ArchiveOutcome::NoDocument;
     ProgressCloser progress(startProgress());
     std::wstring pageAddress;

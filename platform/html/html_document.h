@@ -4,8 +4,8 @@
 // - The loader's side (plain C++): Parse builds the document from decoded
 //   text; Subresources lists what a browser loads for it (images, style
 //   sheets, scripts, frames); the Set* calls record each load's result.
-// - The system's side (COM): IHTMLDocument2, IHTMLDocument3 and
-//   IOleContainer, and through them the elements, DOM nodes, style sheets,
+// - The system's side (COM): IHTMLDocument2, IHTMLDocument3,
+//   IHTMLDocument5 and IOleContainer, and through them the elements, DOM nodes, style sheets,
 //   frame windows and embedded player controls.
 //
 // Ownership: the document owns its node tree and the documents of its
@@ -52,7 +52,7 @@ struct Subresource {
 };
 
 class HtmlDocument final
-    : public HtmlObject<IHTMLDocument2, IHTMLDocument3, IOleContainer> {
+    : public HtmlObject<IHTMLDocument2, IHTMLDocument3, IHTMLDocument5, IOleContainer> {
 public:
     // Parses decoded page text as the document at `url` (an absolute
     // address, UTF-8). Malformed markup is repaired the way the HTML
@@ -98,6 +98,8 @@ public:
     HRESULT get_frames(IHTMLFramesCollection2** frames) override;
     // IHTMLDocument3
     HRESULT get_documentElement(IHTMLElement** root) override;
+    // IHTMLDocument5
+    HRESULT get_doctype(IHTMLDOMNode** doctype) override;
     // IOleContainer
     HRESULT EnumObjects(std::uint32_t flags, IEnumUnknown** objects) override;
 

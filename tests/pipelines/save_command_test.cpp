@@ -61,7 +61,7 @@ TEST_F(SaveCommand, AnExistingFileIsReplacedOnlyWhenAskedTo)
 
     Outcome replaced = Save({server.Url("/page.htm"), "-o", page, "--quiet", "--overwrite"});
     EXPECT_EQ(replaced.status, 0);
-    EXPECT_EQ(ReadFileBytes(page).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(ReadFileBytes(page).substr(0, 3), "\xEF\xBB\xBF");
 }
 
 TEST_F(SaveCommand, ArchiveByItsExtensionOrByTypeAndReplacedOnlyWhenAskedTo)
