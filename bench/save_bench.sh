@@ -6,8 +6,11 @@
 # 1. The generated page: 300 images, 10 style sheets, 10 scripts and 4
 #    frames of 20 images each. Prints both times, their ratio (target: at
 #    most 1.0) and the peak memory of each.
+#    The same page saved as a web archive, in the same run: its time
+#    against the complete page's (target: at most 1.0).
 # 2. The same page with large images, totalling about 500 MB of resources.
-#    Prints the peak memory of each (target for pagestower: under 100 MB).
+#    Prints the peak memory of each (target for pagestower: under 100 MB,
+#    the archive included).
 #
 #   bench/save_bench.sh [runs] [large-megabytes]     (after scripts/build.sh)
 #
@@ -86,6 +89,8 @@ compare() {
     "$pagestower" save "$url" -o "$work/ours/page.htm" --quiet)
   theirs=$(measure "$runs" "rm -rf '$work/wget'" \
     wget -q -p -k -e robots=off -P "$work/wget" "$url")
+  archive=$(measure "$runs" "rm -rf '$work/archive' && mkdir '$work/archive'" \
+    "$pagestower" save "$url" -o "$work/archive/page.mht" --quiet)
 }
 
 site "$work/site" 0
@@ -96,6 +101,7 @@ wget -q -p -k -e robots=off -P "$work/wget-warm" "$url"
 compare "$runs"
 read -r our_time our_peak <<<"$ours"
 read -r wget_time wget_peak <<<"$theirs"
+read -r archive_time archive_peak <<<"$archive"
 stop
 printf 'server: %s\n' "$server_name"
 printf 'page: 300 images, 10 style sheets, 10 scripts, 4 frames of 20 images (%s files saved)\n' \
@@ -104,6 +110,10 @@ printf 'pagestower save: %.3f s for %d runs, peak %d MB\n' "$our_time" "$runs" $
 printf 'wget -p -k:      %.3f s for %d runs, peak %d MB\n' "$wget_time" "$runs" $((wget_peak / 1024))
 printf 'ratio pagestower / wget -p -k: %.2f (target at most 1.00)\n' \
   "$(awk -v a="$our_time" -v b="$wget_time" 'BEGIN { print a / b }')"
+printf 'pagestower save -o page.mht: %.3f s for %d runs, peak %d MB (%d bytes)\n' "$archive_time" "$runs" \
+  $((archive_peak / 1024)) "$(stat -c %s "$work/archive/page.mht")"
+printf 'ratio archive / complete page: %.2f (target at most 1.00)\n' \
+  "$(awk -v a="$archive_time" -v b="$our_time" 'BEGIN { print a / b }')"
 
 if [ "$large_mb" -gt 0 ]; then
   rm -rf "$work/site" "$work/ours" "$work/wget" "$work/warm" "$work/wget-warm"
@@ -112,8 +122,11 @@ if [ "$large_mb" -gt 0 ]; then
   compare 1
   read -r our_time our_peak <<<"$ours"
   read -r wget_time wget_peak <<<"$theirs"
+  read -r archive_time archive_peak <<<"$archive"
   stop
   printf 'large page: %d MB of resources\n' "$(du -sm "$work/large" | cut -f1)"
   printf 'pagestower save: %.3f s, peak %d MB (target under 100 MB)\n' "$our_time" $((our_peak / 1024))
   printf 'wget -p -k:      %.3f s, peak %d MB\n' "$wget_time" $((wget_peak / 1024))
+  printf 'pagestower save -o page.mht: %.3f s, peak %d MB (target under 100 MB)\n' "$archive_time" \
+    $((archive_peak / 1024))
 fi

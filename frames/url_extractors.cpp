@@ -1,8 +1,8 @@
 #include "frames/url_extractors.h"
 
+#include "frames/frame_documents.h"
 #include "platform/com/text.h"
 #include "platform/html/element_interfaces.h"
-#include "platform/html/frame_interfaces.h"
 #include "platform/net/url_functions.h"
 #include "platform/shell/path_functions.h"
 
@@ -119,21 +119,7 @@ void CLinkedFrameURLExtractor::ProcessDocument(ComPtr<IHTMLDocument2> document)
 void CLinkedFrameURLExtractor::Process(ComPtr<IHTMLDocument2> document)
 {
     CURLExtractor::Process(document);
-    if (!document) return;
-    ComPtr<IHTMLFramesCollection2> frames;
-    if (FAILED(document->get_frames(frames.put())) || !frames) return;
-    std::int32_t length = 0;
-    frames->get_length(&length);
-    for (std::int32_t i = 0; i < length; ++i) {
-        VARIANT index(i);
-        VARIANT item;
-        if (FAILED(frames->item(&index, &item))) continue;
-        auto window = QueryInterfaceAs<IHTMLWindow2>(item.Object());
-        if (!window) continue;
-        ComPtr<IHTMLDocument2> frameDocument;
-        if (SUCCEEDED(window->get_document(frameDocument.put())) && frameDocument)
-            ProcessDocument(std::move(frameDocument));
-    }
+    ForEachFrameDocument(document.get(), [this](const ComPtr<IHTMLDocument2>& frame) { ProcessDocument(frame); });
 }
 
 } // namespace ZoUrlExtractors

@@ -113,6 +113,10 @@ int RunSaveCommand(const CommandArgs& args)
     if (fs::is_directory(page, error)) return Fail(page + " is a folder");
     if (fs::exists(fs::symlink_status(page, error)) && !parsed.overwrite)
         return Fail(page + " exists; give --overwrite to replace it");
+    // An archive is one file: it goes into a folder that is there.
+    const fs::path archiveFolder = fs::path(page).parent_path();
+    if (archive && !fs::is_directory(archiveFolder, error))
+        return Fail("cannot write " + page + ": there is no folder " + archiveFolder.string());
 
     SetConsoleQuiet(parsed.quiet);
     auto browser = WebBrowser::Create();

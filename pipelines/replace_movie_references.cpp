@@ -50,6 +50,25 @@ Replacements ReplacementsOf(const ZoUrlExtractors::CLinkedFrameURLExtractor::Fou
     return list;
 }
 
+// The bytes a match of `pattern` at `at` takes, or 0 when there is none.
+// Soft line breaks ("=" at the end of a line) that quoted-printable puts
+// every 76 characters may fall inside a form; they are skipped over, and go
+// with the replaced text.
+std::size_t MatchLength(const std::string& text, std::size_t at, const std::string& pattern)
+{
+    std::size_t k = at;
+    for (char wanted : pattern) {
+        for (;;) {
+            if (text.compare(k, 3, "=\r\n") == 0) k += 3;
+            else if (text.compare(k, 2, "=\n") == 0) k += 2;
+            else break;
+        }
+        if (k >= text.size() || text[k] != wanted) return 0;
+        ++k;
+    }
+    return k - at;
+}
+
 // Copies `in` to `out` with the replacements made, in one pass over chunks.
 // Every pattern starts with a quote, so only positions holding one are
 // tried; a chunk's last bytes wait for the next while a match could still
@@ -58,6 +77,8 @@ bool CopyReplacing(shell::FileHandle& in, shell::FileHandle& out, const Replacem
 {
     std::size_t longest = 0;
     for (const auto& r : replacements) longest = std::max(longest, r.first.size());
+    // The most bytes a match can take, soft line breaks included.
+    const std::size_t reach = longest + 3 * (longest / 70 + 2);
     std::string pending;
     std::vector<char> chunk(1 << 20);
     bool atEnd = false;
@@ -67,7 +88,7 @@ bool CopyReplacing(shell::FileHandle& in, shell::FileHandle& out, const Replacem
         atEnd = got == 0;
         pending.append(chunk.data(), got);
         const std::size_t decidable = atEnd ? pending.size()
-                                            : (pending.size() >= longest ? pending.size() - longest + 1 : 0);
+                                            : (pending.size() >= reach ? pending.size() - reach + 1 : 0);
         std::string written;
         std::size_t i = 0;
         while (i < decidable) {
@@ -76,15 +97,16 @@ bool CopyReplacing(shell::FileHandle& in, shell::FileHandle& out, const Replacem
             written.append(pending, i, stop - i);
             i = stop;
             if (i >= decidable) break;
+            std::size_t taken = 0;
             const auto match = std::find_if(replacements.begin(), replacements.end(), [&](const auto& r) {
-                return pending.compare(i, r.first.size(), r.first) == 0;
+                return (taken = MatchLength(pending, i, r.first)) != 0;
             });
             if (match == replacements.end()) {
                 written += '"';
                 ++i;
             } else {
                 written += match->second;
-                i += match->first.size();
+                i += taken;
             }
         }
         if (!shell::WriteFile(out, written.data(), written.size())) return false;

@@ -12,8 +12,8 @@
 // found under two addresses) between double quotes by its full address
 // between double quotes. Forms
 // and addresses are matched and written as quoted-printable text shows
-// them ('=' and bytes outside printable ASCII as =XX), since the page's
-// HTML is stored so. The patched archive is written beside the archive
+// them ('=' and bytes outside printable ASCII as =XX, soft line breaks
+// anywhere inside), since the page's HTML is stored so. The patched archive is written beside the archive
 // under a temporary name and replaces it only when complete: a failure
 // leaves the archive as it was. Returns false then, and when the archive
 // cannot be read; true also when nothing needed patching (the file is then

@@ -1,12 +1,12 @@
 #include "pipelines/web_archive_pipeline.h"
 
+#include "frames/frame_documents.h"
 #include "module/settings.h"
 #include "pipelines/replace_movie_references.h"
 #include "platform/cdo/cdo_interfaces.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
-#include "platform/html/frame_interfaces.h"
 #include "platform/ui/message_box.h"
 
 using namespace ZoUrlExtractors;
@@ -19,23 +19,15 @@ constexpr int kMaxFrameDepth = 16;
 
 // Runs `operation` over the document of every frame of `document`, at
 // every level.
-template <class F>
-void ForEachFrameDocument(IHTMLDocument2* document, F&& operation, int depth = 1)
+void ForEachNestedFrameDocument(IHTMLDocument2* document,
+                                const std::function<void(const ComPtr<IHTMLDocument2>&)>& operation,
+                                int depth = 1)
 {
-    ComPtr<IHTMLFramesCollection2> frames;
-    if (depth > kMaxFrameDepth || FAILED(document->get_frames(frames.put())) || !frames) return;
-    std::int32_t length = 0;
-    frames->get_length(&length);
-    for (std::int32_t i = 0; i < length; ++i) {
-        VARIANT index(i);
-        VARIANT item;
-        if (FAILED(frames->item(&index, &item))) continue;
-        auto window = QueryInterfaceAs<IHTMLWindow2>(item.Object());
-        ComPtr<IHTMLDocument2> frameDocument;
-        if (!window || FAILED(window->get_document(frameDocument.put())) || !frameDocument) continue;
-        operation(frameDocument);
-        ForEachFrameDocument(frameDocument.get(), operation, depth + 1);
-    }
+    if (depth > kMaxFrameDepth) return;
+    ForEachFrameDocument(document, [&](const ComPtr<IHTMLDocument2>& frame) {
+        operation(frame);
+        ForEachNestedFrameDocument(frame.get(), operation, depth + 1);
+    });
 }
 
 // An object of the environment made by class id and started, asked for T.
@@ -97,7 +89,8 @@ CLinkedFrameURLExtractor::FoundForms CollectMovies(ComPtr<IHTMLDocument2> docume
     // saves, and that includes them. Each is made full against its own
     // frame's address.
     linked.ProcessDocument(document);
-    ForEachFrameDocument(document.get(), [&](const ComPtr<IHTMLDocument2>& frame) { linked.ProcessDocument(frame); });
+    ForEachNestedFrameDocument(document.get(),
+                               [&](const ComPtr<IHTMLDocument2>& frame) { linked.ProcessDocument(frame); });
     return linked.Forms();
 }
 

@@ -3,7 +3,7 @@
 // of the page's player controls added as parts of their own.
 //
 // One run, on the calling thread:
-//  1. Prepare the stored rewriting texts; start the progress window.
+//  1. Start the progress window.
 //  2. "Detecting movies..." (20): the movie extractors collect the address
 //     of every player control's movie, in the page and in its frames, each
 //     with the forms the players gave it in.

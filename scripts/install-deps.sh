@@ -15,8 +15,8 @@ packages=(
   libcpp-httplib-dev
   googletest libgtest-dev
   wget python3 gawk
-  # The browser tests: saved pages opened in headless Chromium, screenshots
-  # compared by ImageMagick.
+  # The browser tests: saved pages and archives opened in headless
+  # Chromium, screenshots compared by ImageMagick.
   chromium imagemagick
 )
 
