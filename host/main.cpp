@@ -18,7 +18,8 @@ struct Command {
 // One line per subcommand.
 const Command kCommands[] = {
     {"info", RunInfoCommand, "info URL           print what a save of the page will find"},
-    {"save", RunSaveCommand, "save URL -o FILE   save the page complete to FILE [--quiet] [--overwrite]"},
+    {"save", RunSaveCommand, "save URL -o FILE   save the page to FILE, complete or as a .mht web archive\n"
+                     "                     [--type htm|mht] [--quiet] [--overwrite]"},
 };
 
 void PrintUsage(std::FILE* out)

@@ -1,9 +1,12 @@
 // pagestower save URL -o FILE: loads the page as the browser would, then
-// saves it complete to FILE and FILE's "_files" folder.
+// saves it complete to FILE and FILE's "_files" folder, or as a web archive
+// when FILE ends in ".mht" or --type mht is given.
 #include "host/commands.h"
 
 #include "pipelines/complete_page_pipeline.h"
+#include "pipelines/web_archive_pipeline.h"
 #include "platform/html/page_loader.h"
+#include "platform/com/text.h"
 #include "platform/html/web_browser.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/console.h"
@@ -18,11 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUsage[] = "usage: pagestower save URL -o FILE [--quiet] [--overwrite]";
+constexpr char kUsage[] = "usage: pagestower save URL -o FILE [--type htm|mht] [--quiet] [--overwrite]";
 
 struct SaveArgs {
     std::string url;
     std::string file;
+    std::string type;  // "htm", "mht", or "" for the one FILE's extension names
     bool quiet = false;
     bool overwrite = false;
 };
@@ -33,6 +37,8 @@ bool ParseArgs(const CommandArgs& args, SaveArgs& parsed)
         const std::string& arg = args[i];
         if ((arg == "-o" || arg == "--output") && i + 1 < args.size()) {
             parsed.file = args[++i];
+        } else if (arg == "--type" && i + 1 < args.size() && (args[i + 1] == "htm" || args[i + 1] == "mht")) {
+            parsed.type = args[++i];
         } else if (arg == "--quiet" || arg == "-q") {
             parsed.quiet = true;
         } else if (arg == "--overwrite") {
@@ -51,11 +57,19 @@ bool ParseArgs(const CommandArgs& args, SaveArgs& parsed)
     return true;
 }
 
-// FILE as the page file: ".htm" added when it has no extension, made
-// absolute so that the saved links are computed between full paths.
-std::string PagePath(std::string file)
+// The save's type: as given, else an archive for a FILE ending in ".mht".
+bool IsArchive(const SaveArgs& args)
 {
-    if (shell::PathFindExtension(file) == file.size()) shell::PathAddExtension(file, ".htm");
+    if (!args.type.empty()) return args.type == "mht";
+    const std::size_t dot = shell::PathFindExtension(args.file);
+    return dot < args.file.size() && AsciiLower(args.file.substr(dot)) == ".mht";
+}
+
+// FILE as the page file: `extension` added when it has none, made absolute
+// so that the saved links are computed between full paths.
+std::string PagePath(std::string file, const char* extension)
+{
+    if (shell::PathFindExtension(file) == file.size()) shell::PathAddExtension(file, extension);
     std::error_code error;
     fs::path absolute = fs::absolute(file, error);
     return error ? file : absolute.lexically_normal().string();
@@ -67,13 +81,31 @@ int Fail(const std::string& reason)
     return 1;
 }
 
+// The archive's outcome as the command's exit status.
+int ArchiveStatus(ArchiveOutcome outcome, const SaveArgs& parsed, const std::string& archive)
+{
+    switch (outcome) {
+    case ArchiveOutcome::ArchiveWritten:
+        if (!parsed.quiet) std::printf("saved %s\n", archive.c_str());
+        return 0;
+    case ArchiveOutcome::Cancelled:
+        return Fail("save cancelled; nothing was saved");
+    case ArchiveOutcome::PageNotFetched:
+        return 1;  // the message box has said why
+    case ArchiveOutcome::NoDocument:
+        return Fail("cannot load " + parsed.url + ": the browser shows no document");
+    }
+    return 1;
+}
+
 } // namespace
 
 int RunSaveCommand(const CommandArgs& args)
 {
     SaveArgs parsed;
     if (!ParseArgs(args, parsed)) return 2;
-    const std::string page = PagePath(parsed.file);
+    const bool archive = IsArchive(parsed);
+    const std::string page = PagePath(parsed.file, archive ? ".mht" : ".htm");
     const std::string folder = CompanionFolder(page);
 
     // The page file is not replaced without being asked to.
@@ -81,6 +113,10 @@ int RunSaveCommand(const CommandArgs& args)
     if (fs::is_directory(page, error)) return Fail(page + " is a folder");
     if (fs::exists(fs::symlink_status(page, error)) && !parsed.overwrite)
         return Fail(page + " exists; give --overwrite to replace it");
+    // An archive is one file: it goes into a folder that is there.
+    const fs::path archiveFolder = fs::path(page).parent_path();
+    if (archive && !fs::is_directory(archiveFolder, error))
+        return Fail("cannot write " + page + ": there is no folder " + archiveFolder.string());
 
     SetConsoleQuiet(parsed.quiet);
     auto browser = WebBrowser::Create();
@@ -96,6 +132,7 @@ int RunSaveCommand(const CommandArgs& args)
 
     SaveOutcome outcome;
     try {
+        if (archive) return ArchiveStatus(SaveWebArchive(document, page), parsed, page);
         outcome = SaveCompletePage(document, page);
     } catch (const std::exception&) {
         // As the browser module's request flow reports any failure of a save.

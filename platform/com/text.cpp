@@ -153,9 +153,11 @@ std::string AsciiUpper(std::string_view t) { return MapAscii<std::string>(t, tru
 std::wstring AsciiLower(std::wstring_view t) { return MapAscii<std::wstring>(t, false); }
 std::wstring AsciiUpper(std::wstring_view t) { return MapAscii<std::wstring>(t, true); }
 
-bool IsAsciiWhitespace(wchar_t c)
+bool IsAsciiBlank(std::wstring_view text)
 {
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r';
+    for (wchar_t c : text)
+        if (!IsAsciiWhitespace(c)) return false;
+    return true;
 }
 
 bool HasAsciiToken(std::wstring_view list, std::wstring_view token)

@@ -5,6 +5,7 @@
 #include "platform/html/address.h"
 #include "platform/html/css_references.h"
 #include "platform/html/dom_builder.h"
+#include "platform/html/dom_node_interfaces.h"
 #include "platform/html/dom_objects.h"
 #include "platform/html/dom_tree.h"
 #include "platform/html/element_resources.h"
@@ -355,6 +356,13 @@ HRESULT HtmlDocument::get_documentElement(IHTMLElement** root)
     if (!element) return S_FALSE;
     ComPtr<IDispatch> object = html::MakeNodeObject(this, *element);
     return object->QueryInterface(IHTMLElement::iid, reinterpret_cast<void**>(root));
+}
+
+HRESULT HtmlDocument::get_doctype(IHTMLDOMNode** doctype)
+{
+    if (!doctype) return E_POINTER;
+    *doctype = html::MakeDoctypeObject(this).detach();
+    return *doctype ? S_OK : S_FALSE;
 }
 
 HRESULT HtmlDocument::EnumObjects(std::uint32_t flags, IEnumUnknown** objects)

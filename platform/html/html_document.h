@@ -6,10 +6,10 @@
 //   sheets, scripts, frames and every other file its elements, style
 //   elements and style attributes name); the Set* calls record each load's
 //   result, and a loaded sheet adds the loads its text names.
-// - The system's side (COM): IHTMLDocument2, IHTMLDocument3 and
-//   IOleContainer, and through them the elements, DOM nodes, style sheets
-//   (with their imports), frame windows and embedded player controls;
-//   IHTMLDocumentFiles for the other files it loaded.
+// - The system's side (COM): IHTMLDocument2, IHTMLDocument3, IHTMLDocument5
+//   and IOleContainer, and through them the elements, DOM nodes, style
+//   sheets (with their imports), frame windows and embedded player
+//   controls; IHTMLDocumentFiles for the other files it loaded.
 //
 // Ownership: the document owns its node tree and the documents of its
 // frames. Every object handed out (element, collection, window, control)
@@ -76,7 +76,7 @@ constexpr int kMaxImportDepth = 16;
 constexpr std::size_t kMaxImportedSheets = 1000;
 
 class HtmlDocument final
-    : public HtmlObject<IHTMLDocument2, IHTMLDocument3, IOleContainer, IHTMLDocumentFiles> {
+    : public HtmlObject<IHTMLDocument2, IHTMLDocument3, IHTMLDocument5, IOleContainer, IHTMLDocumentFiles> {
 public:
     // Parses decoded page text as the document at `url` (an absolute
     // address, UTF-8). Malformed markup is repaired the way the HTML
@@ -129,11 +129,20 @@ public:
     HRESULT get_frames(IHTMLFramesCollection2** frames) override;
     // IHTMLDocument3
     HRESULT get_documentElement(IHTMLElement** root) override;
+    // IHTMLDocument5
+    HRESULT get_doctype(IHTMLDOMNode** doctype) override;
     // IOleContainer
     HRESULT EnumObjects(std::uint32_t flags, IEnumUnknown** objects) override;
     // IHTMLDocumentFiles
     HRESULT get_fileCount(std::int32_t* count) override;
     HRESULT getFile(std::int32_t index, std::wstring* url, std::wstring* initiator) override;
+
+    // What the browser loaded for this document: one record per load, in
+    // document order, with its address, whether it was had, and a frame's
+    // document (html/resource_state.h). The web archive is built from these
+    // records (and those of the frames' documents), so a load the browser
+    // makes without a record here is missing from archives.
+    const std::vector<html::ResourceState>& LoadRecords() const { return resources_; }
 
     // For the layer's own objects.
     const html::DomTree& Tree() const { return *tree_; }
