@@ -474,17 +474,19 @@ std::string SniffCssEncoding(std::string_view bytes, std::string_view contentTyp
 {
     if (std::string bom = EncodingFromBom(bytes); !bom.empty()) return bom;
     if (std::string header = EncodingFromContentType(contentType); !header.empty()) return header;
-    // @charset "label"; exactly as written, at the very start (CSS Syntax 3).
-    constexpr std::string_view kRule = "@charset \"";
-    if (bytes.substr(0, kRule.size()) == kRule) {
-        std::size_t close = bytes.find("\";", kRule.size());
-        if (close != std::string_view::npos) {
-            std::string named = EncodingForLabel(bytes.substr(kRule.size(), close - kRule.size()));
-            if (named == "UTF-16LE" || named == "UTF-16BE") return "UTF-8";
-            if (!named.empty()) return named;
-        }
-    }
+    if (std::string rule = EncodingFromCharsetRule(bytes); !rule.empty()) return rule;
     return documentEncoding.empty() ? "UTF-8" : documentEncoding;
+}
+
+std::string EncodingFromCharsetRule(std::string_view bytes)
+{
+    constexpr std::string_view kRule = "@charset \"";
+    if (bytes.substr(0, kRule.size()) != kRule) return {};
+    const std::size_t close = bytes.find("\";", kRule.size());
+    if (close == std::string_view::npos) return {};
+    const std::string named = EncodingForLabel(bytes.substr(kRule.size(), close - kRule.size()));
+    if (named == "UTF-16LE" || named == "UTF-16BE") return "UTF-8";
+    return named;
 }
 
 std::wstring DecodeText(std::string_view bytes, const std::string& encoding)

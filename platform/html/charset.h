@@ -47,6 +47,11 @@ struct SniffedEncoding {
 // then the prescan, then the default windows-1252.
 SniffedEncoding SniffHtmlEncoding(std::string_view bytes, std::string_view contentType);
 
+// The encoding a style sheet's @charset rule names: exactly
+// @charset "label"; at its very start, a UTF-16 label read as UTF-8 (CSS
+// Syntax 3); "" when there is no such rule or its label is unknown.
+std::string EncodingFromCharsetRule(std::string_view bytes);
+
 // The encoding of a style sheet (CSS Syntax: BOM, header, @charset, then the
 // referring document's encoding).
 std::string SniffCssEncoding(std::string_view bytes, std::string_view contentType,

@@ -87,7 +87,8 @@ struct IHTMLDocumentFiles : IDispatch {
     using Base = IDispatch;
 
     virtual HRESULT get_fileCount(std::int32_t* count) = 0;
-    // The absolute address of file `index` and what loaded it: the element's
+    // The absolute address of file `index` (without a fragment) and what
+    // loaded it: the element's
     // name ("img", "video", "object", "image" for SVG), "icon" or "preload"
     // for a <link>, "css" for a style sheet or style attribute.
     // E_INVALIDARG when `index` is out of range.

@@ -105,8 +105,9 @@ void HtmlDocument::AddElementLoads(Node& element)
         }
     }
     for (const html::ElementFile& file : html::ElementFiles(element)) {
-        std::string resolved = html::ResolveAddress(baseUrl_, file.address);
-        if (resolved.empty() || !fileAddresses_.insert(WithoutFragment(resolved)).second) continue;
+        // A file is loaded whatever fragment names a part of it.
+        std::string resolved = WithoutFragment(html::ResolveAddress(baseUrl_, file.address));
+        if (resolved.empty() || !fileAddresses_.insert(resolved).second) continue;
         html::ResourceState state;
         state.kind = SubresourceKind::Other;
         state.url = std::move(resolved);
@@ -162,11 +163,12 @@ std::vector<Subresource> HtmlDocument::AddCssLoads(std::wstring_view text, const
             state.referrerEncoding = encoding;
         } else {
             state.kind = SubresourceKind::Other;
+            state.url = WithoutFragment(resolved);   // url(icons.svg#home) loads icons.svg
             state.initiator = L"css";
         }
         const std::size_t handle = AddRecord(std::move(state));
         if (reference.kind == html::CssReferenceKind::Import) imports->push_back(handle);
-        added.push_back({resources_[handle].kind, std::move(resolved), handle, encoding});
+        added.push_back({resources_[handle].kind, resources_[handle].url, handle, encoding});
     }
     return added;
 }
@@ -385,7 +387,7 @@ const std::vector<std::size_t>& HtmlDocument::LoadedFiles() const
     std::unordered_set<std::string> listed;
     loadedFiles_.emplace();
     for (std::size_t file : files)
-        if (listed.insert(WithoutFragment(resources_[file].url)).second) loadedFiles_->push_back(file);
+        if (listed.insert(resources_[file].url).second) loadedFiles_->push_back(file);
     return *loadedFiles_;
 }
 
