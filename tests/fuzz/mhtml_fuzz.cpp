@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,12 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"http://h/text" + location, "text/" + (subtype.empty() ? "html" : subtype), "UTF-8", Body(rest)},
         {"http://h/bin" + location, "image/png", "", Body(rest)},
     };
-    const int fd = memfd_create("mhtml-fuzz", 0);
-    Expect(fd >= 0);
-    Expect(cdo::WriteMhtml(headers, parts, fd));
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const testing_support::Archive archive = testing_support::ReadArchive(path);
-    ::close(fd);
+    shell::FileHandle file(memfd_create("mhtml-fuzz", 0));
+    Expect(file.IsValid());
+    Expect(cdo::WriteMhtml(headers, parts, file));
+    const testing_support::Archive archive = testing_support::ReadArchive("/proc/self/fd/" + std::to_string(file.Fd()));
 
     Expect(archive.parsed);
     Expect(archive.parts.size() == 2);
