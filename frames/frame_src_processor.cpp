@@ -11,6 +11,7 @@
 #include "platform/xml/sax_reader.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace ZoXMLInfoExtractors {
 namespace {
@@ -73,10 +74,62 @@ std::string PathBelowFrame(std::string item, std::string frame, const std::strin
 
 } // namespace
 
+namespace {
+
+// A fragment that comes out of the canonical form as it went in: printable
+// ASCII or other text, without escapes, a second "#", or the blanks, tabs
+// and line breaks that the canonical form drops.
+bool IsPlainFragment(std::wstring_view fragment)
+{
+    if (!fragment.empty() && (fragment.back() == L' ' || fragment.back() == L'\f')) return false;
+    for (wchar_t c : fragment.substr(1))
+        if (c == L'%' || c == L'#' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// Resolutions of relative addresses without their fragment, by base: a page
+// links to one address under many fragments (an index, a table of
+// contents), and each would cost the whole resolution again.
+struct RelativeResolution {
+    std::wstring base;
+    std::unordered_map<std::wstring, std::wstring> resolved;
+};
+thread_local RelativeResolution tRelative;
+
+} // namespace
+
 std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
                                                const std::optional<std::wstring>& base,
                                                IMXAttributes* list)
 {
+    const std::size_t hash = value.find(L'#');
+    const std::wstring_view fragment = hash == std::wstring::npos ? std::wstring_view() : std::wstring_view(value).substr(hash);
+    if (base && hash != std::wstring::npos && IsPlainFragment(fragment)) {
+        if (tRelative.base != *base || tRelative.resolved.size() > 65536) {
+            tRelative.base = *base;
+            tRelative.resolved.clear();
+        }
+        const std::wstring before = value.substr(0, hash);
+        auto known = tRelative.resolved.find(before);
+        if (known != tRelative.resolved.end()) {
+            if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
+            return known->second + std::wstring(fragment);
+        }
+        // Only relative addresses are kept: they add "relsrc" alone, the
+        // value as written.
+        std::string address = Narrow(before);
+        if (IsRelative(Split(address, true))) {
+            std::string combined, canonical;
+            if (InternetCombineUrl(Narrow(*base), address, combined) &&
+                InternetCanonicalizeUrl(combined, canonical, ICU_DECODE | ICU_NO_ENCODE) &&
+                canonical.find('#') == std::string::npos) {
+                const std::wstring resolved = Widen(canonical);
+                tRelative.resolved.emplace(before, resolved);
+                if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
+                return resolved + std::wstring(fragment);
+            }
+        }
+    }
     std::string address = Narrow(value);
     if (base) {
         const std::string baseAddress = Narrow(*base);

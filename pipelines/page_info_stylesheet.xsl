@@ -28,9 +28,8 @@
   <xsl:template match="frame">
     <xsl:copy>
       <xsl:apply-templates select="@*"/>
-      <xsl:variable name="base"
-          select="(HTMLDOM//*[translate(name(), 'base', 'BASE') = 'BASE']
-                   /@*[translate(name(), 'BEFHR', 'befhr') = 'href'])[1]"/>
+      <xsl:variable name="base" select="(HTMLDOM//*[translate(name(), 'base', 'BASE') = 'BASE']
+                   /@*[translate(name(), 'EFHR', 'efhr') = 'href'])[1]"/>
       <xsl:if test="$base">
         <xsl:attribute name="base"><xsl:value-of select="$base"/></xsl:attribute>
       </xsl:if>

@@ -15,7 +15,9 @@ packages=(
   libcpp-httplib-dev
   googletest libgtest-dev
   wget python3 gawk
-  chromium
+  # The browser tests: saved pages and archives opened in headless
+  # Chromium, screenshots compared by ImageMagick.
+  chromium imagemagick
 )
 
 missing=()
