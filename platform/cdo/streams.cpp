@@ -7,7 +7,9 @@
 namespace cdo {
 namespace {
 
-// Bytes a body stream reads from the body at once, and a sink writes.
+// Bytes a body stream reads ahead from a body in a cache file (a body in
+// memory is read where it lies), and a sink writes at once.
+constexpr std::size_t kReadAhead = 256 * 1024;
 constexpr std::size_t kBlock = 1024 * 1024;
 
 // What each stream keeps beside GMime's fields (position and bounds).
@@ -68,14 +70,26 @@ gint64 BodyEnd(GMimeStream* stream)
     return stream->bound_end < 0 ? size : std::min(stream->bound_end, size);
 }
 
+// Reads from the body itself.
+ssize_t ReadDirect(GMimeStream* stream, char* buffer, size_t length, gint64 end)
+{
+    const auto wanted = static_cast<std::size_t>(std::min<gint64>(static_cast<gint64>(length), end - stream->position));
+    const std::size_t got =
+        StateOf<BodyState>(stream).body->Read(static_cast<std::uint64_t>(stream->position), buffer, wanted);
+    if (got == 0) return -1;
+    stream->position += static_cast<gint64>(got);
+    return static_cast<ssize_t>(got);
+}
+
 ssize_t BodyRead(GMimeStream* stream, char* buffer, size_t length)
 {
     BodyState& state = StateOf<BodyState>(stream);
     const gint64 end = BodyEnd(stream);
     if (stream->position >= end) return 0;
+    if (state.body->Size() <= net::BodyWriter::kMemoryLimit) return ReadDirect(stream, buffer, length, end);
     const gint64 aheadEnd = state.aheadStart + static_cast<gint64>(state.ahead.size());
     if (stream->position < state.aheadStart || stream->position >= aheadEnd) {
-        state.ahead.resize(static_cast<std::size_t>(std::min<gint64>(kBlock, end - stream->position)));
+        state.ahead.resize(static_cast<std::size_t>(std::min<gint64>(kReadAhead, end - stream->position)));
         state.ahead.resize(state.body->Read(static_cast<std::uint64_t>(stream->position), state.ahead.data(),
                                             state.ahead.size()));
         state.aheadStart = stream->position;
@@ -88,6 +102,8 @@ ssize_t BodyRead(GMimeStream* stream, char* buffer, size_t length)
                                         static_cast<std::size_t>(end - stream->position)});
     std::copy_n(state.ahead.data() + offset, count, buffer);
     stream->position += static_cast<gint64>(count);
+    // Read out: the stream lives on with its message, its block need not.
+    if (stream->position >= end) std::string().swap(state.ahead);
     return static_cast<ssize_t>(count);
 }
 

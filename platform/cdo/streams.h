@@ -12,7 +12,9 @@
 
 namespace cdo {
 
-// A read-only stream over `body`, which it keeps alive; null for a null body.
+// A read-only stream over `body`, which it keeps alive; null for a null
+// body. A body in a cache file is read ahead in blocks, each let go when
+// the stream has been read to its end.
 gmime::Ptr<GMimeStream> MakeBodyStream(std::shared_ptr<const net::CachedBody> body);
 
 // A write-only stream into `file` (not owned; it must outlive the stream),
