@@ -13,6 +13,7 @@ packages=(
   media-types
   libcpp-httplib-dev
   googletest libgtest-dev
+  tmux locales
   wget python3 gawk
 )
 

@@ -167,7 +167,7 @@ struct Rows {
     int caretRow = -1, caretColumn = -1;
 };
 
-// The controls' rows; `skip` leaves some kinds out (printing).
+// The controls' rows; printing leaves out buttons and rules.
 Rows LayOut(const FormView& view, int columns, bool printing)
 {
     Layout layout(view, columns);
@@ -177,8 +177,9 @@ Rows LayOut(const FormView& view, int columns, bool printing)
         std::vector<Cell> cells;
         int end = 0;
         for (const FormControl* control : band.controls) {
-            if (printing && control->kind == FormControlKind::PushButton) continue;
-            int column = std::max(layout.Column(control->rect.x), cells.empty() ? 0 : end + 2);
+            if (printing && (control->kind == FormControlKind::PushButton || control->kind == FormControlKind::Line))
+                continue;
+            int column = std::max(layout.Column(control->rect.x), cells.empty() ? 0 : end + 1);
             if (column >= columns - 1) continue;
             Cell cell = layout.MakeCell(*control, column);
             for (const auto& line : cell.lines) end = std::max(end, column + Width(line.plain));

@@ -120,6 +120,9 @@ std::vector<TerminalInput> DecodeTerminalInput(std::string& pending, std::string
                 if (i + 2 == input.size()) { keep(i); break; }
                 AddSs3(input[i + 2], out);
                 i += 3;
+            } else if (input[i + 1] == 0x1b) {
+                out.push_back(Key(VK_ESCAPE));  // Escape, then whatever the next one begins
+                ++i;
             } else {
                 i += 2;  // Alt with a key: not offered
             }

@@ -400,6 +400,13 @@ BOOL GetSaveFileNameA(OPENFILENAMEA* record)
     return result == IDOK;
 }
 
+std::string FilterExtension(const char* filter, DWORD index)
+{
+    auto types = ParseFilter(filter);
+    if (index == 0 || index > types.size()) return "";
+    return PatternExtension(types[index - 1].pattern);
+}
+
 DWORD CommDlgExtendedError()
 {
     auto& state = State();

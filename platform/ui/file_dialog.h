@@ -87,6 +87,11 @@ constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;   // the chosen path does not fit
 BOOL GetSaveFileNameA(OPENFILENAMEA* dialog);
 DWORD CommDlgExtendedError();
 
+// The extension type `index` (one-based) of a filter list stands for:
+// ".htm" for the pattern "*.htm" (the first of "*.htm;*.html"); empty for
+// "*" or an index not in the list.
+std::string FilterExtension(const char* filter, DWORD index);
+
 // For the dialog and its hook (any window of the dialog given): asks
 // whether the existing file `path` may be replaced, in the dialog's words;
 // answered from the command line when the command line answers the dialog.

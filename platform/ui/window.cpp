@@ -690,6 +690,12 @@ INT_PTR RunModalLoop(HWND handle)
             PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, message.wParam, 0);
             return IDCANCEL;
         }
+        // Keys come to the dialog and go on to the control that has the
+        // focus now, which earlier keys may have moved.
+        if ((message.message == WM_KEYDOWN || message.message == WM_CHAR) && message.hwnd == handle) {
+            auto focus = FindWindowObject(focusWindow);
+            if (focus && TopLevelOf(focus) == dialog) message.hwnd = focus->handle;
+        }
         auto target = FindWindowObject(message.hwnd);
         bool mine = target && TopLevelOf(target) == dialog;
         if (mine && HandleDialogKey(dialog, message)) continue;
