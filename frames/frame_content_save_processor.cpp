@@ -12,30 +12,34 @@ const wchar_t kFramesWithText[] =
 const wchar_t kAnchors[] = L"anchors/item[@src != '' and @relsrc != '' ]";
 const wchar_t kForms[] = L"forms/item[@src != '' and @relsrc != '' ]";
 
-const char kByteOrderMark[] = "\xFF\xFE";
+// The byte order mark of UTF-8: browsers take the file's encoding from it
+// before any declaration in the text, and read the style sheets the page
+// links in that encoding too.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// Writes the four parts of a page file, each with its own call, as far as
-// they go; false when any of them, or closing the file, failed.
-bool WritePageFile(const std::string& path, const std::wstring& text)
+// Writes a page file's bytes, replacing the file; false when creating,
+// writing or closing it failed.
+bool WritePageFile(const std::string& path, const std::string& bytes)
 {
     shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateAlways);
     if (!file.IsValid()) return false;
-    const std::string parts[] = {std::string(kByteOrderMark, 2), ToUtf16LeBytes(L"<HTML>"),
-                                 ToUtf16LeBytes(text), ToUtf16LeBytes(L"</HTML>")};
-    bool complete = true;
-    for (const std::string& part : parts)
-        complete = shell::WriteFile(file, part.data(), part.size()) && complete;
-    return file.Close() && complete;
+    const bool written = shell::WriteFile(file, bytes.data(), bytes.size());
+    return file.Close() && written;
 }
 
 } // namespace
 
 CFrameContentSaveProcessor::CFrameContentSaveProcessor() : CXPathNodeProcessor(kFramesWithText) {}
 
-std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& text)
+std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& doctype, const std::wstring& startTag,
+                                                  const std::wstring& text)
 {
-    return std::string(kByteOrderMark, 2) + ToUtf16LeBytes(L"<HTML>") + ToUtf16LeBytes(text) +
-           ToUtf16LeBytes(L"</HTML>");
+    std::string bytes(kByteOrderMark);
+    bytes += Narrow(doctype);
+    bytes += startTag.empty() ? "<html>" : Narrow(startTag);
+    bytes += Narrow(text);
+    bytes += "</html>";
+    return bytes;
 }
 
 void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
@@ -44,22 +48,26 @@ void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
     if (!element) return;
     ComPtr<IXMLDOMNode> item;
     element->selectSingleNode(L"./dochtml/item", item.put());
-    if (!item) return;
+    auto itemElement = NodeAttributes::AsElement(item.get());
+    if (!itemElement) return;
     std::wstring text;
     if (FAILED(item->get_text(&text))) return;
-    std::wstring reservedPath;
+    std::wstring reservedPath, doctype, startTag;
     NodeAttributes::Read(element.get(), L"reservedPath", reservedPath);
+    NodeAttributes::Read(itemElement.get(), L"doctype", doctype);
+    NodeAttributes::Read(itemElement.get(), L"startTag", startTag);
 
+    // Both replacers gather what the links lead to; the text is rewritten
+    // once, when it is taken.
     CLinksReplacer links(text, reservedPath);
     links.Process(node);
-    text = links.GetText();
-
-    CSrcRelSrcToSrcReplacer targets(kAnchors, text, L"[aA]");
+    CSrcRelSrcToSrcReplacer targets(kAnchors, links, L"[aA]");
     targets.Process(node);
     targets.SetXPath(kForms);
     targets.SetTagPattern(L"[fF][oO][rR][mM]");
     targets.Process(node);
     text = targets.GetText();
 
-    if (!WritePageFile(Narrow(reservedPath), text)) failedPaths.push_back(reservedPath);
+    if (!WritePageFile(Narrow(reservedPath), FileBytes(doctype, startTag, text)))
+        failedPaths.push_back(reservedPath);
 }

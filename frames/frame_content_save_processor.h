@@ -1,8 +1,8 @@
 // Writes the HTML files of a complete-page save: for every "frame" element
 // of the page-info document with an address, a reserved file and an HTML
 // text (the page itself first, then its frames in document order), the text
-// with its links rewritten goes to the reserved file as UTF-16LE with a byte
-// order mark, wrapped in "<HTML>" and "</HTML>".
+// with its links rewritten goes to the reserved file as UTF-8 with a byte
+// order mark, after the document's own doctype and html start tag.
 #pragma once
 
 #include "saving/node_processor.h"
@@ -26,9 +26,10 @@ public:
     // order they were met.
     const std::vector<std::wstring>& GetFailedPaths() const { return failedPaths; }
 
-    // The bytes of a written file: FF FE, then UTF-16LE "<HTML>", `text`
-    // and "</HTML>".
-    static std::string FileBytes(const std::wstring& text);
+    // The bytes of a written file: EF BB BF, then as UTF-8 `doctype` (may be
+    // empty), `startTag` ("<html>" when empty), `text` and "</html>".
+    static std::string FileBytes(const std::wstring& doctype, const std::wstring& startTag,
+                                 const std::wstring& text);
 
 private:
     std::vector<std::wstring> failedPaths;

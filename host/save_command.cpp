@@ -1,9 +1,11 @@
 // pagestower save URL: loads the page as the browser would, asks in the
 // save dialog where and how to save it (or takes the answers from the
-// command line), then saves it in the chosen form.
+// command line), then saves it in the chosen form: complete (the page file
+// and its "_files" folder) or as a web archive.
 #include "host/commands.h"
 
 #include "pipelines/complete_page_pipeline.h"
+#include "pipelines/web_archive_pipeline.h"
 #include "platform/com/text.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
@@ -30,21 +32,73 @@ constexpr char kUsage[] =
 constexpr char kDialogTitle[] = "Save Web Page - Tarvolen Pagestower";
 constexpr std::size_t kProposedNameLength = 60;
 
-// The forms a page is saved in, in the order the dialog lists them.
+struct SaveArgs {
+    std::string url;
+    ConsoleFileDialogAnswers answers;
+    bool quiet = false;
+};
+
+int Fail(const std::string& reason)
+{
+    std::fprintf(stderr, "pagestower: %s\n", reason.c_str());
+    return 1;
+}
+
+int SaveComplete(ComPtr<IHTMLDocument2> document, const std::string& path, const SaveArgs& args)
+{
+    const std::string folder = CompanionFolder(path);
+    std::error_code error;
+    switch (SaveCompletePage(std::move(document), path)) {
+    case SaveOutcome::PageWritten:
+        if (!args.quiet) std::printf("saved %s\n  with its files in %s\n", path.c_str(), folder.c_str());
+        return 0;
+    case SaveOutcome::Cancelled:
+        return Fail(fs::exists(folder, error) ? "save cancelled; what was saved so far stays in " + folder
+                                              : "save cancelled; nothing was saved");
+    case SaveOutcome::FolderNotCreated:
+        return 1;  // the message box has said why
+    case SaveOutcome::NoDocument:
+        return Fail("cannot load " + args.url + ": the browser shows no document");
+    case SaveOutcome::NoPageInfo:
+        return Fail("cannot save " + args.url + ": the page could not be analysed");
+    case SaveOutcome::PageNotWritten:
+        return Fail("cannot write " + path + " (its resources are in " + folder + ")");
+    }
+    return 1;
+}
+
+int SaveArchive(ComPtr<IHTMLDocument2> document, const std::string& path, const SaveArgs& args)
+{
+    // An archive is one file: it goes into a folder that is there.
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return Fail("cannot write " + path + ": there is no folder " + folder.string());
+    switch (SaveWebArchive(std::move(document), path)) {
+    case ArchiveOutcome::ArchiveWritten:
+        if (!args.quiet) std::printf("saved %s\n", path.c_str());
+        return 0;
+    case ArchiveOutcome::Cancelled:
+        return Fail("save cancelled; nothing was saved");
+    case ArchiveOutcome::PageNotFetched:
+        return 1;  // the message box has said why
+    case ArchiveOutcome::NoDocument:
+        return Fail("cannot load " + args.url + ": the browser shows no document");
+    }
+    return 1;
+}
+
+// The forms a page is saved in, in the order the dialog lists them; each
+// save returns the command's exit status.
 struct SaveType {
     const char* label;
     const char* pattern;
-    SaveOutcome (*save)(ComPtr<IHTMLDocument2> document, const std::string& path);
-    bool companionFolder;  // the save puts the page's files in a folder beside it
+    int (*save)(ComPtr<IHTMLDocument2> document, const std::string& path, const SaveArgs& args);
 };
 
-SaveOutcome SaveComplete(ComPtr<IHTMLDocument2> document, const std::string& path)
-{
-    return SaveCompletePage(std::move(document), path);
-}
-
 const SaveType kSaveTypes[] = {
-    {"Web Page, complete (*.htm;*.html)", "*.htm", SaveComplete, true},
+    {"Web Page, complete (*.htm;*.html)", "*.htm", SaveComplete},
+    {"Web Archive, single file(*.mht)", "*.mht", SaveArchive},
 };
 
 // The dialog's type list: label and pattern of each type, each ending in a
@@ -60,12 +114,6 @@ std::string FilterList()
     }
     return list + '\0';
 }
-
-struct SaveArgs {
-    std::string url;
-    ConsoleFileDialogAnswers answers;
-    bool quiet = false;
-};
 
 int Usage(const std::string& problem)
 {
@@ -132,12 +180,6 @@ void Propose(CSaveDialog& dialog, const std::string& name)
     std::strncpy(dialog.m_szFileName, name.c_str(), sizeof dialog.m_szFileName - 1);
 }
 
-int Fail(const std::string& reason)
-{
-    std::fprintf(stderr, "pagestower: %s\n", reason.c_str());
-    return 1;
-}
-
 // Why the dialog gave no file although nobody cancelled it.
 int ReportNoFile(const FileDialogEnd& end)
 {
@@ -154,33 +196,6 @@ int ReportNoFile(const FileDialogEnd& end)
         return Fail(end.detail);
     case FileDialogRefusal::ReplaceRefused:
         return Fail(end.detail + " exists; give --overwrite to replace it");
-    }
-    return 1;
-}
-
-int ReportOutcome(SaveOutcome outcome, const SaveType& type, const std::string& path, const std::string& url,
-                  bool quiet)
-{
-    const std::string folder = CompanionFolder(path);
-    std::error_code error;
-    switch (outcome) {
-    case SaveOutcome::PageWritten:
-        if (quiet) return 0;
-        std::printf("saved %s\n", path.c_str());
-        if (type.companionFolder) std::printf("  with its files in %s\n", folder.c_str());
-        return 0;
-    case SaveOutcome::Cancelled:
-        return Fail(type.companionFolder && fs::exists(folder, error)
-                        ? "save cancelled; what was saved so far stays in " + folder
-                        : "save cancelled; nothing was saved");
-    case SaveOutcome::FolderNotCreated:
-        return 1;  // the message box has said why
-    case SaveOutcome::NoDocument:
-        return Fail("cannot load " + url + ": the browser shows no document");
-    case SaveOutcome::NoPageInfo:
-        return Fail("cannot save " + url + ": the page could not be analysed");
-    case SaveOutcome::PageNotWritten:
-        return Fail("cannot write " + path + (type.companionFolder ? " (its resources are in " + folder + ")" : ""));
     }
     return 1;
 }
@@ -220,16 +235,11 @@ int RunSaveCommand(const CommandArgs& args)
     if (chosen != IDOK) return ReportNoFile(LastFileDialogEnd());
     const DWORD index = dialog.m_ofn.nFilterIndex;
     if (index == 0 || index > std::size(kSaveTypes)) return Fail("no file type was chosen");
-    const SaveType& type = kSaveTypes[index - 1];
-    const std::string path = dialog.GetSavePath();
-
-    SaveOutcome outcome;
     try {
-        outcome = type.save(document, path);
+        return kSaveTypes[index - 1].save(document, dialog.GetSavePath(), *parsed);
     } catch (const std::exception&) {
         // As the browser module's request flow reports any failure of a save.
         MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
         return 1;
     }
-    return ReportOutcome(outcome, type, path, parsed->url, parsed->quiet);
 }

@@ -19,11 +19,10 @@
 // removed on any way out, also not on cancel or failure.
 #pragma once
 
+#include "pipelines/save_progress.h"
 #include "platform/com/unknown.h"
 #include "platform/html/document_interfaces.h"
 
-#include <functional>
-#include <memory>
 #include <string>
 
 // How a run ended. The request flow of the browser module learns nothing of
@@ -36,17 +35,6 @@ enum class SaveOutcome {
     NoPageInfo,        // the page-info document could not be built; nothing was saved
     PageNotWritten,    // resources were saved, but the page file could not be written
 };
-
-// Where a run reports its steps: the progress window, or a test's own.
-class CSaveProgress {
-public:
-    virtual ~CSaveProgress() = default;
-    // False when the run must stop.
-    virtual bool ReportStep(int percent, const std::string& text) = 0;
-    virtual void CloseProgress() = 0;
-};
-
-using SaveProgressStarter = std::function<std::unique_ptr<CSaveProgress>()>;
 
 // Saves `document` complete to `pagePath` (which carries its extension) and
 // its companion folder, reporting to a progress window of its own. An

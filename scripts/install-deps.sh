@@ -10,11 +10,15 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libgumbo-dev
   libmagic-dev libmagic-mgc
+  libgmime-3.0-dev
   media-types
   libcpp-httplib-dev
   googletest libgtest-dev
   tmux locales
   wget python3 gawk
+  # The browser tests: saved pages and archives opened in headless
+  # Chromium, screenshots compared by ImageMagick.
+  chromium imagemagick
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #include "ui/save_dialog.h"
 
-#include "module/resources.h"
+#include "module/settings.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/window.h"
@@ -26,7 +26,7 @@ locale_t ClassicLocale()
 HKEY OpenSettings()
 {
     HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKeyName, KEY_READ | KEY_WRITE, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKey, KEY_READ | KEY_WRITE, &key, nullptr) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }
@@ -103,8 +103,8 @@ CSaveDialog::CSaveDialog()
     m_ofn.lpTemplate = &panel_;
     m_ofn.Flags &= ~OFN_ENABLESIZING;
     if (HKEY key = OpenSettings()) {
-        ReadFlag(key, "AddDateStamp", addDateStamp);
-        ReadFlag(key, "AddTimeStamp", addTimeStamp);
+        ReadFlag(key, kAddDateStampSetting, addDateStamp);
+        ReadFlag(key, kAddTimeStampSetting, addTimeStamp);
         RegCloseKey(key);
     }
 }
@@ -112,8 +112,8 @@ CSaveDialog::CSaveDialog()
 CSaveDialog::~CSaveDialog()
 {
     if (HKEY key = OpenSettings()) {
-        WriteFlag(key, "AddDateStamp", addDateStamp);
-        WriteFlag(key, "AddTimeStamp", addTimeStamp);
+        WriteFlag(key, kAddDateStampSetting, addDateStamp);
+        WriteFlag(key, kAddTimeStampSetting, addTimeStamp);
         RegCloseKey(key);
     }
 }

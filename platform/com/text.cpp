@@ -196,3 +196,10 @@ std::string AsciiLower(std::string_view t) { return MapAscii<std::string>(t, fal
 std::string AsciiUpper(std::string_view t) { return MapAscii<std::string>(t, true); }
 std::wstring AsciiLower(std::wstring_view t) { return MapAscii<std::wstring>(t, false); }
 std::wstring AsciiUpper(std::wstring_view t) { return MapAscii<std::wstring>(t, true); }
+
+bool IsAsciiBlank(std::wstring_view text)
+{
+    for (wchar_t c : text)
+        if (!IsAsciiWhitespace(c)) return false;
+    return true;
+}

@@ -41,3 +41,12 @@ std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 std::wstring AsciiLower(std::wstring_view text);
 std::wstring AsciiUpper(std::wstring_view text);
+
+// ASCII whitespace as HTML and URLs count it: space, tab, line feed, form
+// feed, carriage return.
+constexpr bool IsAsciiWhitespace(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r';
+}
+// True when `text` is empty or only ASCII whitespace.
+bool IsAsciiBlank(std::wstring_view text);

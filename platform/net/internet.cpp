@@ -2,6 +2,7 @@
 
 #include "platform/net/curl.h"
 #include "platform/net/download_cache.h"
+#include "platform/net/url_functions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,12 +144,17 @@ HINTERNET InternetOpenUrl(HINTERNET root, const std::string& url, const char* he
         tLastError = "not an open root handle";
         return nullptr;
     }
+    // The address goes out the way browsers send it: what it cannot carry
+    // (blanks, quotes, non-ASCII text) percent-encoded, as the page loader
+    // resolves it too, so that the cache knows it by the same text.
+    std::string address = url;
+    InternetCanonicalizeUrl(url, address);
     std::shared_ptr<const net::CachedResponse> response;
-    if (!(flags & INTERNET_FLAG_RELOAD)) response = net::DownloadCache::Instance().Lookup(url);
+    if (!(flags & INTERNET_FLAG_RELOAD)) response = net::DownloadCache::Instance().Lookup(address);
     if (!response) {
         std::string extra;
         if (headers) extra = headersLength ? std::string(headers, headersLength) : std::string(headers);
-        response = Transfer(*root, url, extra);
+        response = Transfer(*root, address, extra);
     }
     // No status and nothing received: there is no response to read.
     if (response->status == 0 && !response->complete) {

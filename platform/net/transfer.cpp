@@ -91,11 +91,18 @@ void TransferQueue::Add(const std::string& url, Done done)
         return;
     }
     pending_[url].push_back(std::move(done));
-    if (auto cached = DownloadCache::Instance().Lookup(url)) {
+    auto cached = useCache_ ? DownloadCache::Instance().Lookup(url) : nullptr;
+    if (cached && !(cached->status == 401 && SendsCredentialsTo(url))) {
         ready_.emplace_back(url, std::move(cached));
         return;
     }
     waiting_.push_back(url);
+}
+
+bool TransferQueue::SendsCredentialsTo(const std::string& url) const
+{
+    return (!credentials_.user.empty() || !credentials_.password.empty()) && credentials_.accepts
+        && credentials_.accepts(url);
 }
 
 void TransferQueue::Deliver(const std::string& url,
@@ -122,6 +129,14 @@ void TransferQueue::Start(const std::string& url)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    if (SendsCredentialsTo(url)) {
+        // Any scheme the server offers, and only once it asks: libcurl
+        // probes first when more than one is allowed.
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+        curl_easy_setopt(easy, CURLOPT_USERNAME, credentials_.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, credentials_.password.c_str());
+        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
     CURLMcode added = curl_multi_add_handle(multi_->handle.get(), easy);
     if (added != CURLM_OK) {
         Deliver(url, StoreFailure(url, curl_multi_strerror(added)));

@@ -42,6 +42,22 @@ public:
     TransferQueue(const TransferQueue&) = delete;
     TransferQueue& operator=(const TransferQueue&) = delete;
 
+    // With false, an address is transferred anew even when the download
+    // cache holds it (the new response then replaces the stored one).
+    void SetUseCache(bool useCache) { useCache_ = useCache; }
+
+    // User name and password for the addresses `accepts` admits, sent only
+    // when their server asks (HTTP authentication), never to an address
+    // that a redirect leads to on another host. A stored 401 response of
+    // such an address is not taken from the cache: it is asked again with
+    // the credentials.
+    struct Credentials {
+        std::string user;
+        std::string password;
+        std::function<bool(const std::string& url)> accepts;
+    };
+    void SetCredentials(Credentials credentials) { credentials_ = std::move(credentials); }
+
     // Queues `url`; `done` runs inside Run() once its response is known.
     // Any address is accepted: one libcurl refuses (a bad address, a scheme
     // other than http: and https:) gives an incomplete response carrying the
@@ -61,8 +77,12 @@ private:
     void Finish(Transfer* transfer, int code);
     void Deliver(const std::string& url, const std::shared_ptr<const CachedResponse>& response);
 
+    bool SendsCredentialsTo(const std::string& url) const;
+
     std::string userAgent_;
     int maxParallel_;
+    bool useCache_ = true;
+    Credentials credentials_;
     struct MultiHandle;
     std::unique_ptr<MultiHandle> multi_;
     // Addresses waiting for a free slot, in the order they were added.

@@ -1,7 +1,10 @@
 #include "platform/shell/file_calls.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <random>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +125,63 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
 bool CreateDirectory(const std::string& path)
 {
     return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+}
+
+namespace {
+
+// The folder part of a path with its trailing slash ("" for a bare name),
+// and the name part.
+std::pair<std::string, std::string> SplitFolder(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {"", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+} // namespace
+
+FileReplacement::FileReplacement(std::string target) : target_(std::move(target))
+{
+    auto [folder, name] = SplitFolder(target_);
+    // Hidden, and short enough for NAME_MAX whatever the target's length.
+    if (name.size() > 200) name.resize(200);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && !file_.IsValid(); ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+        temporary_ = folder + "." + name + suffix;
+        file_ = CreateFileForWriting(temporary_, CreateDisposition::kCreateNew);
+        if (!file_.IsValid() && errno != EEXIST) break;
+    }
+    if (!file_.IsValid()) temporary_.clear();
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (temporary_.empty()) return;
+    file_.Close();
+    ::unlink(temporary_.c_str());
+}
+
+bool FileReplacement::Commit(bool overwrite)
+{
+    if (temporary_.empty()) return false;
+    bool done = ::fsync(file_.Fd()) == 0 && file_.Close();
+    if (done) {
+        // link() refuses an existing name, so the check and the placing are
+        // one step; rename() replaces whatever is there.
+        done = overwrite ? ::rename(temporary_.c_str(), target_.c_str()) == 0
+                         : ::link(temporary_.c_str(), target_.c_str()) == 0;
+        if (done && !overwrite) ::unlink(temporary_.c_str());
+    }
+    if (!done) {
+        const int cause = errno;
+        file_.Close();
+        ::unlink(temporary_.c_str());
+        errno = cause;
+    }
+    temporary_.clear();
+    return done;
 }
 
 } // namespace shell

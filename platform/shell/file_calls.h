@@ -67,4 +67,34 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
 // when something already exists at the path.
 bool CreateDirectory(const std::string& path);
 
+// A file written in full before it takes the place of `target`: the bytes go
+// to a fresh file of a temporary name in the target's folder (created with
+// O_EXCL, so nothing is written through a link), and Commit() renames it
+// over the target. Until then the target stays as it was; a replacement
+// that is not committed removes its temporary file when it goes. Rename
+// replaces a symbolic link at the target itself, never the file it names.
+class FileReplacement {
+public:
+    // Opens the temporary file; File() is invalid when it cannot be created
+    // (a missing or read-only folder).
+    explicit FileReplacement(std::string target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    FileHandle& File() { return file_; }
+    const std::string& TemporaryPath() const { return temporary_; }
+
+    // Closes the file and puts it in the target's place. With `overwrite`
+    // false an existing target is left alone and the call fails. False when
+    // the file could not be completed or renamed; the target is then as it
+    // was and the temporary file is gone.
+    bool Commit(bool overwrite = true);
+
+private:
+    std::string target_;
+    std::string temporary_;
+    FileHandle file_;
+};
+
 } // namespace shell

@@ -1,6 +1,6 @@
 // The save dialog as a user meets it through `pagestower save`: on a real
 // terminal (tmux), and answered from the command line without one.
-#include "module/resources.h"
+#include "module/settings.h"
 #include "module/version.h"
 #include "platform/registry/registry.h"
 #include "tests/support/run_program.h"
@@ -44,7 +44,7 @@ protected:
     std::optional<bool> Setting(const char* name)
     {
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKeyName, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKey, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
         BYTE value = 0;
         DWORD type = 0, size = 1;
         LONG found = RegQueryValueEx(key, name, &type, &value, &size);
@@ -110,8 +110,8 @@ TEST_F(SaveDialog, CommandLineAnswersAndRememberedStamps)
         ASSERT_TRUE(std::regex_search(after, match, std::regex("(^|\\n)(" + row.written + ")\\n"))) << after;
         EXPECT_EQ(before.find(match[2].str() + "\n"), std::string::npos);
         EXPECT_NE(run.out.find("saved " + (out / match[2].str())), std::string::npos) << run.out;
-        EXPECT_EQ(Setting("AddDateStamp"), row.date);
-        EXPECT_EQ(Setting("AddTimeStamp"), row.time);
+        EXPECT_EQ(Setting(kAddDateStampSetting), row.date);
+        EXPECT_EQ(Setting(kAddTimeStampSetting), row.time);
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(SaveDialog, AnswersThatDoNotGetThroughGiveOneLine)
     if (StampText(true, false, std::time(nullptr)) != stamp) GTEST_SKIP() << "the date changed meanwhile";
     EXPECT_EQ(ReadFileBytes(existing), "the user's own file");
     // Refused, the check box's answer was not taken.
-    EXPECT_EQ(Setting("AddDateStamp"), false);
+    EXPECT_EQ(Setting(kAddDateStampSetting), false);
 
     // The question concerns the stamped name: page.htm is not what is written.
     auto stamped = Save({"-o", out / "page.htm", "--date-stamp"});
@@ -155,7 +155,7 @@ TEST_F(SaveDialog, AnswersThatDoNotGetThroughGiveOneLine)
 
     auto replaced = Save({"-o", out / "kept", "--overwrite"});
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
-    EXPECT_EQ(ReadFileBytes(existing).substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(ReadFileBytes(existing).find("hello"), std::string::npos);
 }
 
 TEST_F(SaveDialog, AboutIsPrintedWithoutATerminal)
@@ -225,7 +225,7 @@ TEST_F(SaveDialog, OnATerminal)
         EXPECT_NE(terminal.Screen().find("saved " + (out / "report")), std::string::npos) << terminal.Screen();
     }
     EXPECT_TRUE(std::regex_search(Written(), std::regex("(^|\\n)report" + std::string(kDate) + "\\.htm\\n"))) << Written();
-    EXPECT_EQ(Setting("AddDateStamp"), true);
+    EXPECT_EQ(Setting(kAddDateStampSetting), true);
 
     {
         // Remembered from the last run; a change that is cancelled is not.
@@ -238,7 +238,7 @@ TEST_F(SaveDialog, OnATerminal)
         EXPECT_NE(terminal.Screen().find("pagestower: save cancelled; nothing was saved"), std::string::npos)
             << terminal.Screen();
     }
-    EXPECT_EQ(Setting("AddDateStamp"), true);
+    EXPECT_EQ(Setting(kAddDateStampSetting), true);
 
     WriteFileBytes(out / "exists.htm", "the user's own file");
     {
@@ -258,7 +258,7 @@ TEST_F(SaveDialog, OnATerminal)
         EXPECT_EQ(terminal.WaitForExit(), 1);
     }
     EXPECT_EQ(ReadFileBytes(out / "exists.htm"), "the user's own file");
-    EXPECT_EQ(Setting("AddDateStamp"), true);
+    EXPECT_EQ(Setting(kAddDateStampSetting), true);
 }
 
 } // namespace

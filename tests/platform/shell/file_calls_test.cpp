@@ -95,3 +95,62 @@ TEST(FileCallsTest, CreateDirectory)
 }
 
 } // namespace
+
+namespace {
+
+std::size_t EntriesIn(const std::filesystem::path& folder)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+bool Write(shell::FileReplacement& replacement, const std::string& bytes)
+{
+    return shell::WriteFile(replacement.File(), bytes.data(), bytes.size());
+}
+
+} // namespace
+
+TEST(FileCallsTest, ReplacementTakesThePlaceOnlyWhenCommitted)
+{
+    TempDir dir;
+    const std::string target = dir / "archive.mht";
+    WriteFileBytes(target, "earlier");
+    {
+        shell::FileReplacement abandoned(target);
+        ASSERT_TRUE(abandoned.File().IsValid());
+        EXPECT_EQ(std::filesystem::path(abandoned.TemporaryPath()).parent_path(), dir.Path());
+        EXPECT_TRUE(Write(abandoned, "half"));
+    }
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);  // the temporary file went with it
+
+    shell::FileReplacement refused(target);
+    EXPECT_TRUE(Write(refused, "new"));
+    EXPECT_FALSE(refused.Commit(/*overwrite=*/false));
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+
+    shell::FileReplacement replacing(target);
+    EXPECT_TRUE(Write(replacing, "new"));
+    EXPECT_TRUE(replacing.Commit());
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(FileCallsTest, ReplacementReplacesALinkItselfNotItsTarget)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "elsewhere", "not to be touched");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "link.mht");
+    shell::FileReplacement replacement(dir / "link.mht");
+    EXPECT_TRUE(Write(replacement, "archive"));
+    EXPECT_TRUE(replacement.Commit());
+    EXPECT_EQ(ReadFileBytes(dir / "elsewhere"), "not to be touched");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.mht"));
+    EXPECT_EQ(ReadFileBytes(dir / "link.mht"), "archive");
+
+    shell::FileReplacement nowhere(dir / "missing/folder/x.mht");
+    EXPECT_FALSE(nowhere.File().IsValid());
+    EXPECT_FALSE(nowhere.Commit());
+}
