@@ -60,14 +60,19 @@ std::int32_t Length(IHTMLStyleSheetsCollection* sheets)
     return length;
 }
 
-// What a saved copy of a loaded sheet is written back from: the encoding
-// of its text, and the address it came from when a redirect changed it.
-void AddSheetSource(IXMLDOMElement* item, IHTMLStyleSheet* sheet, const std::wstring& href)
+// A sheet's item: its address, what a saved copy of it is written back
+// from (the encoding of its text, the address it came from when a redirect
+// changed it), and its text.
+void AddSheet(CHTMLProcessor& analyser, IHTMLStyleSheet* sheet, const std::wstring& href)
 {
+    auto item = analyser.NewElement(L"item", true);
+    if (!item) return;
+    item->setAttribute(L"src", VARIANT(href));
     std::wstring text;
     if (SUCCEEDED(sheet->get_charset(&text)) && !text.empty()) item->setAttribute(L"charset", VARIANT(text));
     if (SUCCEEDED(sheet->get_responseUrl(&text)) && !text.empty() && text != href)
         item->setAttribute(L"base", VARIANT(text));
+    if (SUCCEEDED(sheet->get_cssText(&text)) && !text.empty()) item->put_text(text);
 }
 
 } // namespace
@@ -91,14 +96,10 @@ void CCSSExtractor::Process(ComPtr<IHTMLDocument2> document)
     for (std::int32_t i = 0; i < length; ++i) {
         auto sheet = SheetAt(sheets.get(), i);
         if (!sheet) continue;
-        auto item = NewElement(L"item", true);
-        if (!item) continue;
+        // The address is always written: a style block's is empty.
         std::wstring href;
         sheet->get_href(&href);
-        item->setAttribute(L"src", VARIANT(href));
-        AddSheetSource(item.get(), sheet.get(), href);
-        std::wstring css;
-        if (SUCCEEDED(sheet->get_cssText(&css)) && !css.empty()) item->put_text(css);
+        AddSheet(*this, sheet.get(), href);
     }
 }
 
@@ -122,12 +123,7 @@ void CCSSImportsExtractor::AddImports(IHTMLStyleSheet* sheet, int depth)
         if (!imported) continue;
         std::wstring href;
         if (FAILED(imported->get_href(&href)) || href.empty()) continue;
-        auto item = NewElement(L"item", true);
-        if (!item) continue;
-        item->setAttribute(L"src", VARIANT(href));
-        AddSheetSource(item.get(), imported.get(), href);
-        std::wstring css;
-        if (SUCCEEDED(imported->get_cssText(&css)) && !css.empty()) item->put_text(css);
+        AddSheet(*this, imported.get(), href);
         AddImports(imported.get(), depth + 1);
     }
 }
