@@ -276,8 +276,12 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
     const std::wstring address = targets.Resolve(value);
     if (address.empty()) return LinkEdit::Keep();
     const std::wstring_view fragment = FragmentOf(value);
-    if (attribute.kind == LinkKind::kAnchor && !fragment.empty() && targets.IsDocument(address))
-        return LinkEdit::Replace(std::wstring(fragment));
+    // A link into the document itself stays there: an anchor with a
+    // fragment as "#fragment", anything else as the page wrote it.
+    if (targets.IsDocument(address)) {
+        if (attribute.kind == LinkKind::kAnchor && !fragment.empty()) return LinkEdit::Replace(std::wstring(fragment));
+        return LinkEdit::Keep();
+    }
     if (auto link = targets.LocalLink(address)) return LinkEdit::Replace(*link + std::wstring(fragment));
     if (attribute.kind != LinkKind::kResource && !HasScheme(value) &&
         targets.IsPageLink(address, attribute.tag.Name()))
