@@ -3,6 +3,7 @@
 #include "platform/com/text.h"
 #include "platform/html/serializer.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -300,6 +301,7 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
     };
 
     CStartTag tag;
+    std::vector<std::wstring> removed;
     std::wstring endTagName;
     std::vector<CStartTag::Attribute> endTagAttributes;
     for (std::size_t pos = 0; pos < html.size();) {
@@ -328,17 +330,36 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
         const std::size_t end = ReadTag(html, lt + 1, tag.name_, tag.attributes_);
         if (end == npos) break;
         const std::size_t nameEnd = lt + 1 + tag.name_.size();
+        // A removed attribute goes with its repeats, which would otherwise
+        // take its place.
+        removed.clear();
         for (const CStartTag::Attribute& attribute : tag.attributes_) {
-            if (attribute.repeated) continue;
-            const LinkCandidate* candidate = FindLinkCandidate(tag.name_, attribute.name);
-            if (!candidate || (!attribute.hasValue && candidate->kind != LinkKind::kBase)) continue;
-            const LinkAttribute seen {tag, attribute.name, attribute.value, candidate->kind};
-            auto hook = hooks_.find(candidate->kind);
-            const LinkEdit edit = hook != hooks_.end() ? hook->second(seen, targets) : Rewrite(seen, targets);
+            LinkEdit edit;
+            if (attribute.repeated) {
+                if (std::find(removed.begin(), removed.end(), attribute.name) == removed.end()) continue;
+                edit = LinkEdit::Remove();
+            } else {
+                const LinkCandidate* candidate = FindLinkCandidate(tag.name_, attribute.name);
+                if (!candidate || (!attribute.hasValue && candidate->kind != LinkKind::kBase)) continue;
+                const LinkAttribute seen {tag, attribute.name, attribute.value, candidate->kind};
+                auto hook = hooks_.find(candidate->kind);
+                edit = hook != hooks_.end() ? hook->second(seen, targets) : Rewrite(seen, targets);
+            }
             if (edit.action == LinkEdit::Action::kRemove) {
+                removed.push_back(attribute.name);
                 std::size_t start = attribute.start;
                 while (start > nameEnd && IsAsciiWhitespace(html[start - 1])) --start;
                 copyUpTo(start);
+                // What follows must not join what stands before: text written
+                // right after the removed attribute keeps a blank before it
+                // (an unquoted value would run on into it), and an "=" (which
+                // starts a name there) a "/", or it would give the attribute
+                // before it a value.
+                std::size_t next = attribute.end;
+                while (next < html.size() && IsAsciiWhitespace(html[next])) ++next;
+                const wchar_t after = attribute.end < html.size() ? html[attribute.end] : L'>';
+                if (next < html.size() && html[next] == L'=') out += L" /";
+                else if (!IsAsciiWhitespace(after) && after != L'>') out += L' ';
                 copied = attribute.end;
             } else if (edit.action == LinkEdit::Action::kReplace && edit.value != attribute.value) {
                 copyUpTo(attribute.hasValue ? attribute.valueStart : attribute.end);

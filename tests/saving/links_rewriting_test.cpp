@@ -128,9 +128,10 @@ TEST(LinkRewriting, WritesEachKindOfLinkForTheSavedFile)
          L"<meta http-equiv=refresh content=\"5; charset=x\"><meta charset=UTF-8>",
          L"<meta charset=\"utf-8\"><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">"
          L"<meta http-equiv=refresh content=\"5; charset=x\"><meta charset=UTF-8>"},
-        {"the base address goes, its target stays",
-         L"<head><base href=\"http://h/dir/\" target=_top><BASE HREF=x>",
-         L"<head><base target=_top><BASE>"},
+        {"the base address goes with its repeats, its target stays",
+         L"<head><base href=\"http://h/dir/\" target=_top><BASE HREF=x href=y><base href=\"\"target=_self>"
+         L"<base b href=x =y>",
+         L"<head><base target=_top><BASE><base target=_self><base b / =y>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
