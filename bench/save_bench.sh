@@ -28,6 +28,12 @@
 # expression per rewritten item. 500 MB page: 3.8 s against wget's 1.3 s
 # (every body is written twice: to the download cache and to its copy),
 # peak 23 MB.
+#
+# Latest web archive, in the same runs (a loaded machine): 0.15 to 0.17 s a
+# run against the complete page's 0.25 to 0.29 s, ratio 0.37 to 0.59 over 3
+# to 10 runs; the archive is 399 KB of 405 parts. 500 MB page: 9.5 s
+# (bodies read from the cache files and written base64, a third larger,
+# then flushed to disk before the rename), peak 23 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}

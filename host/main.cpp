@@ -18,8 +18,11 @@ struct Command {
 // One line per subcommand.
 const Command kCommands[] = {
     {"info", RunInfoCommand, "info URL           print what a save of the page will find"},
-    {"save", RunSaveCommand, "save URL -o FILE   save the page to FILE, complete or as a .mht web archive\n"
-                     "                     [--type htm|mht] [--quiet] [--overwrite]"},
+    {"save", RunSaveCommand, "save URL [-o FILE] save the page, complete or as a .mht web archive,\n"
+                             "                     asking where and how in the save dialog\n"
+                             "                     [--type htm|mht] [--[no-]date-stamp] [--[no-]time-stamp]\n"
+                             "                     [--overwrite] [--quiet]"},
+    {"about", RunAboutCommand, "about              show the product's name, version and maker"},
 };
 
 void PrintUsage(std::FILE* out)

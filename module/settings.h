@@ -15,3 +15,8 @@ std::string ReadSettingText(const std::string& name);
 // domain) and a password. Empty by default; never shown or logged.
 constexpr char kArchiveUserNameSetting[] = "ArchiveUserName";
 constexpr char kArchivePasswordSetting[] = "ArchivePassword";
+
+// The save dialog's check boxes, remembered from one save to the next:
+// REG_BINARY, one byte, 1 when checked.
+constexpr char kAddDateStampSetting[] = "AddDateStamp";
+constexpr char kAddTimeStampSetting[] = "AddTimeStamp";

@@ -14,6 +14,7 @@ packages=(
   media-types
   libcpp-httplib-dev
   googletest libgtest-dev
+  tmux locales
   wget python3 gawk
   # The browser tests: saved pages and archives opened in headless
   # Chromium, screenshots compared by ImageMagick.

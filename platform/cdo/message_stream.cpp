@@ -35,7 +35,7 @@ public:
         // file that was there, or none.
         shell::FileReplacement file(target);
         if (!file.File().IsValid()) return ADO_E_WRITE_FAILED;
-        if (!WriteMhtml(content_->headers, content_->parts, file.File().Fd())) return ADO_E_WRITE_FAILED;
+        if (!WriteMhtml(content_->headers, content_->parts, file.File())) return ADO_E_WRITE_FAILED;
         if (!file.Commit(overwrite)) return errno == EEXIST ? ADO_E_FILE_EXISTS : ADO_E_WRITE_FAILED;
         return S_OK;
     }

@@ -1,7 +1,7 @@
 #include "platform/cdo/mhtml_writer.h"
 
-#include "platform/cdo/body_stream.h"
 #include "platform/cdo/gmime.h"
+#include "platform/cdo/streams.h"
 
 #include <algorithm>
 
@@ -78,19 +78,16 @@ gmime::Ptr<GMimeMessage> MakeMessage(const MhtmlHeaders& headers, const std::vec
 
 } // namespace
 
-bool WriteMhtml(const MhtmlHeaders& headers, const std::vector<MhtmlPart>& parts, int fd)
+bool WriteMhtml(const MhtmlHeaders& headers, const std::vector<MhtmlPart>& parts, shell::FileHandle& file)
 {
     gmime::Initialise();
     gmime::Ptr<GMimeMessage> message = MakeMessage(headers, parts);
     gmime::FormatOptions format(g_mime_format_options_new());
     g_mime_format_options_set_newline_format(format.get(), GMIME_NEWLINE_FORMAT_DOS);
 
-    gmime::Ptr<GMimeStream> file(g_mime_stream_fs_new(fd));
-    g_mime_stream_fs_set_owner(GMIME_STREAM_FS(file.get()), FALSE);
-    gmime::Ptr<GMimeStream> buffered(g_mime_stream_buffer_new(file.get(), GMIME_STREAM_BUFFER_BLOCK_WRITE));
-    if (g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), format.get(), buffered.get()) < 0)
-        return false;
-    return g_mime_stream_flush(buffered.get()) == 0;
+    gmime::Ptr<GMimeStream> sink = MakeFileSink(file);
+    if (g_mime_object_write_to_stream(GMIME_OBJECT(message.get()), format.get(), sink.get()) < 0) return false;
+    return g_mime_stream_flush(sink.get()) == 0;
 }
 
 } // namespace cdo

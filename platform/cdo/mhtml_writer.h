@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/net/download_cache.h"
+#include "platform/shell/file_calls.h"
 
 #include <ctime>
 #include <memory>
@@ -28,8 +29,8 @@ struct MhtmlHeaders {
     std::time_t date = 0;
 };
 
-// Writes the message to the open file `fd` (not closed here), lines ending
-// in CRLF. False when a write failed or a body could not be read.
-bool WriteMhtml(const MhtmlHeaders& headers, const std::vector<MhtmlPart>& parts, int fd);
+// Writes the message to the open `file` (not closed here), lines ending in
+// CRLF. False when a write failed or a body could not be read.
+bool WriteMhtml(const MhtmlHeaders& headers, const std::vector<MhtmlPart>& parts, shell::FileHandle& file);
 
 } // namespace cdo

@@ -38,6 +38,8 @@ protected:
     }
     TestServer server;
     TempDir dir;
+    TempDir config;  // the save dialog's settings
+    testing_support::ScopedEnv configHome {"XDG_CONFIG_HOME", config.Path().string()};
 };
 
 TEST_F(SaveCommand, AddsTheExtensionAndWritesThePage)
@@ -97,7 +99,6 @@ TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
         std::string errorStart;  // the one line of errors begins so
     };
     const Row rows[] = {
-        {"no output file", {server.Url("/page.htm")}, 2, "usage: pagestower save"},
         {"no address", {"-o", dir / "x.htm"}, 2, "usage: pagestower save"},
         {"unknown option", {server.Url("/page.htm"), "-o", dir / "x.htm", "--fast"}, 2,
          "pagestower save: unexpected argument '--fast'"},
