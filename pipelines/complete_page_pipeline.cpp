@@ -16,6 +16,7 @@
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
+#include "saving/saved_sheet_rewriter.h"
 
 #include <sys/stat.h>
 
@@ -24,6 +25,12 @@
 using namespace ZoXMLInfoExtractors;
 
 namespace {
+
+const wchar_t kPlainSaverItems[] =
+    L"(//css/item|//cssimports/item|//scripts/item|//resources/item[@initiator = 'preload'])[@src != '']";
+const wchar_t kTypedSaverItems[] =
+    L"(//images/item|//objects/*/item|//resources/item[not(@initiator = 'preload')])[@src != '']";
+const wchar_t kSavedSheets[] = L"(//css/item|//cssimports/item)[@savedPath != '']";
 
 ComPtr<IXMLDOMDocument2> NewXmlDocument()
 {
@@ -122,9 +129,13 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     // Without a root element there is nothing the savers could walk.
     if (!root) return SaveOutcome::NoPageInfo;
 
-    CItemWithSrcSaveProcessor(L"(//css/item|//scripts/item)[@src != '']", folder).Process(root);
-    CItemWithSrcSaveProcessorWithMimeDetection(L"(//images/item|//objects/*/item)[@src != '']", folder)
-        .Process(root);
+    // Sheets, the sheets they import, scripts and what the page preloads
+    // (sheets and scripts mostly: one copy with those) keep their addresses'
+    // names; images, movies and every other file are named by their type.
+    CItemWithSrcSaveProcessor(kPlainSaverItems, folder).Process(root);
+    CItemWithSrcSaveProcessorWithMimeDetection(kTypedSaverItems, folder).Process(root);
+    // The saved sheets then lead to the local copies of what they name.
+    CSavedSheetRewriter(kSavedSheets).Process(root);
     CItemFileReserver(L"//*/frame[@src != \"\"]", folder).Process(root);
 
     // Without "reservedPath" the page is not written and its file stays as it is.

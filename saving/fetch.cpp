@@ -80,6 +80,44 @@ bool ReadLocalFile(const std::string& path, CByteBuffer& buffer)
 
 } // namespace
 
+struct CResourceStream::Reader {
+    shell::FileHandle file;                  // a local file, or
+    std::unique_ptr<Download> download;      // a transfer
+};
+
+CResourceStream::CResourceStream(const std::string& url) : reader_(std::make_unique<Reader>())
+{
+    std::string localPath;
+    switch (Classify(url, localPath)) {
+    case Source::kLocal: reader_->file = shell::OpenFileForReading(localPath); break;
+    case Source::kNetwork: {
+        auto download = std::make_unique<Download>(url);
+        if (download->Succeeded()) reader_->download = std::move(download);
+        break;
+    }
+    case Source::kNone: break;
+    }
+}
+
+CResourceStream::~CResourceStream() = default;
+
+bool CResourceStream::IsOpen() const { return reader_->file.IsValid() || reader_->download; }
+
+bool CResourceStream::Read(void* out, std::size_t count, std::size_t& read)
+{
+    read = 0;
+    if (reader_->file.IsValid()) return shell::ReadFile(reader_->file, out, count, read);
+    if (!reader_->download) return false;
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(reader_->download->Request(), &available, 0, 0)) return false;
+    if (available == 0 || count == 0) return true;
+    DWORD got = 0;
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>({count, available, 0xFFFFFFFFu}));
+    if (!InternetReadFile(reader_->download->Request(), out, wanted, &got)) return false;
+    read = got;
+    return true;
+}
+
 CLocalPageScope::CLocalPageScope(bool pageIsLocalFile) : previous_(tSavingLocalPage)
 {
     tSavingLocalPage = pageIsLocalFile;

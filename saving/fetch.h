@@ -15,6 +15,8 @@
 
 #include "saving/byte_buffer.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 // Says, for the saves made on this thread while it lives, whether the page
@@ -43,6 +45,29 @@ bool FetchToMemory(const std::string& url, CByteBuffer& buffer);
 // Copies the resource to `path`. A local file is copied only when nothing
 // exists at `path` yet; a download likewise never replaces an existing file.
 bool FetchToFile(const std::string& url, const std::string& path);
+
+// A resource read in parts, from the disk or the network under the rules
+// above, so that a saver can look at its start before it names the file
+// and copy the rest without holding it whole. Used by one thread.
+class CResourceStream {
+public:
+    // Opens `url`; IsOpen() says whether it can be read (an address that
+    // cannot be cracked, has no recognised scheme, an HTTP error status or a
+    // missing file cannot).
+    explicit CResourceStream(const std::string& url);
+    ~CResourceStream();
+    CResourceStream(const CResourceStream&) = delete;
+    CResourceStream& operator=(const CResourceStream&) = delete;
+
+    bool IsOpen() const;
+    // Reads up to `count` bytes into `out`; `read` gets the count, 0 at the
+    // end. False when the read fails (a transfer cut short, a read error).
+    bool Read(void* out, std::size_t count, std::size_t& read);
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> reader_;
+};
 
 // Appends the network resource's bytes to `buffer`; on failure `buffer` is
 // as it was.

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 // The extension registered for `mimeType`; empty when there is none or it
@@ -31,6 +33,41 @@ std::string RegisteredExtension(const std::wstring& mimeType)
     return extension;
 }
 
+// How much of a resource its type is detected from: libmagic looks no
+// further into a body, and a body up to this size is detected whole, as
+// the download cache keeps it in memory.
+constexpr std::size_t kDetectionBytes = 1024 * 1024;
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// Reads up to kDetectionBytes of the stream into `head`; false on a failed read.
+bool ReadHead(CResourceStream& stream, CByteBuffer& head)
+{
+    if (!head.Resize(kDetectionBytes)) return false;
+    std::size_t filled = 0;
+    while (filled < kDetectionBytes) {
+        std::size_t read = 0;
+        if (!stream.Read(head.Data() + filled, kDetectionBytes - filled, read)) return false;
+        if (read == 0) break;
+        filled += read;
+    }
+    return head.Resize(filled);
+}
+
+// Writes the head, then copies the rest of the stream; false when a read or
+// a write fails.
+bool WriteAll(shell::FileHandle& file, const CByteBuffer& head, CResourceStream& stream)
+{
+    if (!shell::WriteFile(file, head.Data(), head.Size())) return false;
+    if (head.Size() < kDetectionBytes) return true;   // the stream ended within the head
+    std::vector<unsigned char> chunk(kCopyChunk);
+    for (;;) {
+        std::size_t read = 0;
+        if (!stream.Read(chunk.data(), chunk.size(), read)) return false;
+        if (read == 0) return true;
+        if (!shell::WriteFile(file, chunk.data(), read)) return false;
+    }
+}
+
 } // namespace
 
 CItemWithSrcSaveProcessorWithMimeDetection::CItemWithSrcSaveProcessorWithMimeDetection(
@@ -47,20 +84,24 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
 
     if (savedPaths_.Reuse(element.get(), src)) return;
     const std::string url = Narrow(src);
-    CByteBuffer buffer;
-    if (!FetchToMemory(url, buffer)) return;
+    // The type is detected from the start of the body; the rest is copied
+    // in chunks, so that a large movie is never held whole.
+    CResourceStream stream(url);
+    CByteBuffer head;
+    if (!stream.IsOpen() || !ReadHead(stream, head) || head.Empty()) return;
 
     std::wstring mimeType;
     std::string extension;
-    if (SUCCEEDED(FindMimeFromData(buffer.Data(), buffer.Size(), mimeType)))
+    if (SUCCEEDED(FindMimeFromData(head.Data(), head.Size(), mimeType)))
         extension = RegisteredExtension(mimeType);
 
     std::string path;
     if (!MakeSavePath(url, folder_, path, extension)) return;
     shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateNew);
     if (!file.IsValid()) return;
-    if (!shell::WriteFile(file, buffer.Data(), buffer.Size())) {
-        // A disk that filled up leaves an empty file, never a short copy.
+    if (!WriteAll(file, head, stream)) {
+        // A full disk or a transfer cut short leaves an empty file, never a
+        // short copy.
         const int ignored = ::ftruncate(file.Fd(), 0);
         (void)ignored;
         return;

@@ -14,11 +14,12 @@ public:
     CItemWithSrcSaveProcessorWithMimeDetection(std::wstring expression, std::string folder);
 
     // For an element with a string "src": the "savedPath" of an earlier
-    // item with the same "src", or: fetch the resource into memory, detect
-    // its type, take the extension registered for it (HKEY_CLASSES_ROOT
-    // "MIME\Database\Content Type\<type>", value "Extension"), name the file
-    // after the address with that extension (or the address's own name when
-    // the type or its extension is unknown), and write the bytes unchanged.
+    // item with the same "src", or: read the start of the resource (at most
+    // 1 MiB), detect its type from it, take the extension registered for it
+    // (HKEY_CLASSES_ROOT "MIME\Database\Content Type\<type>", value
+    // "Extension"), name the file after the address with that extension (or
+    // the address's own name when the type or its extension is unknown), and
+    // write the bytes unchanged, the rest copied as it is read.
     // An item whose resource cannot be fetched, named or written whole gets
     // no "savedPath"; a later item with the same "src" tries again.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;

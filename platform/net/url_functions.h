@@ -47,3 +47,9 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
 // is not an absolute address (one without a scheme, such as "img/a.gif") or
 // for unknown flags.
 bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags = 0);
+
+// The scheme an address as a page writes it begins with (RFC 3986 section
+// 3.1), in lower case, leading blanks skipped: "http" for " HTTP://a/",
+// "data" for "data:,x"; "" for a relative reference ("img/a.gif",
+// "//host/a.gif").
+std::string SchemeOfAddress(std::wstring_view text);
