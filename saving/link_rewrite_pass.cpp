@@ -6,6 +6,7 @@
 #include "platform/html/srcset.h"
 #include "saving/css_rewriter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -317,8 +318,12 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
     const std::wstring address = targets.Resolve(value);
     if (address.empty()) return LinkEdit::Keep();
     const std::wstring_view fragment = FragmentOf(value);
-    if (attribute.kind == LinkKind::kAnchor && !fragment.empty() && targets.IsDocument(address))
-        return LinkEdit::Replace(std::wstring(fragment));
+    // A link into the document itself stays there: an anchor with a
+    // fragment as "#fragment", anything else as the page wrote it.
+    if (targets.IsDocument(address)) {
+        if (attribute.kind == LinkKind::kAnchor && !fragment.empty()) return LinkEdit::Replace(std::wstring(fragment));
+        return LinkEdit::Keep();
+    }
     if (auto link = targets.LocalLink(address)) return LinkEdit::Replace(*link + std::wstring(fragment));
     // Written absolutely, a link needs no full address.
     if (attribute.kind != LinkKind::kResource && SchemeOfAddress(value).empty() &&
@@ -338,6 +343,7 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
     };
 
     CStartTag tag;
+    std::vector<std::wstring> removed;
     std::wstring endTagName;
     std::vector<CStartTag::Attribute> endTagAttributes;
     for (std::size_t pos = 0; pos < html.size();) {
@@ -366,17 +372,36 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
         const std::size_t end = ReadTag(html, lt + 1, tag.name_, tag.attributes_);
         if (end == npos) break;
         const std::size_t nameEnd = lt + 1 + tag.name_.size();
+        // A removed attribute goes with its repeats, which would otherwise
+        // take its place.
+        removed.clear();
         for (const CStartTag::Attribute& attribute : tag.attributes_) {
-            if (attribute.repeated) continue;
-            const LinkCandidate* candidate = FindLinkCandidate(tag.name_, attribute.name);
-            if (!candidate || (!attribute.hasValue && candidate->kind != LinkKind::kBase)) continue;
-            const LinkAttribute seen {tag, attribute.name, attribute.value, candidate->kind};
-            auto hook = hooks_.find(candidate->kind);
-            const LinkEdit edit = hook != hooks_.end() ? hook->second(seen, targets) : Rewrite(seen, targets);
+            LinkEdit edit;
+            if (attribute.repeated) {
+                if (std::find(removed.begin(), removed.end(), attribute.name) == removed.end()) continue;
+                edit = LinkEdit::Remove();
+            } else {
+                const LinkCandidate* candidate = FindLinkCandidate(tag.name_, attribute.name);
+                if (!candidate || (!attribute.hasValue && candidate->kind != LinkKind::kBase)) continue;
+                const LinkAttribute seen {tag, attribute.name, attribute.value, candidate->kind};
+                auto hook = hooks_.find(candidate->kind);
+                edit = hook != hooks_.end() ? hook->second(seen, targets) : Rewrite(seen, targets);
+            }
             if (edit.action == LinkEdit::Action::kRemove) {
+                removed.push_back(attribute.name);
                 std::size_t start = attribute.start;
                 while (start > nameEnd && IsAsciiWhitespace(html[start - 1])) --start;
                 copyUpTo(start);
+                // What follows must not join what stands before: text written
+                // right after the removed attribute keeps a blank before it
+                // (an unquoted value would run on into it), and an "=" (which
+                // starts a name there) a "/", or it would give the attribute
+                // before it a value.
+                std::size_t next = attribute.end;
+                while (next < html.size() && IsAsciiWhitespace(html[next])) ++next;
+                const wchar_t after = attribute.end < html.size() ? html[attribute.end] : L'>';
+                if (next < html.size() && html[next] == L'=') out += L" /";
+                else if (!IsAsciiWhitespace(after) && after != L'>') out += L' ';
                 copied = attribute.end;
             } else if (edit.action == LinkEdit::Action::kReplace && edit.value != attribute.value) {
                 copyUpTo(attribute.hasValue ? attribute.valueStart : attribute.end);

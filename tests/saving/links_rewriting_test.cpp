@@ -103,9 +103,11 @@ TEST(LinkRewriting, WritesEachKindOfLinkForTheSavedFile)
         L"<item src=\"http://h/dir/page.htm#s2\" relsrc=\"#s2\"/></anchors>"
         L"<forms><item src=\"http://h/dir/go.cgi\" relsrc=\"go.cgi\"/></forms>";
     const Row rows[] = {
-        {"the same document: '#fragment'",
-         L"<a href=\"#s2\">1</a><a href=\"page.htm#s2\">2</a><A HREF='http://h/dir/page.htm#s2'>3</A>",
-         L"<a href=\"#s2\">1</a><a href=\"#s2\">2</a><A HREF=\"#s2\">3</A>"},
+        {"the same document: '#fragment', or as written",
+         L"<a href=\"#s2\">1</a><a href=\"page.htm#s2\">2</a><A HREF='http://h/dir/page.htm#s2'>3</A>"
+         L"<a href=\"\">4</a><link rel=copyright href=\"#\"><link rel=self href=page.htm>",
+         L"<a href=\"#s2\">1</a><a href=\"#s2\">2</a><A HREF=\"#s2\">3</A>"
+         L"<a href=\"\">4</a><link rel=copyright href=\"#\"><link rel=self href=page.htm>"},
         {"anchors and forms written relatively get their full address, fragment kept",
          L"<a href=p2.htm>1</a><a class=x href=\"p2.htm#top\">2</a><form method=post action=go.cgi>"
          L"<a href=\"http://h/dir/p2.htm\">3</a><a href=\"elsewhere.htm\">4</a><link rel=next href=p2.htm>",
@@ -126,9 +128,10 @@ TEST(LinkRewriting, WritesEachKindOfLinkForTheSavedFile)
          L"<meta http-equiv=refresh content=\"5; charset=x\"><meta charset=UTF-8>",
          L"<meta charset=\"utf-8\"><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">"
          L"<meta http-equiv=refresh content=\"5; charset=x\"><meta charset=UTF-8>"},
-        {"the base address goes, its target stays",
-         L"<head><base href=\"http://h/dir/\" target=_top><BASE HREF=x>",
-         L"<head><base target=_top><BASE>"},
+        {"the base address goes with its repeats, its target stays",
+         L"<head><base href=\"http://h/dir/\" target=_top><BASE HREF=x href=y><base href=\"\"target=_self>"
+         L"<base b href=x =y>",
+         L"<head><base target=_top><BASE><base target=_self><base b / =y>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
