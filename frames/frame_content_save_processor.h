@@ -1,12 +1,21 @@
 // Writes the HTML files of a complete-page save: for every "frame" element
-// of the page-info document with an address, a reserved file and an HTML
-// text (the page itself first, then its frames in document order), the text
-// with its links rewritten goes to the reserved file as UTF-16LE with a byte
-// order mark, wrapped in "<HTML>" and "</HTML>".
+// of the page-info document with an address and a reserved file (the page
+// itself first, then its frames in document order), its HTML text with the
+// links rewritten goes to the reserved file as UTF-16LE with a byte order
+// mark, wrapped in "<HTML>" and "</HTML>".
+//
+// A frame without HTML text is one whose document the browser did not read
+// (it passes the text bound): its bytes are copied unchanged from its
+// address instead, so that no document of the page is lost.
+//
+// Every file is written through a shell::ReplacementFile: what was at the
+// reserved path (an earlier save's page, a link) is replaced only by a
+// complete file, and stays as it was when the writing fails.
 #pragma once
 
 #include "saving/node_processor.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,15 +30,25 @@ public:
     // the link rewriters (boost::regex_error, CAtlException) end it.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
 
-    // The reserved paths of the frames whose file could not be created or
-    // written completely (an incomplete file stays where it is), in the
-    // order they were met.
+    // The reserved paths of the frames whose file could not be written
+    // (whatever was there before stays), in the order they were met.
     const std::vector<std::wstring>& GetFailedPaths() const { return failedPaths; }
+    // Why each of them failed, by reserved path.
+    const std::map<std::wstring, std::string>& FailureReasons() const { return failureReasons; }
+    // The reserved paths written, in the order they were met, and those of
+    // them copied unchanged.
+    const std::vector<std::wstring>& WrittenPaths() const { return writtenPaths; }
+    const std::vector<std::wstring>& UnchangedPaths() const { return unchangedPaths; }
 
     // The bytes of a written file: FF FE, then UTF-16LE "<HTML>", `text`
     // and "</HTML>".
     static std::string FileBytes(const std::wstring& text);
 
 private:
+    void Fail(const std::wstring& path, std::string reason);
+
     std::vector<std::wstring> failedPaths;
+    std::map<std::wstring, std::string> failureReasons;
+    std::vector<std::wstring> writtenPaths;
+    std::vector<std::wstring> unchangedPaths;
 };

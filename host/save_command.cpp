@@ -2,13 +2,19 @@
 // saves it complete to FILE and FILE's "_files" folder.
 #include "host/commands.h"
 
+#include "host/save_feedback.h"
 #include "pipelines/complete_page_pipeline.h"
+#include "platform/com/com_error.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
+#include "platform/net/content_limits.h"
+#include "platform/net/transfer_cancel.h"
+#include "platform/net/transfer_options.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/console.h"
 #include "platform/ui/message_box.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -18,14 +24,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUsage[] = "usage: pagestower save URL -o FILE [--quiet] [--overwrite]";
+constexpr char kUsage[] =
+    "usage: pagestower save URL -o FILE [--quiet] [--overwrite] [--timeout SECONDS]\n"
+    "                      [--transfer-timeout SECONDS] [--max-text-size MB]";
 
 struct SaveArgs {
     std::string url;
     std::string file;
     bool quiet = false;
     bool overwrite = false;
+    long timeoutSeconds = 1800;  // the whole run, loading included; 0: no bound
 };
+
+// A whole number of at most `max` from `text`; false for anything else.
+bool ParseNumber(const std::string& text, long max, long& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) return false;
+    value = std::stol(text);
+    return value <= max;
+}
+
+// The options that bound a run (time, text size); false for a bad value.
+bool ParseBound(const std::string& option, const std::string& text, SaveArgs& parsed)
+{
+    long value = 0;
+    if (option == "--timeout" && ParseNumber(text, 31536000, value)) {
+        parsed.timeoutSeconds = value;
+        return true;
+    }
+    if (option == "--transfer-timeout" && ParseNumber(text, 31536000, value)) {
+        net::CurrentTransferOptions().totalTimeoutSeconds = value;
+        return true;
+    }
+    if (option == "--max-text-size" && ParseNumber(text, 1 << 20, value) && value > 0) {
+        net::CurrentContentLimits().maxTextBytes = static_cast<std::uint64_t>(value) << 20;
+        return true;
+    }
+    return false;
+}
 
 bool ParseArgs(const CommandArgs& args, SaveArgs& parsed)
 {
@@ -33,6 +69,13 @@ bool ParseArgs(const CommandArgs& args, SaveArgs& parsed)
         const std::string& arg = args[i];
         if ((arg == "-o" || arg == "--output") && i + 1 < args.size()) {
             parsed.file = args[++i];
+        } else if ((arg == "--timeout" || arg == "--transfer-timeout" || arg == "--max-text-size") &&
+                   i + 1 < args.size()) {
+            if (!ParseBound(arg, args[++i], parsed)) {
+                std::fprintf(stderr, "pagestower save: bad value '%s' for %s\n%s\n", args[i].c_str(), arg.c_str(),
+                             kUsage);
+                return false;
+            }
         } else if (arg == "--quiet" || arg == "-q") {
             parsed.quiet = true;
         } else if (arg == "--overwrite") {
@@ -83,9 +126,18 @@ int RunSaveCommand(const CommandArgs& args)
         return Fail(page + " exists; give --overwrite to replace it");
 
     SetConsoleQuiet(parsed.quiet);
+    // The run's time bound ends transfers and the save like a cancel.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(parsed.timeoutSeconds);
+    auto timedOut = [&] { return parsed.timeoutSeconds > 0 && std::chrono::steady_clock::now() > deadline; };
+    net::TransferCancelScope timeBound(timedOut);
+    const std::string timeoutText =
+        "gave up after " + std::to_string(parsed.timeoutSeconds) + " seconds (--timeout)";
+
     auto browser = WebBrowser::Create();
     try {
-        browser->Navigate(parsed.url);
+        NavigateShowingProgress(*browser, parsed.url);
+    } catch (const html::LoadCancelled& cancelled) {
+        return Fail(timedOut() ? timeoutText + "; nothing was saved" : "loading cancelled; nothing was saved");
     } catch (const html::PageLoadError& failure) {
         return Fail(failure.what());
     }
@@ -95,20 +147,28 @@ int RunSaveCommand(const CommandArgs& args)
     if (!document) return Fail("cannot load " + parsed.url + ": the browser shows no document");
 
     SaveOutcome outcome;
+    SaveReport report;
     try {
-        outcome = SaveCompletePage(document, page);
-    } catch (const std::exception&) {
+        outcome = SaveCompletePage(document, page, &report);
+    } catch (const std::exception& failure) {
+        if (IsOutOfMemory(failure)) throw;
         // As the browser module's request flow reports any failure of a save.
         MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
         return 1;
     }
+    if (outcome == SaveOutcome::PageWritten || outcome == SaveOutcome::FrameNotWritten)
+        PrintSaveSummary(report, parsed.quiet);
     switch (outcome) {
     case SaveOutcome::PageWritten:
         if (!parsed.quiet) std::printf("saved %s\n  with its files in %s\n", page.c_str(), folder.c_str());
         return 0;
-    case SaveOutcome::Cancelled:
-        return Fail(fs::exists(folder, error) ? "save cancelled; what was saved so far stays in " + folder
-                                              : "save cancelled; nothing was saved");
+    case SaveOutcome::FrameNotWritten:
+        return Fail("saved " + page + ", but not every frame of the page (see above)");
+    case SaveOutcome::Cancelled: {
+        const std::string why = timedOut() ? timeoutText : "save cancelled";
+        return Fail(fs::exists(folder, error) ? why + "; what was saved so far stays in " + folder
+                                              : why + "; nothing was saved");
+    }
     case SaveOutcome::FolderNotCreated:
         return 1;  // the message box has said why
     case SaveOutcome::NoDocument:

@@ -32,6 +32,9 @@ void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std
 // taken or the path is longer than a path may be.
 bool MakeUniquePath(std::string& path);
 
+// Why MakeSavePath failed, for the save's summary.
+inline constexpr char kNoFreeNameReason[] = "no free file name left in the folder, or the path is too long";
+
 // MakeLocalPathFromUrl then MakeUniquePath; sets `path` only on success.
 bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,
                   const std::string& extension);

@@ -3,12 +3,9 @@
 #include "platform/com/text.h"
 #include "platform/mime/find_mime.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/file_calls.h"
 #include "saving/byte_buffer.h"
 #include "saving/fetch.h"
 #include "saving/file_naming.h"
-
-#include <unistd.h>
 
 namespace {
 
@@ -47,24 +44,18 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
 
     if (savedPaths_.Reuse(element.get(), src)) return;
     const std::string url = Narrow(src);
-    CByteBuffer buffer;
-    if (!FetchToMemory(url, buffer)) return;
+    CByteBuffer head;
+    if (!FetchHead(url, head, kSniffBytes)) return savedPaths_.RecordFailure(src, LastFetchError());
 
     std::wstring mimeType;
     std::string extension;
-    if (SUCCEEDED(FindMimeFromData(buffer.Data(), buffer.Size(), mimeType)))
+    if (SUCCEEDED(FindMimeFromData(head.Data(), head.Size(), mimeType)))
         extension = RegisteredExtension(mimeType);
 
     std::string path;
-    if (!MakeSavePath(url, folder_, path, extension)) return;
-    shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateNew);
-    if (!file.IsValid()) return;
-    if (!shell::WriteFile(file, buffer.Data(), buffer.Size())) {
-        // A disk that filled up leaves an empty file, never a short copy.
-        const int ignored = ::ftruncate(file.Fd(), 0);
-        (void)ignored;
-        return;
-    }
-    if (!file.Close()) return;
+    if (!MakeSavePath(url, folder_, path, extension)) return savedPaths_.RecordFailure(src, kNoFreeNameReason);
+    // The head came through the download cache, so this copy transfers
+    // nothing again.
+    if (!FetchToFile(url, path)) return savedPaths_.RecordFailure(src, LastFetchError());
     savedPaths_.Record(element.get(), src, path);
 }

@@ -93,6 +93,11 @@ ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::stri
     return document;
 }
 
+ComPtr<HtmlDocument> HtmlDocument::Unread(const std::string& url)
+{
+    return ComPtr<HtmlDocument>::Adopt(new HtmlDocument(std::make_unique<html::DomTree>(), url));
+}
+
 std::vector<Subresource> HtmlDocument::Subresources() const
 {
     std::vector<Subresource> list;

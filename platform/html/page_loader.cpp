@@ -2,7 +2,8 @@
 
 #include "platform/com/text.h"
 #include "platform/html/charset.h"
-#include "platform/net/transfer.h"
+#include "platform/net/content_limits.h"
+#include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
 
 #include <boost/url/parse.hpp>
@@ -171,6 +172,7 @@ struct DocumentContext {
 ComPtr<HtmlDocument> ParseResponse(const Response& response, const std::string& url,
                                    std::string* encoding)
 {
+    if (!net::FitsTextBound(response->body->Size())) return HtmlDocument::Unread(url);
     std::string bytes = response->body->ReadAll();
     SniffedEncoding sniffed = SniffHtmlEncoding(bytes, response->contentType);
     *encoding = sniffed.encoding;
@@ -179,6 +181,10 @@ ComPtr<HtmlDocument> ParseResponse(const Response& response, const std::string& 
 
 class Loader {
 public:
+    explicit Loader(const LoadProgress& progress)
+    {
+        if (progress) queue_.SetProgress(progress);
+    }
     ComPtr<HtmlDocument> LoadTop(const std::string& address);
 
 private:
@@ -226,6 +232,8 @@ void Loader::LoadSubresources(const ComPtr<HtmlDocument>& document,
         case SubresourceKind::StyleSheet:
             Request(url, allowFile, [document, handle, encoding = context.encoding](const Response& r) {
                 if (!Loaded(r)) return document->SetFailed(handle);
+                // Too long to read: kept with no text, saved unchanged.
+                if (!net::FitsTextBound(r->body->Size())) return document->SetStyleSheetText(handle, L"");
                 std::string bytes = r->body->ReadAll();
                 std::string sheetEncoding = SniffCssEncoding(bytes, r->contentType, encoding);
                 document->SetStyleSheetText(handle, DecodeText(bytes, sheetEncoding));
@@ -305,6 +313,7 @@ ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
     Response page;
     Request(url, true, [&page](const Response& r) { page = r; });
     queue_.Run();
+    if (net::TransferCancelled()) throw LoadCancelled("loading " + address + " was cancelled");
     if (!Loaded(page)) throw PageLoadError("cannot load " + address + ": " + Reason(page));
 
     DocumentContext context;
@@ -313,6 +322,7 @@ ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
     ComPtr<HtmlDocument> document = ParseResponse(page, context.url, &context.encoding);
     LoadSubresources(document, context);
     queue_.Run();
+    if (net::TransferCancelled()) throw LoadCancelled("loading " + address + " was cancelled");
     return document;
 }
 
@@ -396,9 +406,9 @@ std::string PageAddressFor(const std::string& input)
                         + ": no such file, and not an address (write http:// or https:// before it)");
 }
 
-ComPtr<HtmlDocument> LoadPage(const std::string& address)
+ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadProgress& progress)
 {
-    Loader loader;
+    Loader loader(progress);
     return loader.LoadTop(PageAddressFor(address));
 }
 

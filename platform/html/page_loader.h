@@ -10,7 +10,13 @@
 //    same way, recursively, while the transfers of its parent still run.
 //
 // Every body goes through the download cache, so the saving stage reads what
-// the browser already has.
+// the browser already has. A page or frame document, or a style sheet,
+// longer than the text bound (net/content_limits.h) is not read: the
+// document is HtmlDocument::Unread, the sheet has no text, and either is
+// saved from its bytes unchanged.
+//
+// While a TransferCancelScope (net/transfer_cancel.h) of the calling thread
+// says so, loading stops within a tenth of a second with LoadCancelled.
 //
 // Rules a browser keeps, kept here too:
 // - a page from the web never reads file: addresses (the element stays
@@ -24,7 +30,9 @@
 #pragma once
 
 #include "platform/html/html_document.h"
+#include "platform/net/transfer.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +44,16 @@ class PageLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Loading was cancelled by the user (or the caller's time bound).
+class LoadCancelled : public PageLoadError {
+public:
+    using PageLoadError::PageLoadError;
+};
+
+// Told, about ten times a second while the transfers of a page run, how far
+// they have come.
+using LoadProgress = std::function<void(const net::TransferProgress&)>;
 
 // How deep frames may nest: the page's own frames are at depth 1.
 constexpr int kMaxFrameDepth = 16;
@@ -54,7 +72,8 @@ std::string PageAddressFor(const std::string& input);
 // loads for it. Raises PageLoadError when the page itself cannot be had (bad
 // address, unsupported scheme, refused connection, HTTP error status,
 // missing file); failed subresources only leave their elements not loaded.
-ComPtr<HtmlDocument> LoadPage(const std::string& address);
+// Raises LoadCancelled when a cancel stops it.
+ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadProgress& progress = {});
 
 // The local path of a file: address (percent escapes decoded, query and
 // fragment dropped), or "" when it is not one or names another host.

@@ -1,12 +1,11 @@
 #include "platform/html/web_browser.h"
 
-#include "platform/html/page_loader.h"
 
 ComPtr<WebBrowser> WebBrowser::Create() { return MakeCom<WebBrowser>(); }
 
-void WebBrowser::Navigate(const std::string& address)
+void WebBrowser::Navigate(const std::string& address, const html::LoadProgress& progress)
 {
-    document_ = html::LoadPage(address);
+    document_ = html::LoadPage(address, progress);
 }
 
 HRESULT WebBrowser::get_Document(IDispatch** document)

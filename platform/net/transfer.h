@@ -11,6 +11,7 @@
 
 #include "platform/net/download_cache.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -27,17 +28,32 @@ const std::string& BrowserUserAgent();
 // a browser would show.
 bool IsOk(const CachedResponse& response);
 
+// What every transfer of one queue sends, besides the options all share.
+struct RequestOptions {
+    std::string userAgent = BrowserUserAgent();
+    std::string headers;   // extra request lines, "Name: value", one a line
+    bool direct = false;   // no proxy, whatever the environment says
+    bool reload = false;   // transfer even what the download cache holds
+};
+
+// How far a queue's transfers have come.
+struct TransferProgress {
+    std::size_t finished = 0;   // addresses answered
+    std::size_t requested = 0;  // addresses added so far
+    std::uint64_t bytes = 0;    // body bytes received, finished and running
+};
+
 class TransferQueue {
 public:
     using Done = std::function<void(const std::shared_ptr<const CachedResponse>&)>;
+    using Progress = std::function<void(const TransferProgress&)>;
 
     // At most `maxParallel` transfers run at once (a browser opens six per
     // host; on loopback more is harmless).
     static constexpr int kDefaultParallel = 12;
     static constexpr long kConnectionsPerHost = 6;
 
-    explicit TransferQueue(std::string userAgent = BrowserUserAgent(),
-                           int maxParallel = kDefaultParallel);
+    explicit TransferQueue(RequestOptions options = {}, int maxParallel = kDefaultParallel);
     ~TransferQueue();
     TransferQueue(const TransferQueue&) = delete;
     TransferQueue& operator=(const TransferQueue&) = delete;
@@ -48,8 +64,13 @@ public:
     // reason. May be called from a callback.
     void Add(const std::string& url, Done done);
 
+    // Called from Run() about ten times a second while transfers run, and
+    // once more when it returns.
+    void SetProgress(Progress progress) { progress_ = std::move(progress); }
+
     // Transfers everything queued and runs the callbacks, on this thread,
-    // until nothing is left. Exceptions a callback raises propagate; the
+    // until nothing is left. Exceptions a callback raises propagate, and so
+    // does std::bad_alloc when memory runs out during a transfer; the
     // transfers still running are then abandoned (and not stored).
     void Run();
 
@@ -59,10 +80,16 @@ private:
     void StartWaiting();
     void Start(const std::string& url);
     void Finish(Transfer* transfer, int code);
+    void CancelAll();
     void Deliver(const std::string& url, const std::shared_ptr<const CachedResponse>& response);
+    void ReportProgress();
 
-    std::string userAgent_;
+    RequestOptions options_;
     int maxParallel_;
+    Progress progress_;
+    std::size_t finished_ = 0;
+    std::size_t requested_ = 0;
+    std::uint64_t finishedBytes_ = 0;
     struct MultiHandle;
     std::unique_ptr<MultiHandle> multi_;
     // Addresses waiting for a free slot, in the order they were added.

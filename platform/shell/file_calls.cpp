@@ -1,7 +1,11 @@
 #include "platform/shell/file_calls.h"
 
+#include "platform/shell/path_functions.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +54,7 @@ FileHandle OpenFileForReading(const std::string& path)
 
 FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition)
 {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     flags |= disposition == CreateDisposition::kCreateNew ? O_EXCL : O_TRUNC;
     return FileHandle(::open(path.c_str(), flags, 0666));
 }
@@ -117,6 +121,81 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
         if (!WriteFile(out, chunk, got)) return false;
     }
     return out.Close();
+}
+
+namespace {
+
+// A hidden name beside `target` that nothing uses yet, created empty: the
+// target's name behind a dot, a random part and ".part".
+FileHandle CreateTemporaryBeside(const std::string& target, std::string& temporary)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Room for the dot and the suffix within a name's length.
+    constexpr std::size_t kAdded = 1 + 1 + 8 + 5;
+    if (name.size() + kAdded > MaxNameLength()) name.resize(MaxNameLength() - kAdded);
+    static thread_local std::mt19937 random {std::random_device {}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string part;
+        for (int i = 0; i < 8; ++i) part += kLetters[random() % (sizeof kLetters - 1)];
+        temporary = folder + "." + name + "." + part + ".part";
+        FileHandle file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        if (file.IsValid() || errno != EEXIST) return file;
+    }
+    return FileHandle();
+}
+
+} // namespace
+
+ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target))
+{
+    // Only a file or a link is ever replaced: a folder, a device or a FIFO
+    // at the path stays what it is (renaming over a device as root would
+    // put a plain file in its place).
+    struct stat info;
+    if (::lstat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
+        return;
+    }
+    file_ = CreateTemporaryBeside(target_, temporary_);
+    if (!file_.IsValid()) temporary_.clear();
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    Discard();
+}
+
+bool ReplacementFile::Write(const void* data, std::size_t size)
+{
+    if (error_ == 0 && !WriteFile(file_, data, size)) error_ = errno ? errno : EIO;
+    return error_ == 0;
+}
+
+bool ReplacementFile::Commit()
+{
+    if (temporary_.empty()) return false;
+    if (!file_.Close() && error_ == 0) error_ = errno;
+    if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
+    if (error_ != 0) {
+        Discard();
+        errno = error_;
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void ReplacementFile::Discard()
+{
+    file_.Close();
+    if (temporary_.empty()) return;
+    const int cause = errno;
+    ::unlink(temporary_.c_str());
+    errno = cause;
+    temporary_.clear();
 }
 
 bool CreateDirectory(const std::string& path)

@@ -43,8 +43,45 @@ enum class CreateDisposition {
 FileHandle OpenFileForReading(const std::string& path);
 
 // Opens a file for writing, created with the usual permissions (0666 less
-// the umask). Invalid when it cannot be created.
+// the umask). Invalid when it cannot be created, and when the path names a
+// symbolic link: nothing is ever written through one (a dangling link's
+// target is not created either).
 FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition);
+
+// A file that takes the place of `target` only once it is complete. It is
+// written under a fresh hidden name in the target's folder (created new, so
+// no link is followed) and renamed over the target by Commit: the rename
+// replaces the directory entry itself, so a target that is a symbolic link
+// is replaced by the file and the link's own target is left alone. Until
+// Commit succeeds the target stays as it was (or absent); a replacement
+// dropped without a successful Commit removes its temporary file, so a
+// failed or cancelled write leaves nothing behind. Only a regular file or a
+// link is replaced: for anything else at the path (a folder, a device, a
+// FIFO) the replacement is invalid from the start.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(std::string target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // False when no temporary file could be created (errno says why).
+    bool IsValid() const { return file_.IsValid(); }
+    // Writes all `size` bytes; false when any could not be written.
+    bool Write(const void* data, std::size_t size);
+    // Closes the file and renames it over the target. False, the target
+    // unchanged and the temporary file removed, when a write, the close or
+    // the rename failed; errno then holds the first failure's cause.
+    bool Commit();
+
+private:
+    void Discard();
+
+    std::string target_;
+    std::string temporary_;
+    FileHandle file_;
+    int error_ = 0; // the first failed write's errno
+};
 
 // Writes all `size` bytes; false when any could not be written (disk full).
 bool WriteFile(FileHandle& file, const void* data, std::size_t size);

@@ -190,11 +190,12 @@ TEST_F(ResourceSaversTest, FailedWriteRecordsNoSavedPath)
     std::signal(SIGXFSZ, previousSignal);
 
     EXPECT_EQ(Names(L"savedPath"), (std::map<std::string, std::string>{{"img", "-"}, {"js", "-"}}));
-    for (const char* name : {"/big.gif", "/big.js"}) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(std::filesystem::exists(folder_ + name));
-        EXPECT_EQ(std::filesystem::file_size(folder_ + name), 0u); // no short copy
-    }
+    // No short copy and no empty file stays; each failure says why.
+    for (const char* name : {"/big.gif", "/big.js"}) EXPECT_FALSE(std::filesystem::exists(folder_ + name)) << name;
+    ASSERT_EQ(plain.SavedPaths().Failures().size(), 1u);
+    EXPECT_NE(plain.SavedPaths().Failures().begin()->second.find("File too large"), std::string::npos);
+    ASSERT_EQ(detecting.SavedPaths().Failures().size(), 1u);
+    EXPECT_NE(detecting.SavedPaths().Failures().begin()->second.find("File too large"), std::string::npos);
 }
 
 TEST_F(ResourceSaversTest, FrameReserverGivesEachSourceOneEmptyHtmFile)
