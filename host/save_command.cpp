@@ -10,6 +10,7 @@
 #include "platform/net/content_limits.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/transfer_options.h"
+#include "platform/net/url_functions.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/console.h"
 #include "platform/ui/message_box.h"
@@ -144,7 +145,9 @@ int RunSaveCommand(const CommandArgs& args)
     ComPtr<IDispatch> shown;
     browser->get_Document(shown.put());
     auto document = QueryInterfaceAs<IHTMLDocument2>(shown);
-    if (!document) return Fail("cannot load " + parsed.url + ": the browser shows no document");
+    // Messages name the page without the user's credentials.
+    const std::string shownUrl = RemoveUserInfo(parsed.url);
+    if (!document) return Fail("cannot load " + shownUrl + ": the browser shows no document");
 
     SaveOutcome outcome;
     SaveReport report;
@@ -172,9 +175,9 @@ int RunSaveCommand(const CommandArgs& args)
     case SaveOutcome::FolderNotCreated:
         return 1;  // the message box has said why
     case SaveOutcome::NoDocument:
-        return Fail("cannot load " + parsed.url + ": the browser shows no document");
+        return Fail("cannot load " + shownUrl + ": the browser shows no document");
     case SaveOutcome::NoPageInfo:
-        return Fail("cannot save " + parsed.url + ": the page could not be analysed");
+        return Fail("cannot save " + shownUrl + ": the page could not be analysed");
     case SaveOutcome::PageNotWritten:
         return Fail("cannot write " + page + " (its resources are in " + folder + ")");
     }

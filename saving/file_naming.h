@@ -15,7 +15,9 @@
 
 // `name` with the characters illegal in file names replaced: ":" and "*" by
 // a blank; "\", "?", double quote, "<", ">" and "|" by "_"; "/" by "-"; and,
-// with `replaceDots`, "." by "_". Nothing else changes.
+// with `replaceDots`, "." by "_". Control characters (C0, DEL, C1) and the
+// bidirectional formatting characters (U+202E and its kin) become "_" too,
+// so that a name shows what it is. Nothing else changes.
 std::string MakeValidFileName(const std::string& name, bool replaceDots);
 
 // Sets `path` to `folder` joined with a file name derived from `url`: the

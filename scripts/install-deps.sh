@@ -9,6 +9,7 @@ packages=(
   libboost1.81-dev libboost-url1.81-dev
   libcurl4-openssl-dev ca-certificates
   libgumbo-dev
+  libidn2-dev
   libmagic-dev libmagic-mgc
   media-types
   libcpp-httplib-dev

@@ -61,6 +61,10 @@ std::string ResolveAddress(const std::string& base, std::wstring_view reference)
     if (!baseUrl || !ref) return {};
     boost::urls::url result;
     if (!boost::urls::resolve(*baseUrl, *ref, result)) return {};
+    // User information written in a page is neither sent nor kept (as
+    // browsers refuse it for the resources of a page): no address the
+    // system records or writes carries a password.
+    result.remove_userinfo();
     // RFC 3986 removes ".." segments that would climb above the root
     // ("http://a/../g" is "http://a/g"); Boost.URL keeps them.
     if (result.has_authority()) {

@@ -3,6 +3,7 @@
 #include "platform/com/text.h"
 #include "platform/html/charset.h"
 #include "platform/net/content_limits.h"
+#include "platform/net/credentials.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
 
@@ -409,7 +410,9 @@ std::string PageAddressFor(const std::string& input)
 ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadProgress& progress)
 {
     Loader loader(progress);
-    return loader.LoadTop(PageAddressFor(address));
+    // The user's credentials go to the page's own origin only; from here on
+    // no address carries them.
+    return loader.LoadTop(PageAddressFor(net::TakeCredentials(address)));
 }
 
 } // namespace html

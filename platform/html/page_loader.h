@@ -19,6 +19,9 @@
 // says so, loading stops within a tenth of a second with LoadCancelled.
 //
 // Rules a browser keeps, kept here too:
+// - credentials in the page's address (http://user:password@host/) are
+//   taken out of it first (net/credentials.h): they go to the page's own
+//   origin only, and no document address carries them;
 // - a page from the web never reads file: addresses (the element stays
 //   not loaded); a file: page reads its file: subresources from disk;
 // - frames nest at most kMaxFrameDepth deep, at most kMaxFrameDocuments

@@ -1,7 +1,9 @@
 #include "platform/net/curl.h"
 
 #include "platform/net/content_limits.h"
+#include "platform/net/credentials.h"
 #include "platform/net/transfer_cancel.h"
+#include "platform/net/url_functions.h"
 
 #include <cerrno>
 #include <cstring>
@@ -95,6 +97,18 @@ int CheckProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 } // namespace
+
+void SetRequestAddress(CURL* handle, const std::string& url)
+{
+    curl_easy_setopt(handle, CURLOPT_URL, ToAsciiHost(url).c_str());
+    std::string user, password;
+    if (!CredentialsFor(url, user, password)) return;
+    curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    // A redirect to another host, port or scheme goes without them.
+    curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
+}
 
 void CollectBody(CURL* handle, BodySink* sink)
 {

@@ -45,6 +45,12 @@ Multi MakeMulti();
 // thread).
 void ApplyCommonOptions(CURL* handle, const std::string& userAgent);
 
+// Sets the address to transfer: its host in the form the DNS uses (an
+// international name converted as browsers do) and, for the origin the user
+// gave credentials for (credentials.h), those credentials, presented with
+// HTTP basic authentication and never passed on to another origin.
+void SetRequestAddress(CURL* handle, const std::string& url);
+
 // Where a transfer's body goes: the writer, and why it was refused. The
 // body is refused (and the transfer ended) when it passes the content
 // bounds (content_limits.h), when the writer cannot store it (disk full),

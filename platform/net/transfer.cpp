@@ -140,7 +140,7 @@ void TransferQueue::Start(const std::string& url)
     if (!transfer->easy) throw std::bad_alloc();
     CURL* easy = transfer->easy.get();
     curl::ApplyCommonOptions(easy, options_.userAgent);
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl::SetRequestAddress(easy, url);
     if (options_.direct) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
     transfer->headers = HeaderList(options_.headers);
     if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
