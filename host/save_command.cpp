@@ -159,13 +159,14 @@ int RunSaveCommand(const CommandArgs& args)
         MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
         return 1;
     }
-    if (outcome == SaveOutcome::PageWritten || outcome == SaveOutcome::FrameNotWritten)
-        PrintSaveSummary(report, parsed.quiet);
     switch (outcome) {
     case SaveOutcome::PageWritten:
         if (!parsed.quiet) std::printf("saved %s\n  with its files in %s\n", page.c_str(), folder.c_str());
+        std::fflush(stdout);
+        PrintSaveSummary(report, parsed.quiet);
         return 0;
     case SaveOutcome::FrameNotWritten:
+        PrintSaveSummary(report, parsed.quiet);
         return Fail("saved " + page + ", but not every frame of the page (see above)");
     case SaveOutcome::Cancelled: {
         const std::string why = timedOut() ? timeoutText : "save cancelled";

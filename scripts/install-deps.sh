@@ -13,6 +13,7 @@ packages=(
   libmagic-dev libmagic-mgc
   media-types
   libcpp-httplib-dev
+  zlib1g-dev libbrotli-dev
   googletest libgtest-dev
   wget python3 gawk
 )

@@ -74,7 +74,7 @@ std::uint64_t Remaining(const InternetHandle& request)
 bool EndOfBody(const InternetHandle& request)
 {
     if (request.response->complete) return true;
-    tLastError = "the transfer ended early: " + request.response->error;
+    tLastError = request.response->error.empty() ? "the transfer ended early" : request.response->error;
     return false;
 }
 
