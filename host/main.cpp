@@ -22,7 +22,8 @@ struct Command {
 // One line per subcommand.
 const Command kCommands[] = {
     {"info", RunInfoCommand, "info URL           print what a save of the page will find"},
-    {"save", RunSaveCommand, "save URL -o FILE   save the page complete to FILE [--quiet] [--overwrite]"},
+    {"save", RunSaveCommand, "save URL -o FILE   save the page complete to FILE [--quiet] [--overwrite]\n"
+                             "                       [--timeout SECONDS] [--transfer-timeout SECONDS] [--max-text-size MB]"},
 };
 
 void PrintUsage(std::FILE* out)
