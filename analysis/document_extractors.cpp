@@ -1,9 +1,79 @@
 #include "analysis/document_extractors.h"
 
+#include "platform/com/text.h"
+#include "platform/html/document_interfaces.h"
 #include "platform/html/dom_node_interfaces.h"
 #include "platform/html/element_interfaces.h"
+#include "platform/html/serializer.h"
 
 namespace ZoXMLInfoExtractors {
+
+namespace {
+
+// An identifier of a doctype in quotes that cannot end it early.
+std::wstring Quoted(const std::wstring& id)
+{
+    const wchar_t quote = id.find(L'"') == std::wstring::npos ? L'"' : L'\'';
+    return std::wstring(1, quote) + id + quote;
+}
+
+} // namespace
+
+std::wstring CInnerHTMLExtractor::DoctypeOf(IHTMLDocument2* document)
+{
+    auto document5 = QueryInterfaceAs<IHTMLDocument5>(document);
+    if (!document5) return {};
+    ComPtr<IHTMLDOMNode> node;
+    if (FAILED(document5->get_doctype(node.put())) || !node) return {};
+    auto doctype = QueryInterfaceAs<IDOMDocumentType>(node);
+    if (!doctype) return {};
+    std::wstring name, publicId, systemId;
+    doctype->get_name(&name);
+    doctype->get_publicId(&publicId);
+    doctype->get_systemId(&systemId);
+    std::wstring text = L"<!DOCTYPE " + name;
+    if (!publicId.empty()) text += L" PUBLIC " + Quoted(publicId);
+    else if (!systemId.empty()) text += L" SYSTEM";
+    if (!systemId.empty()) text += L" " + Quoted(systemId);
+    return text + L">";
+}
+
+std::wstring CInnerHTMLExtractor::StartTagOf(IDispatch* element)
+{
+    auto html = QueryInterfaceAs<IHTMLElement>(element);
+    auto node = QueryInterfaceAs<IHTMLDOMNode>(element);
+    if (!html || !node) return {};
+    std::wstring name;
+    html->get_tagName(&name);
+    std::wstring tag = L"<" + AsciiLower(name);
+    ComPtr<IDispatch> attributes;
+    node->get_attributes(attributes.put());
+    if (auto collection = QueryInterfaceAs<IHTMLAttributeCollection>(attributes)) {
+        std::int32_t length = 0;
+        collection->get_length(&length);
+        for (std::int32_t i = 0; i < length; ++i) {
+            VARIANT index(i);
+            ComPtr<IDispatch> item;
+            collection->item(&index, item.put());
+            auto attribute = QueryInterfaceAs<IHTMLDOMAttribute>(item);
+            if (!attribute) continue;
+            std::wstring attributeName;
+            VARIANT value;
+            attribute->get_nodeName(&attributeName);
+            attribute->get_nodeValue(&value);
+            tag += L" " + attributeName + L"=\"";
+            if (value.IsString()) html::AppendAttributeValue(tag, value.bstrVal);
+            tag += L"\"";
+        }
+    }
+    return tag + L">";
+}
+
+void CInnerHTMLExtractor::Process(ComPtr<IHTMLDocument2> document)
+{
+    doctype = DoctypeOf(document.get());
+    CTaggedExtractor::Process(std::move(document));
+}
 
 void CInnerHTMLExtractor::ProcessElement(ComPtr<IDispatch> element)
 {
@@ -12,7 +82,11 @@ void CInnerHTMLExtractor::ProcessElement(ComPtr<IDispatch> element)
     std::wstring inner;
     html->get_innerHTML(&inner);
     if (inner.empty()) return;
-    if (auto item = NewElement(L"item", true)) item->put_text(inner);
+    auto item = NewElement(L"item", true);
+    if (!item) return;
+    item->put_text(inner);
+    item->setAttribute(L"startTag", VARIANT(StartTagOf(element.get())));
+    if (!doctype.empty()) item->setAttribute(L"doctype", VARIANT(doctype));
 }
 
 void CDomExtractor::Process(ComPtr<IHTMLDocument2> document)

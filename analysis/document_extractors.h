@@ -12,11 +12,28 @@ namespace ZoXMLInfoExtractors {
 
 // One "item" per element of the tag whose inner HTML is not empty, holding
 // that HTML as text. The pipeline uses the group "dochtml" and the tag "HTML".
+// Each item also carries what the saved file needs around that text:
+// "startTag", the element's own start tag with its attributes
+// (<html lang="en">), and "doctype", the document's <!DOCTYPE ...> when it
+// has one, so that the saved page keeps its rendering mode.
 class CInnerHTMLExtractor : public CTaggedExtractor {
 public:
     CInnerHTMLExtractor(const std::wstring& name, const std::wstring& tagName)
         : CTaggedExtractor(name, tagName) {}
+    // Reads the document's doctype, then handles every element of the tag.
+    void Process(ComPtr<IHTMLDocument2> document) override;
     void ProcessElement(ComPtr<IDispatch> element) override;
+
+    // The declaration as the DOM's serialisation writes a document type
+    // node: <!DOCTYPE name PUBLIC "public" "system">, each identifier only
+    // when there is one; "" for a document without one.
+    static std::wstring DoctypeOf(IHTMLDocument2* document);
+    // The start tag of `element` as the HTML serialisation writes it: the
+    // name in lower case, the attributes in page order, double-quoted.
+    static std::wstring StartTagOf(IDispatch* element);
+
+private:
+    std::wstring doctype;   // of the document being processed
 };
 
 // "HTMLDOM": an element "HTML" for the document element and below it one

@@ -6,8 +6,11 @@
 # 1. The generated page: 300 images, 10 style sheets, 10 scripts and 4
 #    frames of 20 images each. Prints both times, their ratio (target: at
 #    most 1.0) and the peak memory of each.
+#    The same page saved as a web archive, in the same run: its time
+#    against the complete page's (target: at most 1.0).
 # 2. The same page with large images, totalling about 500 MB of resources.
-#    Prints the peak memory of each (target for pagestower: under 100 MB).
+#    Prints the peak memory of each (target for pagestower: under 100 MB,
+#    the archive included).
 #
 #   bench/save_bench.sh [runs] [large-megabytes]     (after scripts/build.sh)
 #
@@ -25,6 +28,12 @@
 # expression per rewritten item. 500 MB page: 3.8 s against wget's 1.3 s
 # (every body is written twice: to the download cache and to its copy),
 # peak 23 MB.
+#
+# Latest web archive, in the same runs (a loaded machine): 0.15 to 0.17 s a
+# run against the complete page's 0.25 to 0.29 s, ratio 0.37 to 0.59 over 3
+# to 10 runs; the archive is 399 KB of 405 parts. 500 MB page: 9.5 s
+# (bodies read from the cache files and written base64, a third larger,
+# then flushed to disk before the rename), peak 23 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -41,6 +50,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# measure, serve and stop.
+. bench/bench_lib.sh
 
 # site FOLDER IMAGE-BYTES: the generated page; images of IMAGE-BYTES (0:
 # small real PNGs) are a PNG header followed by filler, which is all a
@@ -77,90 +88,6 @@ write("index.html", f"<!DOCTYPE html><html><head><title>Bench</title>{head}</hea
 PY
 }
 
-# measure RUNS PREPARE COMMAND...: wall time of RUNS runs of COMMAND (after
-# PREPARE each time, which is not timed) and the largest peak resident
-# memory of one run; prints "seconds kilobytes".
-measure() {
-  python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
-runs, prepare, command = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
-total, peak = 0.0, 0
-for _ in range(runs):
-    subprocess.run(prepare, shell=True, check=True)
-    start = time.monotonic()
-    done = subprocess.run(command, stdout=subprocess.DEVNULL)
-    total += time.monotonic() - start
-    if done.returncode != 0:
-        sys.exit(f"save_bench: {command[0]} failed with status {done.returncode}")
-    # Children's peak is the largest of any child so far, in kilobytes.
-    peak = max(peak, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-print(f"{total:.3f} {peak}")
-PY
-}
-
-# serve FOLDER: the files of FOLDER on a free loopback port, by nginx when
-# it is installed (a real web server: keep-alive, several workers, the
-# client is what gets measured), else by a threaded Python HTTP/1.0 server
-# (one connection per request). Python's server slows down with every
-# parallel connection, which costs a browser-like client more than wget,
-# which fetches one file after the other.
-serve() {
-  rm -f "$work/port"
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' \
-    > "$work/port"
-  local port
-  port=$(cat "$work/port")
-  if command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ]; then
-    server_name=nginx
-    chmod a+rx "$work" "$1"
-    cat > "$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 2;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 512; }
-http {
-  access_log off;
-  types { text/html html; text/css css; application/javascript js; image/png png; }
-  sendfile on;
-  tcp_nopush on;
-  tcp_nodelay on;
-  keepalive_requests 100000;
-  server { listen 127.0.0.1:$port; root $1; }
-}
-CONF
-    "$(command -v nginx || echo /usr/sbin/nginx)" -p "$work" -c "$work/nginx.conf" &
-    server_pid=$!
-    for _ in $(seq 100); do
-      python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-      sleep 0.05
-    done
-  else
-    server_name="python http.server"
-    python3 - "$1" "$port" <<'PY' &
-import functools, http.server, sys
-class Handler(http.server.SimpleHTTPRequestHandler):
-    protocol_version = "HTTP/1.0"
-    def log_message(self, *args):
-        pass
-handler = functools.partial(Handler, directory=sys.argv[1])
-http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), handler).serve_forever()
-PY
-    server_pid=$!
-    for _ in $(seq 100); do
-      python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-      sleep 0.05
-    done
-  fi
-  url="http://127.0.0.1:$port/index.html"
-}
-
-stop() {
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
-}
-
 # Each measurement runs in a fresh Python, so peaks do not carry over.
 compare() {
   local runs=$1
@@ -168,6 +95,8 @@ compare() {
     "$pagestower" save "$url" -o "$work/ours/page.htm" --quiet)
   theirs=$(measure "$runs" "rm -rf '$work/wget'" \
     wget -q -p -k -e robots=off -P "$work/wget" "$url")
+  archive=$(measure "$runs" "rm -rf '$work/archive' && mkdir '$work/archive'" \
+    "$pagestower" save "$url" -o "$work/archive/page.mht" --quiet)
 }
 
 site "$work/site" 0
@@ -178,6 +107,7 @@ wget -q -p -k -e robots=off -P "$work/wget-warm" "$url"
 compare "$runs"
 read -r our_time our_peak <<<"$ours"
 read -r wget_time wget_peak <<<"$theirs"
+read -r archive_time archive_peak <<<"$archive"
 stop
 printf 'server: %s\n' "$server_name"
 printf 'page: 300 images, 10 style sheets, 10 scripts, 4 frames of 20 images (%s files saved)\n' \
@@ -186,6 +116,10 @@ printf 'pagestower save: %.3f s for %d runs, peak %d MB\n' "$our_time" "$runs" $
 printf 'wget -p -k:      %.3f s for %d runs, peak %d MB\n' "$wget_time" "$runs" $((wget_peak / 1024))
 printf 'ratio pagestower / wget -p -k: %.2f (target at most 1.00)\n' \
   "$(awk -v a="$our_time" -v b="$wget_time" 'BEGIN { print a / b }')"
+printf 'pagestower save -o page.mht: %.3f s for %d runs, peak %d MB (%d bytes)\n' "$archive_time" "$runs" \
+  $((archive_peak / 1024)) "$(stat -c %s "$work/archive/page.mht")"
+printf 'ratio archive / complete page: %.2f (target at most 1.00)\n' \
+  "$(awk -v a="$archive_time" -v b="$our_time" 'BEGIN { print a / b }')"
 
 if [ "$large_mb" -gt 0 ]; then
   rm -rf "$work/site" "$work/ours" "$work/wget" "$work/warm" "$work/wget-warm"
@@ -194,8 +128,11 @@ if [ "$large_mb" -gt 0 ]; then
   compare 1
   read -r our_time our_peak <<<"$ours"
   read -r wget_time wget_peak <<<"$theirs"
+  read -r archive_time archive_peak <<<"$archive"
   stop
   printf 'large page: %d MB of resources\n' "$(du -sm "$work/large" | cut -f1)"
   printf 'pagestower save: %.3f s, peak %d MB (target under 100 MB)\n' "$our_time" $((our_peak / 1024))
   printf 'wget -p -k:      %.3f s, peak %d MB\n' "$wget_time" $((wget_peak / 1024))
+  printf 'pagestower save -o page.mht: %.3f s, peak %d MB (target under 100 MB)\n' "$archive_time" \
+    $((archive_peak / 1024))
 fi

@@ -15,30 +15,32 @@ const wchar_t kFramesToWrite[] = L"//frame[@src != \"\" and @reservedPath != \"\
 const wchar_t kAnchors[] = L"anchors/item[@src != '' and @relsrc != '' ]";
 const wchar_t kForms[] = L"forms/item[@src != '' and @relsrc != '' ]";
 
-const char kByteOrderMark[] = "\xFF\xFE";
+// The byte order mark of UTF-8: browsers take the file's encoding from it
+// before any declaration in the text, and read the style sheets the page
+// links in that encoding too.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// Writes the four parts of a page file, each with its own call, into a
-// replacement of `path`; false, with errno set and `path` as it was, when
-// any of them or putting the file in place failed.
-bool WritePageFile(const std::string& path, const std::wstring& text)
+// Puts a page file's bytes in place of `path`, whole or not at all; false,
+// with errno set and `path` as it was, when that failed.
+bool WritePageFile(const std::string& path, const std::string& bytes)
 {
-    shell::ReplacementFile file(path);
-    if (!file.IsValid()) return false;
-    const std::string parts[] = {std::string(kByteOrderMark, 2), ToUtf16LeBytes(L"<HTML>"),
-                                 ToUtf16LeBytes(text), ToUtf16LeBytes(L"</HTML>")};
-    for (const std::string& part : parts)
-        if (!file.Write(part.data(), part.size())) break;
-    return file.Commit();
+    shell::FileReplacement file(path);
+    return file.File().IsValid() && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 } // namespace
 
 CFrameContentSaveProcessor::CFrameContentSaveProcessor() : CXPathNodeProcessor(kFramesToWrite) {}
 
-std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& text)
+std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& doctype, const std::wstring& startTag,
+                                                  const std::wstring& text)
 {
-    return std::string(kByteOrderMark, 2) + ToUtf16LeBytes(L"<HTML>") + ToUtf16LeBytes(text) +
-           ToUtf16LeBytes(L"</HTML>");
+    std::string bytes(kByteOrderMark);
+    bytes += Narrow(doctype);
+    bytes += startTag.empty() ? "<html>" : Narrow(startTag);
+    bytes += Narrow(text);
+    bytes += "</html>";
+    return bytes;
 }
 
 void CFrameContentSaveProcessor::Fail(const std::wstring& path, std::string reason)
@@ -56,8 +58,9 @@ void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
     NodeAttributes::Read(element.get(), L"reservedPath", reservedPath);
     ComPtr<IXMLDOMNode> item;
     element->selectSingleNode(L"./dochtml/item", item.put());
+    auto itemElement = NodeAttributes::AsElement(item.get());
     std::wstring text;
-    if (item && FAILED(item->get_text(&text))) text.clear();
+    if (itemElement && FAILED(item->get_text(&text))) text.clear();
 
     if (text.empty()) {
         // Not read by the browser: the document's own bytes, unchanged.
@@ -66,19 +69,22 @@ void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
         unchangedPaths.push_back(reservedPath);
         return;
     }
+    std::wstring doctype, startTag;
+    NodeAttributes::Read(itemElement.get(), L"doctype", doctype);
+    NodeAttributes::Read(itemElement.get(), L"startTag", startTag);
 
+    // Both replacers gather what the links lead to; the text is rewritten
+    // once, when it is taken.
     CLinksReplacer links(text, reservedPath);
     links.Process(node);
-    text = links.GetText();
-
-    CSrcRelSrcToSrcReplacer targets(kAnchors, text, L"[aA]");
+    CSrcRelSrcToSrcReplacer targets(kAnchors, links, L"[aA]");
     targets.Process(node);
     targets.SetXPath(kForms);
     targets.SetTagPattern(L"[fF][oO][rR][mM]");
     targets.Process(node);
     text = targets.GetText();
 
-    if (!WritePageFile(Narrow(reservedPath), text))
+    if (!WritePageFile(Narrow(reservedPath), FileBytes(doctype, startTag, text)))
         return Fail(reservedPath, "cannot write " + Narrow(reservedPath) + ": " + std::strerror(errno));
     writtenPaths.push_back(reservedPath);
 }

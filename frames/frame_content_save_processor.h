@@ -1,14 +1,14 @@
 // Writes the HTML files of a complete-page save: for every "frame" element
 // of the page-info document with an address and a reserved file (the page
 // itself first, then its frames in document order), its HTML text with the
-// links rewritten goes to the reserved file as UTF-16LE with a byte order
-// mark, wrapped in "<HTML>" and "</HTML>".
+// links rewritten goes to the reserved file as UTF-8 with a byte order mark,
+// after the document's own doctype and html start tag.
 //
 // A frame without HTML text is one whose document the browser did not read
 // (it passes the text bound): its bytes are copied unchanged from its
 // address instead, so that no document of the page is lost.
 //
-// Every file is written through a shell::ReplacementFile: what was at the
+// Every file is written through a shell::FileReplacement: what was at the
 // reserved path (an earlier save's page, a link) is replaced only by a
 // complete file, and stays as it was when the writing fails.
 #pragma once
@@ -25,9 +25,9 @@ public:
     ~CFrameContentSaveProcessor() = default;
 
     // Writes one frame's file, replacing whatever was at its reserved path.
-    // A file that cannot be created or completely written is recorded in
-    // GetFailedPaths and the walk goes on with the next frame; exceptions of
-    // the link rewriters (boost::regex_error, CAtlException) end it.
+    // A file that cannot be written whole is recorded in GetFailedPaths and
+    // the walk goes on with the next frame; exceptions of the link rewriters
+    // (boost::regex_error, CAtlException) end it.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
 
     // The reserved paths of the frames whose file could not be written
@@ -40,9 +40,10 @@ public:
     const std::vector<std::wstring>& WrittenPaths() const { return writtenPaths; }
     const std::vector<std::wstring>& UnchangedPaths() const { return unchangedPaths; }
 
-    // The bytes of a written file: FF FE, then UTF-16LE "<HTML>", `text`
-    // and "</HTML>".
-    static std::string FileBytes(const std::wstring& text);
+    // The bytes of a written file: EF BB BF, then as UTF-8 `doctype` (may be
+    // empty), `startTag` ("<html>" when empty), `text` and "</html>".
+    static std::string FileBytes(const std::wstring& doctype, const std::wstring& startTag,
+                                 const std::wstring& text);
 
 private:
     void Fail(const std::wstring& path, std::string reason);

@@ -11,12 +11,14 @@
 #include "platform/xml/sax_reader.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace ZoXMLInfoExtractors {
 namespace {
 
 const std::wstring kFrame = L"frame";
 const std::wstring kSrc = L"src";
+const std::wstring kBase = L"base";
 
 std::string_view WithoutLeadingSlashes(std::string_view path)
 {
@@ -48,7 +50,7 @@ bool IsRelative(const net::CUrl& url)
 
 void AddAttribute(IMXAttributes* list, const wchar_t* name, const std::string& value)
 {
-    list->addAttribute(L"", L"", name, L"", Widen(value));
+    if (list) list->addAttribute(L"", L"", name, L"", Widen(value));
 }
 
 // The path of `item` below the folder of `frame` (both without leading
@@ -72,10 +74,62 @@ std::string PathBelowFrame(std::string item, std::string frame, const std::strin
 
 } // namespace
 
+namespace {
+
+// A fragment that comes out of the canonical form as it went in: printable
+// ASCII or other text, without escapes, a second "#", or the blanks, tabs
+// and line breaks that the canonical form drops.
+bool IsPlainFragment(std::wstring_view fragment)
+{
+    if (!fragment.empty() && (fragment.back() == L' ' || fragment.back() == L'\f')) return false;
+    for (wchar_t c : fragment.substr(1))
+        if (c == L'%' || c == L'#' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// Resolutions of relative addresses without their fragment, by base: a page
+// links to one address under many fragments (an index, a table of
+// contents), and each would cost the whole resolution again.
+struct RelativeResolution {
+    std::wstring base;
+    std::unordered_map<std::wstring, std::wstring> resolved;
+};
+thread_local RelativeResolution tRelative;
+
+} // namespace
+
 std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
                                                const std::optional<std::wstring>& base,
                                                IMXAttributes* list)
 {
+    const std::size_t hash = value.find(L'#');
+    const std::wstring_view fragment = hash == std::wstring::npos ? std::wstring_view() : std::wstring_view(value).substr(hash);
+    if (base && hash != std::wstring::npos && IsPlainFragment(fragment)) {
+        if (tRelative.base != *base || tRelative.resolved.size() > 65536) {
+            tRelative.base = *base;
+            tRelative.resolved.clear();
+        }
+        const std::wstring before = value.substr(0, hash);
+        auto known = tRelative.resolved.find(before);
+        if (known != tRelative.resolved.end()) {
+            if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
+            return known->second + std::wstring(fragment);
+        }
+        // Only relative addresses are kept: they add "relsrc" alone, the
+        // value as written.
+        std::string address = Narrow(before);
+        if (IsRelative(Split(address, true))) {
+            std::string combined, canonical;
+            if (InternetCombineUrl(Narrow(*base), address, combined) &&
+                InternetCanonicalizeUrl(combined, canonical, ICU_DECODE | ICU_NO_ENCODE) &&
+                canonical.find('#') == std::string::npos) {
+                const std::wstring resolved = Widen(canonical);
+                tRelative.resolved.emplace(before, resolved);
+                if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
+                return resolved + std::wstring(fragment);
+            }
+        }
+    }
     std::string address = Narrow(value);
     if (base) {
         const std::string baseAddress = Narrow(*base);
@@ -85,7 +139,7 @@ std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
             std::string combined;
             if (InternetCombineUrl(baseAddress, address, combined)) {
                 address = std::move(combined);
-                list->addAttribute(L"", L"", L"relsrc", L"", value);
+                if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
             }
         } else {
             const net::CUrl frame = Split(baseAddress, file);
@@ -146,16 +200,23 @@ HRESULT CSAXFrameSrcProcessor::QueryInterface(REFIID iid, void** out)
     return E_NOINTERFACE;
 }
 
+namespace {
+
+std::wstring ValueOf(ISAXAttributes* attributes, const std::wstring& name)
+{
+    std::wstring value;
+    if (!attributes || FAILED(attributes->getValueFromName(L"", name, &value))) value.clear();
+    return value;
+}
+
+} // namespace
+
 HRESULT CSAXFrameSrcProcessor::startElement(const std::wstring& uri, const std::wstring& localName,
                                             const std::wstring& qName, ISAXAttributes* attributes)
 {
     const bool isFrame = localName == kFrame;
-    if (frameSources.empty()) {
-        if (isFrame) {
-            std::wstring src;
-            if (!attributes || FAILED(attributes->getValueFromName(L"", kSrc, &src))) src.clear();
-            frameSources.push_back(src);
-        }
+    const bool outermost = frameSources.empty();
+    if (outermost && !isFrame) {
         if (next) next->startElement(uri, localName, qName, attributes);
         return S_OK;
     }
@@ -167,7 +228,23 @@ HRESULT CSAXFrameSrcProcessor::startElement(const std::wstring& uri, const std::
             break;
         }
     }
-    if (isFrame) frameSources.emplace_back();
+    // A frame's own address: the outermost one's as it stands, a nested
+    // one's resolved against the enclosing base. Its document's base
+    // address (<base href>, recorded as written) is resolved against it, and
+    // what the document holds is resolved against that.
+    std::wstring frameAddress, frameBase;
+    if (isFrame) {
+        frameAddress = ValueOf(attributes, kSrc);
+        if (!outermost && !frameAddress.empty()) frameAddress = ResolveSrc(frameAddress, base, nullptr);
+        const std::wstring written = ValueOf(attributes, kBase);
+        if (!written.empty())
+            frameBase = ResolveSrc(written, frameAddress.empty() ? base : std::optional(frameAddress), nullptr);
+        frameSources.push_back(frameBase.empty() ? frameAddress : frameBase);
+        if (outermost && frameBase.empty()) {
+            if (next) next->startElement(uri, localName, qName, attributes);
+            return S_OK;
+        }
+    }
 
     ComPtr<IMXAttributes> list = CreateInstance<IMXAttributes>(CLSID_SAXAttributes40);
     if (!list) AtlThrow(E_OUTOFMEMORY);
@@ -178,10 +255,8 @@ HRESULT CSAXFrameSrcProcessor::startElement(const std::wstring& uri, const std::
         attributes->getName(i, &attributeUri, &attributeLocal, &attributeQName);
         attributes->getType(i, &type);
         attributes->getValue(i, &value);
-        if (attributeLocal == kSrc && !value.empty()) {
-            value = ResolveSrc(value, base, list.get());
-            if (isFrame) frameSources.back() = value;
-        }
+        if (isFrame && attributeLocal == kBase && !frameBase.empty()) value = frameBase;
+        else if (attributeLocal == kSrc && !value.empty() && !outermost) value = ResolveSrc(value, base, list.get());
         list->addAttribute(attributeUri, attributeLocal, attributeQName, type, value);
     }
     if (next) next->startElement(uri, localName, qName, QueryInterfaceAs<ISAXAttributes>(list).get());

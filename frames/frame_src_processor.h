@@ -66,10 +66,12 @@ public:
     HRESULT processingInstruction(const std::wstring& target, const std::wstring& data) override;
     HRESULT skippedEntity(const std::wstring& name) override;
 
-    // Resolves one "src" value against the enclosing frame's address `base`
-    // (none when no enclosing frame has an address) and appends to `list`
-    // the "relrootsrc" and "relsrc" attributes it calls for, in that order.
-    // Returns the resolved, canonical value. Exposed for tests.
+    // Resolves one "src" value against the enclosing frame's base address
+    // `base` (none when no enclosing frame has an address) and appends to
+    // `list` (unless null) the "relrootsrc" and "relsrc" attributes it calls
+    // for, in that order. Returns the resolved, canonical value; the link
+    // rewriting resolves the page's links with it too, so that they meet
+    // the items recorded here.
     static std::wstring ResolveSrc(const std::wstring& value, const std::optional<std::wstring>& base,
                                    IMXAttributes* list);
 

@@ -8,5 +8,6 @@
 // returns the program's exit status.
 using CommandArgs = std::vector<std::string>;
 
+int RunAboutCommand(const CommandArgs& args);
 int RunInfoCommand(const CommandArgs& args);
 int RunSaveCommand(const CommandArgs& args);

@@ -22,8 +22,12 @@ struct Command {
 // One line per subcommand.
 const Command kCommands[] = {
     {"info", RunInfoCommand, "info URL           print what a save of the page will find"},
-    {"save", RunSaveCommand, "save URL -o FILE   save the page complete to FILE [--quiet] [--overwrite]\n"
-                             "                       [--timeout SECONDS] [--transfer-timeout SECONDS] [--max-text-size MB]"},
+    {"save", RunSaveCommand, "save URL [-o FILE] save the page, complete or as a .mht web archive,\n"
+                             "                     asking where and how in the save dialog\n"
+                             "                     [--type htm|mht] [--[no-]date-stamp] [--[no-]time-stamp]\n"
+                             "                     [--overwrite] [--quiet] [--timeout SECONDS]\n"
+                             "                     [--transfer-timeout SECONDS] [--max-text-size MB]"},
+    {"about", RunAboutCommand, "about              show the product's name, version and maker"},
 };
 
 void PrintUsage(std::FILE* out)
@@ -44,8 +48,6 @@ void PrintUsage(std::FILE* out)
         "  --help             show this text\n"
         "  --version          show the version\n");
 }
-
-} // namespace
 
 // The environment a run needs before anything else.
 void PrepareProcess()
@@ -73,6 +75,8 @@ int RunCommand(const Command& command, const CommandArgs& args)
         return 1;
     }
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -21,6 +21,32 @@ std::string LoadedSoFar(const net::TransferProgress& progress)
 
 } // namespace
 
+RunTimeBound::RunTimeBound(long seconds)
+    : seconds_(seconds), left_(std::chrono::seconds(seconds)), deadline_(Clock::now() + left_)
+{
+}
+
+bool RunTimeBound::Passed() const { return seconds_ > 0 && !paused_ && Clock::now() > deadline_; }
+
+std::string RunTimeBound::Reason() const
+{
+    return "gave up after " + std::to_string(seconds_) + " seconds (--timeout)";
+}
+
+void RunTimeBound::Pause()
+{
+    if (paused_) return;
+    left_ = deadline_ - Clock::now();
+    paused_ = true;
+}
+
+void RunTimeBound::Resume()
+{
+    if (!paused_) return;
+    deadline_ = Clock::now() + left_;
+    paused_ = false;
+}
+
 void NavigateShowingProgress(WebBrowser& browser, const std::string& address)
 {
     // The browser's loading shares the save's progress window, so that one
@@ -38,7 +64,8 @@ void NavigateShowingProgress(WebBrowser& browser, const std::string& address)
 
 void PrintSaveSummary(const SaveReport& report, bool quiet)
 {
-    if (quiet && report.failures.empty()) return;
+    // All saved, nothing to tell: the outcome says it.
+    if (report.failures.empty() && (quiet || report.unchanged.empty())) return;
     const std::size_t total = report.savedFiles + report.failures.size();
     std::string text = "pagestower: saved " + std::to_string(report.savedFiles) + " of " + std::to_string(total) + " files";
     if (!report.failures.empty()) text += "; " + std::to_string(report.failures.size()) + " failed:";

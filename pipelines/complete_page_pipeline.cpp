@@ -16,8 +16,6 @@
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
-#include "saving/rewrite_texts.h"
-#include "ui/saving_progress_dialog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,41 +26,6 @@
 using namespace ZoXMLInfoExtractors;
 
 namespace {
-
-// The progress window as a run's progress.
-class CProgressWindow : public CSaveProgress {
-public:
-    CProgressWindow() : dialog_(CSavingProgressDialog::StartSavingProgress(nullptr)) {}
-    bool ReportStep(int percent, const std::string& text) override { return dialog_->ReportStep(percent, text); }
-    void CloseProgress() override { dialog_->CloseProgress(); }
-    bool CancelRequested() const override { return dialog_->CancelRequested(); }
-
-private:
-    ComPtr<CSavingProgressDialog> dialog_;
-};
-
-// Closes the progress on every way out, exceptions included.
-class ProgressCloser {
-public:
-    explicit ProgressCloser(std::unique_ptr<CSaveProgress> progress) : progress_(std::move(progress)) {}
-    ~ProgressCloser()
-    {
-        if (progress_) progress_->CloseProgress();
-    }
-    ProgressCloser(const ProgressCloser&) = delete;
-    ProgressCloser& operator=(const ProgressCloser&) = delete;
-
-    // False when the run must stop: the user cancelled, or the caller's
-    // cancel scope says so (a time bound).
-    bool Step(int percent, const char* text)
-    {
-        return (!progress_ || progress_->ReportStep(percent, text)) && !net::TransferCancelled();
-    }
-    bool CancelRequested() const { return progress_ && progress_->CancelRequested(); }
-
-private:
-    std::unique_ptr<CSaveProgress> progress_;
-};
 
 ComPtr<IXMLDOMDocument2> NewXmlDocument()
 {
@@ -141,8 +104,7 @@ std::string CompanionFolder(const std::string& pagePath)
 
 SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string& pagePath, SaveReport* report)
 {
-    return SaveCompletePage(std::move(document), pagePath,
-                            [] { return std::make_unique<CProgressWindow>(); }, report);
+    return SaveCompletePage(std::move(document), pagePath, StartProgressWindow, report);
 }
 
 SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string& pagePath,
@@ -151,7 +113,6 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     SaveReport unused;
     SaveReport& out = report ? *report : unused;
     out = SaveReport();
-    PrepareRewriteTexts();
     if (!document) return SaveOutcome::NoDocument;
     // Resources with file: addresses are read from disk only for a page that
     // is itself a local file.

@@ -24,12 +24,11 @@
 // never written are removed again. The resources saved so far stay.
 #pragma once
 
+#include "pipelines/save_progress.h"
 #include "platform/com/unknown.h"
 #include "platform/html/document_interfaces.h"
 
 #include <cstddef>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,19 +55,6 @@ struct SaveReport {
     // Documents saved as they came, their text being too long to analyse.
     std::vector<std::string> unchanged;
 };
-
-// Where a run reports its steps: the progress window, or a test's own.
-class CSaveProgress {
-public:
-    virtual ~CSaveProgress() = default;
-    // False when the run must stop.
-    virtual bool ReportStep(int percent, const std::string& text) = 0;
-    virtual void CloseProgress() = 0;
-    // True once the user has cancelled; asked often while transfers run.
-    virtual bool CancelRequested() const { return false; }
-};
-
-using SaveProgressStarter = std::function<std::unique_ptr<CSaveProgress>()>;
 
 // Saves `document` complete to `pagePath` (which carries its extension) and
 // its companion folder, reporting to a progress window of its own. An

@@ -5,8 +5,11 @@
   copy ("HTMLDOM"), which no later stage reads. In its place every "frame"
   gets an "anchors" and a "forms" group: one "item" per A element with an
   href and per FORM element with an action, the address as the page wrote
-  it in "src". Frame source resolution then makes those addresses full and
-  records their relative forms, from which the links are rewritten.
+  it in "src". A document with a BASE element that has an href gets that
+  href, as written, in the frame's "base" attribute (the first such element
+  counts, as for browsers). Frame source resolution then makes all those
+  addresses full, resolving the document's against its base, and records
+  their relative forms, from which the links are rewritten.
 
   Stored in the program in scrambled form: run store_stylesheet.py after
   changing this file.
@@ -25,6 +28,11 @@
   <xsl:template match="frame">
     <xsl:copy>
       <xsl:apply-templates select="@*"/>
+      <xsl:variable name="base" select="(HTMLDOM//*[translate(name(), 'base', 'BASE') = 'BASE']
+                   /@*[translate(name(), 'EFHR', 'efhr') = 'href'])[1]"/>
+      <xsl:if test="$base">
+        <xsl:attribute name="base"><xsl:value-of select="$base"/></xsl:attribute>
+      </xsl:if>
       <xsl:apply-templates select="node()[not(self::frame) and not(self::HTMLDOM)]"/>
       <anchors>
         <xsl:apply-templates mode="link" select="HTMLDOM//*[translate(name(), 'a', 'A') = 'A']">

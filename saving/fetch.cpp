@@ -245,8 +245,8 @@ bool FetchToFile(const std::string& url, const std::string& path)
 
 bool FetchReplacing(const std::string& url, const std::string& path)
 {
-    shell::ReplacementFile file(path);
-    if (!file.IsValid()) return FailWithErrno(("cannot create a file beside " + path).c_str());
+    shell::FileReplacement file(path);
+    if (!file.File().IsValid()) return FailWithErrno(("cannot create a file beside " + path).c_str());
     const bool fetched = Fetch(url, UINT64_MAX, kFileChunk, [&](const void* data, std::size_t size) {
         return file.Write(data, size) || FailWithErrno(("cannot write " + path).c_str());
     });

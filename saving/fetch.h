@@ -59,7 +59,7 @@ bool FetchHead(const std::string& url, CByteBuffer& buffer, std::size_t limit);
 // exists at `path` yet; a download likewise never replaces an existing file.
 bool FetchToFile(const std::string& url, const std::string& path);
 
-// Copies the resource to `path` through a shell::ReplacementFile: whatever
+// Copies the resource to `path` through a shell::FileReplacement: whatever
 // is at `path` (a file, a link) is replaced only once every byte is written,
 // and stays as it was on failure.
 bool FetchReplacing(const std::string& url, const std::string& path);

@@ -1,15 +1,12 @@
 #include "saving/links_replacer.h"
 
-#include "platform/shell/relative_path.h"
-#include "saving/rewrite_texts.h"
-
-#include <vector>
-
 namespace {
 
 const wchar_t kItems[] =
     L"(css/item|images/item|scripts/item|objects/*/item|frame)"
     L"[(@src != '' or @relsrc != '') and (@savedPath != '' or @reservedPath != '')]";
+// Every document of the save, the page itself included.
+const wchar_t kDocuments[] = L"//frame[@src != '' and @reservedPath != '']";
 
 } // namespace
 
@@ -18,51 +15,44 @@ CLinksReplacer::CLinksReplacer(std::wstring text_, std::wstring fromPath_)
 {
 }
 
-std::wstring CLinksReplacer::LinkForHtml(const std::wstring& path)
+void CLinksReplacer::Process(ComPtr<IXMLDOMNode> context)
 {
-    std::wstring link;
-    for (wchar_t c : path) {
-        switch (c) {
-        case L'"': link += L"%22"; break;
-        case L'#': link += L"%23"; break;
-        case L'%': link += L"%25"; break;
-        case L'?': link += L"%3F"; break;
-        default: link += c;
-        }
+    auto frame = NodeAttributes::AsElement(context.get());
+    std::wstring address, base;
+    NodeAttributes::Read(frame.get(), L"src", address);
+    NodeAttributes::Read(frame.get(), L"base", base);
+    targets.SetDocument(address, base, fromPath);
+    CXPathNodeProcessor::Process(context);
+    // A link to any document of the save leads to its file, so that the
+    // links of a frame set's table of contents stay inside the saved page.
+    ComPtr<IXMLDOMNodeList> documents;
+    if (context) context->selectNodes(kDocuments, documents.put());
+    ComPtr<IXMLDOMNode> document;
+    while (documents && documents->nextNode(document.put()) == S_OK && document) {
+        auto element = NodeAttributes::AsElement(document.get());
+        std::wstring src, path;
+        NodeAttributes::Read(element.get(), L"src", src);
+        NodeAttributes::Read(element.get(), L"reservedPath", path);
+        targets.AddLocalCopy(src, path);
     }
-    return link;
 }
 
 void CLinksReplacer::ProcessNode(ComPtr<IXMLDOMNode> node)
 {
     auto element = NodeAttributes::AsElement(node.get());
     if (!element) return;
-
-    std::wstring alternation;
-    std::vector<std::wstring> literals;
-    const std::pair<const wchar_t*, bool> forms[] = {
-        {L"src", false}, {L"relsrc", true}, {L"relrootsrc", true}};
-    for (const auto& [name, relative] : forms) {
-        std::wstring value;
-        if (NodeAttributes::Read(element.get(), name, value))
-            AddAlternative(alternation, value, relative, handled, &literals);
-    }
-    if (alternation.empty()) return;
-
-    std::wstring target;
+    std::wstring src, target;
+    if (!NodeAttributes::ReadNonEmpty(element.get(), L"src", src)) return;
     if (!NodeAttributes::ReadNonEmpty(element.get(), L"savedPath", target))
         NodeAttributes::Read(element.get(), L"reservedPath", target);
-    if (target.empty()) return;
+    targets.AddLocalCopy(src, target);
+}
 
-    std::wstring link;
-    if (!PathRelativePathTo(link, fromPath, target)) link = target;
-    link = LinkForHtml(link);
-
-    // Every match begins at a start tag's "<" and holds one of the
-    // literals, so only the tags holding one are searched.
-    const std::wstring pattern = GetRewriteText(RewriteText::kLinkOpeningPiece) + alternation +
-                                 GetRewriteText(RewriteText::kLinkClosingPiece);
-    const std::wstring format = L"(?1$1)(?2$2)(?3)(?4\"" + EscapeForFormat(link) +
-                                L"\" )(?6)(?7$7)(?8$8)";
-    ReplaceInTagsHolding(text, pattern, format, literals);
+std::wstring CLinksReplacer::GetText()
+{
+    if (!rewritten) {
+        text = pass.Run(text, targets);
+        rewritten = true;
+    }
+    return text;
 }

@@ -1,35 +1,51 @@
-// Rewrites the links of one document's HTML text that hold the address of a
-// resource or child frame (in any of the forms "src", "relsrc" and
-// "relrootsrc" record) into the path of its local copy, relative to the
-// file the text will be written to.
+// Link rewriting of one document's HTML text, with its companion
+// CSrcRelSrcToSrcReplacer.
+//
+// Processing gathers: with the frame element as context, every resource and
+// child frame of the document that has an address and a local copy enters
+// the document's link targets (a hash map from address to file). The text
+// is rewritten once, in one pass over it (CLinkRewritePass), when it is
+// first asked for: every candidate attribute is read once, resolved against
+// the document's base as frame source resolution resolved the items, and
+// pointed at the local copy, relative to the file the text will be written
+// to, when there is one.
 #pragma once
 
+#include "saving/link_rewrite_pass.h"
+#include "saving/link_targets.h"
 #include "saving/node_processor.h"
 
-#include <set>
 #include <string>
 
 class CLinksReplacer : public CXPathNodeProcessor {
 public:
     // `text` is the HTML to rewrite, `fromPath` the full path of the file it
-    // will be written to. Select with the frame element as context.
+    // will be written to. Process with the frame element as context.
     CLinksReplacer(std::wstring text, std::wstring fromPath);
     ~CLinksReplacer() = default;
 
-    // Rewrites the links of one item, unless every address it records was
-    // handled by an earlier item. Raises boost::regex_error for a pattern
-    // the library refuses.
+    // Takes the document's address ("src") and base ("base") from the frame
+    // element `context`, then gathers its items and the documents of the
+    // whole save (every "frame" with a reserved file), so that an anchor
+    // naming one of them leads to its file.
+    void Process(ComPtr<IXMLDOMNode> context) override;
+    // Enters one item's address ("src") and local copy ("savedPath", else
+    // "reservedPath") into the targets.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
-    std::wstring GetText() const { return text; }
 
-    // A local path as a link in HTML: the characters that would end the
-    // attribute value or start a query, fragment or escape ('"', '?', '#',
-    // '%') are percent-encoded.
-    static std::wstring LinkForHtml(const std::wstring& path);
+    // The rewritten text. The pass runs at the first call, with every target
+    // gathered until then (CSrcRelSrcToSrcReplacer adds the anchors' and
+    // forms'); later calls give its result again.
+    std::wstring GetText();
+
+    // For the rewriters' hooks and for CSrcRelSrcToSrcReplacer.
+    CLinkRewritePass& Pass() { return pass; }
+    CLinkTargets& Targets() { return targets; }
 
 private:
     std::wstring text;
     std::wstring fromPath;
-    // Addresses already turned into alternatives; never emptied.
-    std::set<std::wstring> handled;
+    CLinkTargets targets;
+    CLinkRewritePass pass;
+    bool rewritten = false;
 };

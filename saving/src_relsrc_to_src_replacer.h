@@ -1,31 +1,34 @@
-// Rewrites the links of anchors or forms that the page wrote relatively
-// ("relsrc", "relrootsrc") into their full address ("src"), in the start
-// tags of one element kind at a time.
+// The anchors and forms of one document, for link rewriting.
+//
+// Processing gathers: every anchor or form item the expression selects
+// (those the page wrote relatively) enters the link targets of a
+// CLinksReplacer as a page that elements named by the element-name
+// expression link to, so that the one pass writes their full address
+// ("src") in place of the relative one. The pass runs when the text is
+// asked for, once for both replacers.
 #pragma once
 
-#include "saving/node_processor.h"
+#include "saving/links_replacer.h"
 
-#include <set>
 #include <string>
 
 class CSrcRelSrcToSrcReplacer : public CXPathNodeProcessor {
 public:
-    // `tagPattern` is the element-name expression ("[aA]", "[fF][oO][rR][mM]").
-    CSrcRelSrcToSrcReplacer(std::wstring expression, std::wstring text, std::wstring tagPattern);
+    // `tagPattern` is the element-name expression ("[aA]", "[fF][oO][rR][mM]"),
+    // a regular expression matched against lower-case element names; `links`
+    // holds the text and the targets, and must outlive this object.
+    CSrcRelSrcToSrcReplacer(std::wstring expression, CLinksReplacer& links, std::wstring tagPattern);
     ~CSrcRelSrcToSrcReplacer() = default;
 
-    // Forgets the addresses of the previous run, then selects and rewrites.
-    void Process(ComPtr<IXMLDOMNode> context) override;
-    // Rewrites the links of one item to its "src". Raises boost::regex_error
-    // for a pattern the library refuses.
+    // Enters one item's "src". Raises boost::regex_error for an element-name
+    // expression the library refuses.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
 
     void SetTagPattern(const std::wstring& pattern) { tagPattern = pattern; }
-    std::wstring GetText() const { return text; }
+    // The rewritten text (CLinksReplacer::GetText).
+    std::wstring GetText() { return links.GetText(); }
 
 private:
-    std::wstring text;
+    CLinksReplacer& links;
     std::wstring tagPattern;
-    // Addresses already turned into alternatives in this run.
-    std::set<std::wstring> handled;
 };

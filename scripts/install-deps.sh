@@ -11,11 +11,16 @@ packages=(
   libgumbo-dev
   libidn2-dev
   libmagic-dev libmagic-mgc
+  libgmime-3.0-dev
   media-types
   libcpp-httplib-dev
   zlib1g-dev libbrotli-dev
   googletest libgtest-dev
+  tmux locales
   wget python3 gawk
+  # The browser tests: saved pages and archives opened in headless
+  # Chromium, screenshots compared by ImageMagick.
+  chromium imagemagick
 )
 
 missing=()

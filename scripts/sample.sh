@@ -29,4 +29,6 @@ url="$(cat "$work/url")index.htm"
 if [ $# -eq 0 ]; then
   rm -rf "sample-output/harbour.htm" "sample-output/harbour_files"
 fi
-"$build/host/pagestower" save "$url" -o "$target"
+# The sample's own settings: stamps the user chose for their saves do not
+# rename the sample's result.
+XDG_CONFIG_HOME="$work/config" "$build/host/pagestower" save "$url" -o "$target"

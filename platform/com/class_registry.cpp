@@ -50,6 +50,11 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
     return creator(iid, out);
 }
 
+HRESULT OleRun(IUnknown* object)
+{
+    return object ? S_OK : E_INVALIDARG;
+}
+
 HRESULT CLSIDFromProgID(const std::wstring& progId, CLSID* clsid)
 {
     if (!clsid) return E_POINTER;

@@ -33,6 +33,11 @@ bool RegisterPlatformClass(const CLSID& clsid, const std::string& progId, ClassC
 // E_POINTER when `out` is null.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out);
 
+// Puts an object made by class id into its running state. The
+// environment's objects run from their creation, so this only checks that
+// there is one: E_INVALIDARG for null, else S_OK.
+HRESULT OleRun(IUnknown* object);
+
 // Finds the class id registered under a ProgID; REGDB_E_CLASSNOTREG if none.
 HRESULT CLSIDFromProgID(const std::wstring& progId, CLSID* clsid);
 

@@ -1,18 +1,15 @@
 #include "platform/com/com_error.h"
 
 #include <cstdio>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
-struct Description {
-    HRESULT hr;
-    const char* text;
-};
-
 // The descriptions this environment knows, as a system message table would
 // give them (with their line break, which ErrorMessage removes).
-constexpr Description kDescriptions[] = {
+constexpr ErrorDescription kDescriptions[] = {
     {S_OK, "The operation completed successfully.\r\n"},
     {E_NOTIMPL, "Not implemented\r\n"},
     {E_NOINTERFACE, "No such interface supported\r\n"},
@@ -41,11 +38,35 @@ std::string WithoutTrailingBreak(std::string text)
     return text;
 }
 
+// The components' own descriptions, added at load time.
+struct ComponentDescriptions {
+    std::mutex lock;
+    std::vector<ErrorDescription> entries;
+};
+
+ComponentDescriptions& Components()
+{
+    static ComponentDescriptions components;
+    return components;
+}
+
 } // namespace
+
+bool RegisterErrorDescriptions(const ErrorDescription* descriptions, std::size_t count)
+{
+    ComponentDescriptions& components = Components();
+    std::lock_guard<std::mutex> hold(components.lock);
+    components.entries.insert(components.entries.end(), descriptions, descriptions + count);
+    return true;
+}
 
 std::string SystemErrorDescription(HRESULT hr)
 {
     for (const auto& d : kDescriptions)
+        if (d.hr == hr) return d.text;
+    ComponentDescriptions& components = Components();
+    std::lock_guard<std::mutex> hold(components.lock);
+    for (const auto& d : components.entries)
         if (d.hr == hr) return d.text;
     return {};
 }

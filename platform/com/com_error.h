@@ -11,6 +11,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
 
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -43,6 +44,18 @@ private:
 
 // The system's description of a result code ("" when it has none).
 std::string SystemErrorDescription(HRESULT hr);
+
+// A result code of a component's own with its description, as a message
+// table holds it.
+struct ErrorDescription {
+    HRESULT hr;
+    const char* text;  // static text
+};
+
+// Adds a component's descriptions to the system's, so that its codes read
+// as text. Called once from a static initialiser of the layer that raises
+// them; returns true for that. A code described twice keeps the first text.
+bool RegisterErrorDescriptions(const ErrorDescription* descriptions, std::size_t count);
 
 // The text shown for a result code: its description, else
 // "IDispatch error #N" for codes 0x80040201..0x8004FFFF (N = low word less

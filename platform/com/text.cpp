@@ -1,5 +1,6 @@
 #include "platform/com/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -148,7 +149,57 @@ S MapAscii(V text, bool upper)
 }
 } // namespace
 
+std::size_t Utf8Length(std::string_view utf8)
+{
+    std::size_t count = 0;
+    for (unsigned char c : utf8)
+        if (!IsContinuation(c)) ++count;
+    return count;
+}
+
+std::string_view Utf8Prefix(std::string_view utf8, std::size_t count)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (IsContinuation(static_cast<unsigned char>(utf8[i]))) continue;
+        if (seen == count) return utf8.substr(0, i);
+        ++seen;
+    }
+    return utf8;
+}
+
+std::size_t Utf8Next(std::string_view utf8, std::size_t offset)
+{
+    if (offset >= utf8.size()) return utf8.size();
+    ++offset;
+    while (offset < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[offset]))) ++offset;
+    return offset;
+}
+
+std::size_t Utf8Previous(std::string_view utf8, std::size_t offset)
+{
+    offset = std::min(offset, utf8.size());
+    if (offset == 0) return 0;
+    --offset;
+    while (offset > 0 && IsContinuation(static_cast<unsigned char>(utf8[offset]))) --offset;
+    return offset;
+}
+
+std::string Utf8Encode(char32_t codePoint)
+{
+    std::string out;
+    AppendUtf8(out, codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF) ? U'?' : codePoint);
+    return out;
+}
+
 std::string AsciiLower(std::string_view t) { return MapAscii<std::string>(t, false); }
 std::string AsciiUpper(std::string_view t) { return MapAscii<std::string>(t, true); }
 std::wstring AsciiLower(std::wstring_view t) { return MapAscii<std::wstring>(t, false); }
 std::wstring AsciiUpper(std::wstring_view t) { return MapAscii<std::wstring>(t, true); }
+
+bool IsAsciiBlank(std::wstring_view text)
+{
+    for (wchar_t c : text)
+        if (!IsAsciiWhitespace(c)) return false;
+    return true;
+}

@@ -23,8 +23,30 @@ std::string ToUtf16LeBytes(std::wstring_view wide);
 // unpaired surrogates become U+FFFD.
 std::wstring FromUtf16LeBytes(std::string_view bytes);
 
+// Characters (code points) of UTF-8 text, for what is cut or edited by
+// character: a lead byte counts as one, continuation bytes count as none.
+std::size_t Utf8Length(std::string_view utf8);
+// The first `count` characters of `utf8` (all of it when shorter); never
+// ends inside a character.
+std::string_view Utf8Prefix(std::string_view utf8, std::size_t count);
+// The byte offset of the character after (before) the one at `offset`;
+// the text's end (0) when there is none.
+std::size_t Utf8Next(std::string_view utf8, std::size_t offset);
+std::size_t Utf8Previous(std::string_view utf8, std::size_t offset);
+// One character as UTF-8; code points UTF-8 cannot carry give '?'.
+std::string Utf8Encode(char32_t codePoint);
+
 // ASCII-only case folding, for names and schemes.
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 std::wstring AsciiLower(std::wstring_view text);
 std::wstring AsciiUpper(std::wstring_view text);
+
+// ASCII whitespace as HTML and URLs count it: space, tab, line feed, form
+// feed, carriage return.
+constexpr bool IsAsciiWhitespace(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r';
+}
+// True when `text` is empty or only ASCII whitespace.
+bool IsAsciiBlank(std::wstring_view text);

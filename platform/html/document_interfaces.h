@@ -6,6 +6,7 @@
 
 #include <string>
 
+struct IHTMLDOMNode;
 struct IHTMLElement;
 struct IHTMLElementCollection;
 struct IHTMLStyleSheetsCollection;
@@ -44,4 +45,31 @@ struct IHTMLDocument3 : IDispatch {
 
 protected:
     ~IHTMLDocument3() = default;
+};
+
+struct IHTMLDocument5 : IDispatch {
+    static constexpr IID iid = MakeGuid("{6B0C5A41-3E1F-4D2B-9A57-1C8E0F4D2A93}");
+    using Base = IDispatch;
+
+    // The document type node (it also answers IDOMDocumentType); S_FALSE
+    // and null when the page has no <!DOCTYPE>.
+    virtual HRESULT get_doctype(IHTMLDOMNode** doctype) = 0;
+
+protected:
+    ~IHTMLDocument5() = default;
+};
+
+// A document type declaration: <!DOCTYPE name PUBLIC "publicId" "systemId">.
+struct IDOMDocumentType : IDispatch {
+    static constexpr IID iid = MakeGuid("{0D6E2B77-58C4-4E0A-B1F3-7A29C6D48E15}");
+    using Base = IDispatch;
+
+    // The name as the parser read it, lower case ("html").
+    virtual HRESULT get_name(std::wstring* name) = 0;
+    // The public and system identifiers; "" when the declaration names none.
+    virtual HRESULT get_publicId(std::wstring* id) = 0;
+    virtual HRESULT get_systemId(std::wstring* id) = 0;
+
+protected:
+    ~IDOMDocumentType() = default;
 };

@@ -132,7 +132,11 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
         for (unsigned i = children->length; i-- > 0;)
             pending.emplace_back(static_cast<const GumboNode*>(children->data[i]), &to);
     };
-    pushChildren(DocumentOf(*parse), tree->Document());
+    const GumboNode& document = DocumentOf(*parse);
+    if (document.v.document.has_doctype)
+        tree->SetDoctype({WidenText(document.v.document.name), WidenText(document.v.document.public_identifier),
+                          WidenText(document.v.document.system_identifier)});
+    pushChildren(document, tree->Document());
 
     while (!pending.empty()) {
         auto [from, parent] = pending.back();

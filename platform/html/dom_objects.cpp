@@ -2,6 +2,7 @@
 
 #include "platform/com/text.h"
 #include "platform/html/address.h"
+#include "platform/html/document_interfaces.h"
 #include "platform/html/dom_node_interfaces.h"
 #include "platform/html/frame_interfaces.h"
 #include "platform/html/player_controls.h"
@@ -29,13 +30,6 @@ HRESULT GiveObject(IDispatch** out, const ComPtr<T>& object)
     *out = nullptr;
     if (!object) return S_FALSE;
     return object->QueryInterface(IDispatch::iid, reinterpret_cast<void**>(out));
-}
-
-bool IsBlank(const std::wstring& text)
-{
-    for (wchar_t c : text)
-        if (c != L' ' && c != L'\t' && c != L'\n' && c != L'\r' && c != L'\f') return false;
-    return true;
 }
 
 std::wstring TextContent(const Node& element)
@@ -189,6 +183,32 @@ private:
     const Node& node_;
 };
 
+class DoctypeNode final : public HtmlObject<IHTMLDOMNode, IDOMDocumentType> {
+public:
+    DoctypeNode(ComPtr<HtmlDocument> document, const DocumentType& doctype)
+        : document_(std::move(document)), doctype_(doctype) {}
+
+    HRESULT get_childNodes(IDispatch** children) override
+    {
+        return GiveObject(children, ComPtr<IHTMLDOMChildrenCollection>::Adopt(
+                                        new ChildrenCollection(document_, nullptr)));
+    }
+    HRESULT get_attributes(IDispatch** attributes) override
+    {
+        if (!attributes) return E_POINTER;
+        *attributes = nullptr;
+        return S_FALSE;
+    }
+    HRESULT get_nodeName(std::wstring* name) override { return GiveText(name, doctype_.name); }
+    HRESULT get_name(std::wstring* name) override { return GiveText(name, doctype_.name); }
+    HRESULT get_publicId(std::wstring* id) override { return GiveText(id, doctype_.publicId); }
+    HRESULT get_systemId(std::wstring* id) override { return GiveText(id, doctype_.systemId); }
+
+private:
+    ComPtr<HtmlDocument> document_;
+    const DocumentType& doctype_;   // owned by document_'s tree
+};
+
 // What every element answers; Extra are the tag's own interfaces.
 template <class... Extra>
 class Element : public HtmlObject<IHTMLElement, IHTMLDOMNode, Extra...> {
@@ -236,7 +256,7 @@ protected:
     std::wstring ResolvedAttribute(std::wstring_view name) const
     {
         const std::wstring* value = node_.Attr(name);
-        if (!value || IsBlank(*value)) return {};
+        if (!value || IsAsciiBlank(*value)) return {};
         std::string resolved = ResolveAddress(document_->BaseUrl(), *value);
         return resolved.empty() ? *value : Widen(resolved);
     }
@@ -405,6 +425,13 @@ ComPtr<IDispatch> MakeNodeObject(const ComPtr<HtmlDocument>& document, const Nod
     }
     if (!element) element = new PlainElement(document, node);
     return ComPtr<IDispatch>::Adopt(element);
+}
+
+ComPtr<IHTMLDOMNode> MakeDoctypeObject(const ComPtr<HtmlDocument>& document)
+{
+    const DocumentType* doctype = document->Tree().Doctype();
+    if (!doctype) return nullptr;
+    return ComPtr<IHTMLDOMNode>::Adopt(new DoctypeNode(document, *doctype));
 }
 
 ComPtr<IHTMLElementCollection> MakeElementCollection(const ComPtr<HtmlDocument>& document,

@@ -17,6 +17,11 @@ namespace html {
 // they report.
 ComPtr<IDispatch> MakeNodeObject(const ComPtr<HtmlDocument>& document, const Node& node);
 
+// The document type node of `document`: IHTMLDOMNode (named as the
+// declaration, no children, no attributes) and IDOMDocumentType; null when
+// the page has no <!DOCTYPE>.
+ComPtr<IHTMLDOMNode> MakeDoctypeObject(const ComPtr<HtmlDocument>& document);
+
 // A collection of elements, in the given order (which it keeps).
 ComPtr<IHTMLElementCollection> MakeElementCollection(const ComPtr<HtmlDocument>& document,
                                                      std::vector<const Node*> elements);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -52,6 +53,13 @@ struct Node {
 
 // Owns every node of one document. Nodes are created in document order
 // (pre-order), which is the order of Elements().
+// The document's <!DOCTYPE>, as the parser read it.
+struct DocumentType {
+    std::wstring name;      // as written, in lower case ("html")
+    std::wstring publicId;  // "" when it names none
+    std::wstring systemId;  // "" when it names none
+};
+
 class DomTree {
 public:
     DomTree();
@@ -69,11 +77,15 @@ public:
     const Node* DocumentElement() const;
     // A copy of `name` that lives as long as the tree; equal names share one.
     std::wstring_view Intern(std::wstring_view name);
+    // The document type declaration, null when the page has none.
+    const DocumentType* Doctype() const { return doctype_.has_value() ? &*doctype_ : nullptr; }
+    void SetDoctype(DocumentType doctype) { doctype_ = std::move(doctype); }
 
 private:
     std::unordered_set<std::wstring> names_;   // stable: node-based
     std::deque<Node> nodes_;          // stable addresses
     std::vector<Node*> elements_;     // does not own
+    std::optional<DocumentType> doctype_;
 };
 
 } // namespace html

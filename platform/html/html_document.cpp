@@ -4,6 +4,7 @@
 #include "platform/com/text.h"
 #include "platform/html/address.h"
 #include "platform/html/dom_builder.h"
+#include "platform/html/dom_node_interfaces.h"
 #include "platform/html/dom_objects.h"
 #include "platform/html/dom_tree.h"
 #include "platform/html/embedded_objects.h"
@@ -18,20 +19,15 @@ using html::Node;
 
 namespace {
 
-bool IsAsciiSpace(wchar_t c)
-{
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f';
-}
-
 // True when the space-separated token list `list` holds `token`, compared
 // ASCII case-insensitively (rel="Alternate StyleSheet").
 bool HasToken(std::wstring_view list, std::wstring_view token)
 {
     std::size_t i = 0;
     while (i < list.size()) {
-        while (i < list.size() && IsAsciiSpace(list[i])) ++i;
+        while (i < list.size() && IsAsciiWhitespace(list[i])) ++i;
         std::size_t start = i;
-        while (i < list.size() && !IsAsciiSpace(list[i])) ++i;
+        while (i < list.size() && !IsAsciiWhitespace(list[i])) ++i;
         if (i > start && AsciiLower(list.substr(start, i - start)) == token) return true;
     }
     return false;
@@ -186,7 +182,7 @@ HRESULT HtmlDocument::get_title(std::wstring* title)
             if (child->type == html::NodeType::Text) text += child->data;
         bool pendingSpace = false;
         for (wchar_t c : text) {
-            if (IsAsciiSpace(c)) {
+            if (IsAsciiWhitespace(c)) {
                 pendingSpace = !title->empty();
                 continue;
             }
@@ -253,6 +249,13 @@ HRESULT HtmlDocument::get_documentElement(IHTMLElement** root)
     if (!element) return S_FALSE;
     ComPtr<IDispatch> object = html::MakeNodeObject(this, *element);
     return object->QueryInterface(IHTMLElement::iid, reinterpret_cast<void**>(root));
+}
+
+HRESULT HtmlDocument::get_doctype(IHTMLDOMNode** doctype)
+{
+    if (!doctype) return E_POINTER;
+    *doctype = html::MakeDoctypeObject(this).detach();
+    return *doctype ? S_OK : S_FALSE;
 }
 
 HRESULT HtmlDocument::EnumObjects(std::uint32_t flags, IEnumUnknown** objects)

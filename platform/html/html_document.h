@@ -4,8 +4,8 @@
 // - The loader's side (plain C++): Parse builds the document from decoded
 //   text; Subresources lists what a browser loads for it (images, style
 //   sheets, scripts, frames); the Set* calls record each load's result.
-// - The system's side (COM): IHTMLDocument2, IHTMLDocument3 and
-//   IOleContainer, and through them the elements, DOM nodes, style sheets,
+// - The system's side (COM): IHTMLDocument2, IHTMLDocument3,
+//   IHTMLDocument5 and IOleContainer, and through them the elements, DOM nodes, style sheets,
 //   frame windows and embedded player controls.
 //
 // Ownership: the document owns its node tree and the documents of its
@@ -52,7 +52,7 @@ struct Subresource {
 };
 
 class HtmlDocument final
-    : public HtmlObject<IHTMLDocument2, IHTMLDocument3, IOleContainer> {
+    : public HtmlObject<IHTMLDocument2, IHTMLDocument3, IHTMLDocument5, IOleContainer> {
 public:
     // Parses decoded page text as the document at `url` (an absolute
     // address, UTF-8). Malformed markup is repaired the way the HTML
@@ -104,8 +104,17 @@ public:
     HRESULT get_frames(IHTMLFramesCollection2** frames) override;
     // IHTMLDocument3
     HRESULT get_documentElement(IHTMLElement** root) override;
+    // IHTMLDocument5
+    HRESULT get_doctype(IHTMLDOMNode** doctype) override;
     // IOleContainer
     HRESULT EnumObjects(std::uint32_t flags, IEnumUnknown** objects) override;
+
+    // What the browser loaded for this document: one record per load, in
+    // document order, with its address, whether it was had, and a frame's
+    // document (html/resource_state.h). The web archive is built from these
+    // records (and those of the frames' documents), so a load the browser
+    // makes without a record here is missing from archives.
+    const std::vector<html::ResourceState>& LoadRecords() const { return resources_; }
 
     // For the layer's own objects.
     const html::DomTree& Tree() const { return *tree_; }

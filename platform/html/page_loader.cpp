@@ -56,9 +56,9 @@ bool Loaded(const Response& response)
 
 // Reads a local file into the cache (once per address), as a response
 // without a status. A missing or unreadable file gives an incomplete one.
-Response ReadFileResponse(const std::string& url)
+Response ReadFileResponse(const std::string& url, bool useCache)
 {
-    if (Response cached = net::DownloadCache::Instance().Lookup(url)) return cached;
+    if (Response cached = useCache ? net::DownloadCache::Instance().Lookup(url) : nullptr) return cached;
     net::CachedResponse response;
     response.url = url;
     net::BodyWriter body;
@@ -182,11 +182,11 @@ ComPtr<HtmlDocument> ParseResponse(const Response& response, const std::string& 
 
 class Loader {
 public:
-    explicit Loader(const LoadProgress& progress)
-    {
-        if (progress) queue_.SetProgress(progress);
-    }
+    // Credentials go to the origin of `pageUrl` only.
+    Loader(const LoadOptions& options, const std::string& pageUrl);
+
     ComPtr<HtmlDocument> LoadTop(const std::string& address);
+    Response FetchOne(const std::string& url, bool allowFile);
 
 private:
     void Request(const std::string& url, bool allowFile, Handler handler);
@@ -194,10 +194,27 @@ private:
     void LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext& context,
                    const Subresource& frame);
 
+    bool useCache_;
     net::TransferQueue queue_;
     // Frame documents made so far for this page.
     int frameDocuments_ = 0;
 };
+
+Loader::Loader(const LoadOptions& options, const std::string& pageUrl) : useCache_(options.useCache)
+{
+    if (options.progress) queue_.SetProgress(options.progress);
+    queue_.SetUseCache(options.useCache);
+    queue_.SetCredentials({options.user, options.password,
+                           [pageUrl](const std::string& url) { return SameOrigin(pageUrl, url); }});
+}
+
+Response Loader::FetchOne(const std::string& url, bool allowFile)
+{
+    Response response;
+    Request(WithoutFragment(url), allowFile, [&response](const Response& r) { response = r; });
+    queue_.Run();
+    return response;
+}
 
 void Loader::Request(const std::string& url, bool allowFile, Handler handler)
 {
@@ -205,7 +222,7 @@ void Loader::Request(const std::string& url, bool allowFile, Handler handler)
     if (scheme == "http" || scheme == "https") {
         queue_.Add(url, std::move(handler));
     } else if (scheme == "file" && allowFile) {
-        handler(ReadFileResponse(url));
+        handler(ReadFileResponse(url, useCache_));
     } else if (scheme == "data") {
         handler(DataResponse(url));
     } else {
@@ -297,11 +314,16 @@ void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext
     });
 }
 
-std::string Reason(const Response& response)
+PageLoadError LoadFailure(const std::string& address, const Response& response)
 {
-    if (!response) return "not a page address";
-    if (!response->complete) return response->error.empty() ? "the transfer failed" : response->error;
-    return "the server answered HTTP " + std::to_string(response->status);
+    const std::string start = "cannot load " + address + ": ";
+    using Cause = PageLoadError::Cause;
+    if (!response) return PageLoadError(start + "not a page address");
+    if (!response->complete)
+        return PageLoadError(start + (response->error.empty() ? "the transfer failed" : response->error),
+                             Cause::Transfer);
+    return PageLoadError(start + "the server answered HTTP " + std::to_string(response->status),
+                         Cause::Status, response->status);
 }
 
 ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
@@ -315,7 +337,7 @@ ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
     Request(url, true, [&page](const Response& r) { page = r; });
     queue_.Run();
     if (net::TransferCancelled()) throw LoadCancelled("loading " + address + " was cancelled");
-    if (!Loaded(page)) throw PageLoadError("cannot load " + address + ": " + Reason(page));
+    if (!Loaded(page)) throw LoadFailure(address, page);
 
     DocumentContext context;
     context.url = page->finalUrl.empty() ? url : page->finalUrl;
@@ -407,12 +429,21 @@ std::string PageAddressFor(const std::string& input)
                         + ": no such file, and not an address (write http:// or https:// before it)");
 }
 
-ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadProgress& progress)
+ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadOptions& options)
 {
-    Loader loader(progress);
-    // The user's credentials go to the page's own origin only; from here on
-    // no address carries them.
-    return loader.LoadTop(PageAddressFor(net::TakeCredentials(address)));
+    // The credentials written in the address go to the page's own origin
+    // only; from here on no address carries them.
+    const std::string url = PageAddressFor(net::TakeCredentials(address));
+    Loader loader(options, url);
+    return loader.LoadTop(url);
+}
+
+std::shared_ptr<const net::CachedResponse> FetchResource(const std::string& url,
+                                                         const std::string& pageUrl,
+                                                         const LoadOptions& options)
+{
+    Loader loader(options, pageUrl);
+    return loader.FetchOne(url, SchemeOf(pageUrl) == "file");
 }
 
 } // namespace html

@@ -33,9 +33,11 @@
 #pragma once
 
 #include "platform/html/html_document.h"
+#include "platform/net/download_cache.h"
 #include "platform/net/transfer.h"
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -45,18 +47,43 @@ namespace html {
 // address ("cannot load http://x/: the server answered HTTP 404").
 class PageLoadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Cause {
+        Address,   // no address, or one of a scheme that cannot be loaded
+        Transfer,  // no answer: refused connection, broken transfer, missing file
+        Status,    // the server answered an error status (Status())
+    };
+    explicit PageLoadError(const std::string& what, Cause cause = Cause::Address, long status = 0)
+        : std::runtime_error(what), cause_(cause), status_(status) {}
+
+    Cause GetCause() const { return cause_; }
+    long Status() const { return status_; }
+
+private:
+    Cause cause_;
+    long status_;
 };
 
 // Loading was cancelled by the user (or the caller's time bound).
 class LoadCancelled : public PageLoadError {
 public:
-    using PageLoadError::PageLoadError;
+    explicit LoadCancelled(const std::string& what) : PageLoadError(what, Cause::Transfer) {}
 };
 
 // Told, about ten times a second while the transfers of a page run, how far
 // they have come.
 using LoadProgress = std::function<void(const net::TransferProgress&)>;
+
+// How a load treats what the browser already has and the page's server.
+struct LoadOptions {
+    // False: every address is fetched anew, not taken from the download cache.
+    bool useCache = true;
+    // Given to the page's own origin (scheme, host, port) when its server
+    // asks, never to another; empty for none.
+    std::string user;
+    std::string password;
+    // Hears how the transfers go; may be empty.
+    LoadProgress progress;
+};
 
 // How deep frames may nest: the page's own frames are at depth 1.
 constexpr int kMaxFrameDepth = 16;
@@ -76,7 +103,16 @@ std::string PageAddressFor(const std::string& input);
 // address, unsupported scheme, refused connection, HTTP error status,
 // missing file); failed subresources only leave their elements not loaded.
 // Raises LoadCancelled when a cancel stops it.
-ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadProgress& progress = {});
+ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadOptions& options = {});
+
+// Fetches one resource as the browser fetches it for the page at `pageUrl`:
+// http: and https: through the transfers, file: only for a file: page,
+// data: decoded; credentials of `options` only for the page's origin. Null
+// for an address of another scheme; otherwise the response, which may be a
+// failed one.
+std::shared_ptr<const net::CachedResponse> FetchResource(const std::string& url,
+                                                         const std::string& pageUrl,
+                                                         const LoadOptions& options = {});
 
 // The local path of a file: address (percent escapes decoded, query and
 // fragment dropped), or "" when it is not one or names another host.

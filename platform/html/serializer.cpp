@@ -53,7 +53,7 @@ void AppendStartTag(std::wstring& out, const Node& element)
         out += L' ';
         out += attribute.name;
         out += L"=\"";
-        AppendEscaped(out, attribute.value, true);
+        AppendAttributeValue(out, attribute.value);
         out += L'"';
     }
     out += L'>';
@@ -69,6 +69,8 @@ bool KeepsLeadingNewline(const Node& element)
 }
 
 } // namespace
+
+void AppendAttributeValue(std::wstring& out, std::wstring_view value) { AppendEscaped(out, value, true); }
 
 std::wstring SerializeChildren(const Node& node)
 {

@@ -14,4 +14,9 @@ namespace html {
 // Iterates, so any nesting depth is safe.
 std::wstring SerializeChildren(const Node& node);
 
+// Appends `value` as the serialisation writes an attribute value, without
+// its quotes: "&", U+00A0, '"', "<" and ">" as character references, so
+// that between double quotes it reads back as `value`.
+void AppendAttributeValue(std::wstring& out, std::wstring_view value);
+
 } // namespace html

@@ -1,11 +1,12 @@
 #include "platform/html/web_browser.h"
 
-
 ComPtr<WebBrowser> WebBrowser::Create() { return MakeCom<WebBrowser>(); }
 
 void WebBrowser::Navigate(const std::string& address, const html::LoadProgress& progress)
 {
-    document_ = html::LoadPage(address, progress);
+    html::LoadOptions options;
+    options.progress = progress;
+    document_ = html::LoadPage(address, options);
 }
 
 HRESULT WebBrowser::get_Document(IDispatch** document)

@@ -62,6 +62,12 @@ bool CredentialsFor(const std::string& url, std::string& user, std::string& pass
     return true;
 }
 
+bool HasCredentials(const std::string& url)
+{
+    std::string user, password;
+    return CredentialsFor(url, user, password);
+}
+
 void ForgetCredentials()
 {
     std::lock_guard guard(gLock);

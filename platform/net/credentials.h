@@ -20,6 +20,9 @@ std::string TakeCredentials(const std::string& url);
 // The credentials kept for the origin of `url`; false when there are none.
 bool CredentialsFor(const std::string& url, std::string& user, std::string& password);
 
+// True when credentials are kept for the origin of `url`.
+bool HasCredentials(const std::string& url);
+
 // Forgets every credential (tests).
 void ForgetCredentials();
 

@@ -3,6 +3,7 @@
 #include "platform/net/download_cache.h"
 #include "platform/net/transfer.h"
 #include "platform/net/transfer_cancel.h"
+#include "platform/net/url_functions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,12 +54,10 @@ HINTERNET Request(HINTERNET handle)
 std::shared_ptr<const net::CachedResponse> Transfer(const InternetHandle& root, const std::string& url,
                                                     std::string headers, bool reload)
 {
-    net::RequestOptions options;
-    options.userAgent = root.agent;
-    options.headers = std::move(headers);
-    options.direct = root.accessType == INTERNET_OPEN_TYPE_DIRECT;
-    options.reload = reload;
-    net::TransferQueue queue(std::move(options), 1);
+    net::TransferQueue queue(root.agent, 1);
+    queue.SetRequestHeaders(std::move(headers));
+    queue.SetDirect(root.accessType == INTERNET_OPEN_TYPE_DIRECT);
+    queue.SetUseCache(!reload);
     std::shared_ptr<const net::CachedResponse> response;
     queue.Add(url, [&response](const std::shared_ptr<const net::CachedResponse>& r) { response = r; });
     queue.Run();
@@ -104,10 +103,15 @@ HINTERNET InternetOpenUrl(HINTERNET root, const std::string& url, const char* he
         tLastError = "not an open root handle";
         return nullptr;
     }
+    // The address goes out the way browsers send it: what it cannot carry
+    // (blanks, quotes, non-ASCII text) percent-encoded, as the page loader
+    // resolves it too, so that the cache knows it by the same text.
+    std::string address = url;
+    InternetCanonicalizeUrl(url, address);
     std::string extra;
     if (headers) extra = headersLength ? std::string(headers, headersLength) : std::string(headers);
     std::shared_ptr<const net::CachedResponse> response =
-        Transfer(*root, url, std::move(extra), (flags & INTERNET_FLAG_RELOAD) != 0);
+        Transfer(*root, address, std::move(extra), (flags & INTERNET_FLAG_RELOAD) != 0);
     // No status and nothing received: there is no response to read.
     if (response->status == 0 && !response->complete) {
         tLastError = response->error.empty() ? "no response" : response->error;

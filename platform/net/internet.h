@@ -37,6 +37,9 @@ HINTERNET InternetOpen(const std::string& agent, DWORD accessType, const char* p
                        const char* proxyBypass, DWORD flags);
 
 // Opens `url` on a root handle: the response is known when it returns.
+// The address is sent in its canonical, percent-encoded form
+// (InternetCanonicalizeUrl without flags), so "a b.gif" asks for
+// "a%20b.gif" as a browser would.
 // `headers` (may be null, `headersLength` bytes; 0 for a NUL-terminated
 // text) are sent as extra request lines ("Name: value\r\n..."). Null when
 // the address cannot be fetched at all (a scheme other than http: and

@@ -1,5 +1,6 @@
 #include "platform/net/transfer.h"
 
+#include "platform/net/credentials.h"
 #include "platform/net/curl.h"
 #include "platform/net/transfer_cancel.h"
 #include "pagestower/version.h"
@@ -81,8 +82,8 @@ curl::Slist HeaderList(const std::string& headers)
 
 } // namespace
 
-TransferQueue::TransferQueue(RequestOptions options, int maxParallel)
-    : options_(std::move(options)),
+TransferQueue::TransferQueue(std::string userAgent, int maxParallel)
+    : userAgent_(std::move(userAgent)),
       maxParallel_(maxParallel < 1 ? 1 : maxParallel),
       multi_(std::make_unique<MultiHandle>())
 {
@@ -110,13 +111,19 @@ void TransferQueue::Add(const std::string& url, Done done)
     }
     pending_[url].push_back(std::move(done));
     ++requested_;
-    if (!options_.reload) {
-        if (auto cached = DownloadCache::Instance().Lookup(url)) {
-            ready_.emplace_back(url, std::move(cached));
-            return;
-        }
+    auto cached = useCache_ ? DownloadCache::Instance().Lookup(url) : nullptr;
+    const bool credentials = SendsCredentialsTo(url) || HasCredentials(url);
+    if (cached && !(cached->status == 401 && credentials)) {
+        ready_.emplace_back(url, std::move(cached));
+        return;
     }
     waiting_.push_back(url);
+}
+
+bool TransferQueue::SendsCredentialsTo(const std::string& url) const
+{
+    return (!credentials_.user.empty() || !credentials_.password.empty()) && credentials_.accepts
+        && credentials_.accepts(url);
 }
 
 void TransferQueue::Deliver(const std::string& url,
@@ -139,14 +146,22 @@ void TransferQueue::Start(const std::string& url)
     transfer->easy = curl::MakeEasy();
     if (!transfer->easy) throw std::bad_alloc();
     CURL* easy = transfer->easy.get();
-    curl::ApplyCommonOptions(easy, options_.userAgent);
+    curl::ApplyCommonOptions(easy, userAgent_);
     curl::SetRequestAddress(easy, url);
-    if (options_.direct) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    transfer->headers = HeaderList(options_.headers);
+    if (direct_) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    transfer->headers = HeaderList(headers_);
     if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
     curl::CollectBody(easy, &transfer->sink);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    if (SendsCredentialsTo(url)) {
+        // Any scheme the server offers, and only once it asks: libcurl
+        // probes first when more than one is allowed.
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+        curl_easy_setopt(easy, CURLOPT_USERNAME, credentials_.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, credentials_.password.c_str());
+        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    }
     CURLMcode added = curl_multi_add_handle(multi_->handle.get(), easy);
     if (added != CURLM_OK) {
         Deliver(url, Failure(url, curl_multi_strerror(added)));

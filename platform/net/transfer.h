@@ -28,14 +28,6 @@ const std::string& BrowserUserAgent();
 // a browser would show.
 bool IsOk(const CachedResponse& response);
 
-// What every transfer of one queue sends, besides the options all share.
-struct RequestOptions {
-    std::string userAgent = BrowserUserAgent();
-    std::string headers;   // extra request lines, "Name: value", one a line
-    bool direct = false;   // no proxy, whatever the environment says
-    bool reload = false;   // transfer even what the download cache holds
-};
-
 // How far a queue's transfers have come.
 struct TransferProgress {
     std::size_t finished = 0;   // addresses answered
@@ -53,10 +45,32 @@ public:
     static constexpr int kDefaultParallel = 12;
     static constexpr long kConnectionsPerHost = 6;
 
-    explicit TransferQueue(RequestOptions options = {}, int maxParallel = kDefaultParallel);
+    explicit TransferQueue(std::string userAgent = BrowserUserAgent(),
+                           int maxParallel = kDefaultParallel);
     ~TransferQueue();
     TransferQueue(const TransferQueue&) = delete;
     TransferQueue& operator=(const TransferQueue&) = delete;
+
+    // With false, an address is transferred anew even when the download
+    // cache holds it (the new response then replaces the stored one).
+    void SetUseCache(bool useCache) { useCache_ = useCache; }
+
+    // User name and password for the addresses `accepts` admits, sent only
+    // when their server asks (HTTP authentication), never to an address
+    // that a redirect leads to on another host. A stored 401 response of
+    // such an address is not taken from the cache: it is asked again with
+    // the credentials.
+    struct Credentials {
+        std::string user;
+        std::string password;
+        std::function<bool(const std::string& url)> accepts;
+    };
+    void SetCredentials(Credentials credentials) { credentials_ = std::move(credentials); }
+
+    // Extra request lines for every transfer ("Name: value", one a line).
+    void SetRequestHeaders(std::string headers) { headers_ = std::move(headers); }
+    // With true, no proxy is used, whatever the environment says.
+    void SetDirect(bool direct) { direct_ = direct; }
 
     // Queues `url`; `done` runs inside Run() once its response is known.
     // Any address is accepted: one libcurl refuses (a bad address, a scheme
@@ -84,8 +98,14 @@ private:
     void Deliver(const std::string& url, const std::shared_ptr<const CachedResponse>& response);
     void ReportProgress();
 
-    RequestOptions options_;
+    bool SendsCredentialsTo(const std::string& url) const;
+
+    std::string userAgent_;
     int maxParallel_;
+    bool useCache_ = true;
+    Credentials credentials_;
+    std::string headers_;
+    bool direct_ = false;
     Progress progress_;
     std::size_t finished_ = 0;
     std::size_t requested_ = 0;

@@ -105,6 +105,8 @@ std::string PrepareAddress(std::string_view text, bool inheritedSpecial)
     for (; i < text.size(); ++i) {
         const char c = text[i];
         const unsigned char u = static_cast<unsigned char>(c);
+        // Browsers drop every tab and line break of an address (WHATWG URL).
+        if (c == '\t' || c == '\n' || c == '\r') continue;
         if (inAuthority && (isSlash(c) || c == '?' || c == '#')) inAuthority = false;
         if (c == '#' && !inFragment) {
             inFragment = true;
@@ -171,16 +173,23 @@ std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t at)
     return length;
 }
 
+// A byte RFC 3986 section 2.2 reserves as a delimiter: decoding its escape
+// would change what the address means ("a%2Fb" is one segment, "a/b" two;
+// "a%23b" a name, "a#b" a name and a fragment).
+bool IsReserved(unsigned char c) { return c != 0 && std::strchr(":/?#[]@!$&'()*+,;=", c) != nullptr; }
+
 // Decodes one run of consecutive escapes (already turned into bytes) as the
-// mode asks, writing the escapes it keeps in upper-case hex.
+// mode asks, writing the escapes it keeps in upper-case hex. Escapes of
+// controls, of reserved bytes, of "%" (which would start a new escape) and
+// of "\" (which browsers read as "/") always stay: decoding them would
+// change the address.
 void AppendDecodedRun(std::string& out, const std::string& bytes, Decode mode)
 {
     for (std::size_t at = 0; at < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[at]);
         if (c < 0x80) {
             bool decode = false;
-            if (IsControl(c)) decode = false;
-            else if (c == '%') decode = mode == Decode::All;
+            if (IsControl(c) || IsReserved(c) || c == '%' || c == '\\') decode = false;
             else if (IsUnsafe(c)) decode = mode == Decode::All || mode == Decode::UnsafeOnly;
             else decode = mode == Decode::All || mode == Decode::SafeOnly;
             if (decode) out += static_cast<char>(c);
@@ -226,8 +235,8 @@ bool IsUnreserved(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-// RFC 3986 section 6.2.2.2: escapes of unreserved bytes decoded, the hex
-// digits of the others in upper case.
+// RFC 3986 sections 6.2.2.1 and 6.2.2.2: escapes of unreserved bytes
+// decoded, the hex digits of the others in upper case.
 std::string NormalizeEscapes(std::string_view path)
 {
     std::string out;
@@ -288,6 +297,49 @@ void ReplacePath(urls::url& address, std::string path)
     if (auto parsed = urls::parse_uri(rebuilt)) address = urls::url(*parsed);
 }
 
+// RFC 3986 section 5.2.2 on the encoded texts of both addresses, dot
+// segments removed from an absolute path. Boost.URL 1.81's own resolve is
+// not used: it decodes "%2F" while it merges paths, so that
+// "..%2F..%2Fx.gif" would climb two folders.
+std::optional<urls::url> Resolve(const urls::url_view_base& base, const urls::url_view_base& reference)
+{
+    const urls::url_view_base* authorityFrom = &reference;
+    std::string path(reference.encoded_path());
+    const urls::url_view_base* queryFrom = &reference;
+    if (!reference.has_scheme() && !reference.has_authority()) {
+        authorityFrom = &base;
+        if (path.empty()) {
+            path = base.encoded_path();
+            if (!reference.has_query()) queryFrom = &base;
+        } else if (!path.starts_with('/')) {
+            const std::string_view basePath = base.encoded_path();
+            if (base.has_authority() && basePath.empty()) path.insert(0, "/");
+            else path.insert(0, basePath.substr(0, basePath.rfind('/') + 1));
+        }
+    }
+    if (path.starts_with('/')) path = RemoveDotSegments(path);
+    if (!authorityFrom->has_authority() && path.starts_with("//")) path.insert(0, "/.");
+
+    std::string text(reference.has_scheme() ? reference.scheme() : base.scheme());
+    text += ':';
+    if (authorityFrom->has_authority()) {
+        text += "//";
+        text += authorityFrom->encoded_authority();
+    }
+    text += path;
+    if (queryFrom->has_query()) {
+        text += '?';
+        text += queryFrom->encoded_query();
+    }
+    if (reference.has_fragment()) {
+        text += '#';
+        text += reference.encoded_fragment();
+    }
+    auto parsed = urls::parse_uri(text);
+    if (!parsed) return std::nullopt;
+    return urls::url(*parsed);
+}
+
 std::optional<urls::url> ParseAbsolute(std::string_view text)
 {
     const std::string prepared = PrepareAddress(text, false);
@@ -308,10 +360,9 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
         PrepareAddress(relative, IsSpecialScheme(baseAddress->scheme()));
     auto reference = urls::parse_uri_reference(referenceText);
     if (!reference) return false;
-    urls::url result;
-    if (!urls::resolve(*baseAddress, *reference, result)) return false;
-    if (result.is_path_absolute()) ReplacePath(result, RemoveDotSegments(result.encoded_path()));
-    combined = ApplyDecoding(result.buffer(), DecodeMode(flags));
+    auto result = Resolve(*baseAddress, *reference);
+    if (!result) return false;
+    combined = ApplyDecoding(result->buffer(), DecodeMode(flags));
     return true;
 }
 
@@ -326,7 +377,9 @@ bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD
     if (address->is_path_absolute())
         ReplacePath(*address, RemoveDotSegments(NormalizeEscapes(address->encoded_path())));
     if (address->has_authority() && address->encoded_path().empty()) address->set_path_absolute(true);
-    canonical = ApplyDecoding(address->buffer(), DecodeMode(flags));
+    // Escapes are normalised in every component, so that two spellings of
+    // one address (a query's "%7e" and "~", "%2f" and "%2F") agree.
+    canonical = ApplyDecoding(NormalizeEscapes(address->buffer()), DecodeMode(flags));
     return true;
 }
 

@@ -17,9 +17,12 @@
 
 using DWORD = std::uint32_t;
 
-// Percent escape sequences of the result are decoded. Escapes of control
-// characters, and escapes whose bytes are not UTF-8, stay encoded: decoding
-// them would put bytes into the address that no text can carry.
+// Percent escape sequences of the result are decoded where that keeps the
+// address's meaning. Escapes of reserved characters (RFC 3986 section 2.2:
+// "%2F", "%3F", "%23"...), of "%" and "\" stay encoded, since decoded they
+// would delimit or escape; so do escapes of control characters and escapes
+// whose bytes are not UTF-8, which would put bytes into the address that no
+// text can carry.
 constexpr DWORD ICU_DECODE = 0x10000000;
 // Characters that may not stand in an address are left as they are in the
 // result instead of being percent-encoded.
@@ -36,8 +39,11 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
 
 // Puts an absolute address into canonical form: the scheme in lower case,
 // dot segments removed from the path, an empty path after a host written as
-// "/", unsafe characters encoded unless ICU_NO_ENCODE, escapes decoded with
-// ICU_DECODE. Returns false, leaving `canonical` unchanged, for a text that
+// "/", escapes of unreserved characters decoded and the others in upper
+// case, unsafe characters encoded unless ICU_NO_ENCODE, escapes decoded with
+// ICU_DECODE. Without flags the result is the form an address is fetched
+// by, as browsers send it: blanks, quotes and non-ASCII text (as UTF-8)
+// percent-encoded. Returns false, leaving `canonical` unchanged, for a text that
 // is not an absolute address (one without a scheme, such as "img/a.gif") or
 // for unknown flags.
 bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags = 0);

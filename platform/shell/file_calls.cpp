@@ -1,13 +1,12 @@
 #include "platform/shell/file_calls.h"
 
-#include "platform/shell/path_functions.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace shell {
 
@@ -123,84 +122,77 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
     return out.Close();
 }
 
+bool CreateDirectory(const std::string& path)
+{
+    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+}
+
 namespace {
 
-// A hidden name beside `target` that nothing uses yet, created empty: the
-// target's name behind a dot, a random part and ".part".
-FileHandle CreateTemporaryBeside(const std::string& target, std::string& temporary)
+// The folder part of a path with its trailing slash ("" for a bare name),
+// and the name part.
+std::pair<std::string, std::string> SplitFolder(const std::string& path)
 {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Room for the dot and the suffix within a name's length.
-    constexpr std::size_t kAdded = 1 + 1 + 8 + 5;
-    if (name.size() + kAdded > MaxNameLength()) name.resize(MaxNameLength() - kAdded);
-    static thread_local std::mt19937 random {std::random_device {}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string part;
-        for (int i = 0; i < 8; ++i) part += kLetters[random() % (sizeof kLetters - 1)];
-        temporary = folder + "." + name + "." + part + ".part";
-        FileHandle file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-        if (file.IsValid() || errno != EEXIST) return file;
-    }
-    return FileHandle();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {"", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
 } // namespace
 
-ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target))
+FileReplacement::FileReplacement(std::string target) : target_(std::move(target))
 {
-    // Only a file or a link is ever replaced: a folder, a device or a FIFO
-    // at the path stays what it is (renaming over a device as root would
-    // put a plain file in its place).
+    // Renaming over a device as root would put a plain file in its place.
     struct stat info;
     if (::lstat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
         return;
     }
-    file_ = CreateTemporaryBeside(target_, temporary_);
+    auto [folder, name] = SplitFolder(target_);
+    // Hidden, and short enough for NAME_MAX whatever the target's length.
+    if (name.size() > 200) name.resize(200);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && !file_.IsValid(); ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+        temporary_ = folder + "." + name + suffix;
+        file_ = CreateFileForWriting(temporary_, CreateDisposition::kCreateNew);
+        if (!file_.IsValid() && errno != EEXIST) break;
+    }
     if (!file_.IsValid()) temporary_.clear();
 }
 
-ReplacementFile::~ReplacementFile()
+FileReplacement::~FileReplacement()
 {
-    Discard();
+    if (temporary_.empty()) return;
+    file_.Close();
+    ::unlink(temporary_.c_str());
 }
 
-bool ReplacementFile::Write(const void* data, std::size_t size)
+bool FileReplacement::Write(const void* data, std::size_t size)
 {
     if (error_ == 0 && !WriteFile(file_, data, size)) error_ = errno ? errno : EIO;
     return error_ == 0;
 }
 
-bool ReplacementFile::Commit()
+bool FileReplacement::Commit(bool overwrite)
 {
     if (temporary_.empty()) return false;
-    if (!file_.Close() && error_ == 0) error_ = errno;
-    if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
-    if (error_ != 0) {
-        Discard();
-        errno = error_;
-        return false;
+    int cause = error_;
+    if (cause == 0 && ::fsync(file_.Fd()) != 0) cause = errno;
+    if (!file_.Close() && cause == 0) cause = errno;
+    if (cause == 0) {
+        // link() refuses an existing name, so the check and the placing are
+        // one step; rename() replaces whatever is there.
+        const bool placed = overwrite ? ::rename(temporary_.c_str(), target_.c_str()) == 0
+                                      : ::link(temporary_.c_str(), target_.c_str()) == 0;
+        if (!placed) cause = errno;
+        else if (!overwrite) ::unlink(temporary_.c_str());
     }
+    if (cause != 0) ::unlink(temporary_.c_str());
     temporary_.clear();
-    return true;
-}
-
-void ReplacementFile::Discard()
-{
-    file_.Close();
-    if (temporary_.empty()) return;
-    const int cause = errno;
-    ::unlink(temporary_.c_str());
     errno = cause;
-    temporary_.clear();
-}
-
-bool CreateDirectory(const std::string& path)
-{
-    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+    return cause == 0;
 }
 
 } // namespace shell

@@ -48,41 +48,6 @@ FileHandle OpenFileForReading(const std::string& path);
 // target is not created either).
 FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition);
 
-// A file that takes the place of `target` only once it is complete. It is
-// written under a fresh hidden name in the target's folder (created new, so
-// no link is followed) and renamed over the target by Commit: the rename
-// replaces the directory entry itself, so a target that is a symbolic link
-// is replaced by the file and the link's own target is left alone. Until
-// Commit succeeds the target stays as it was (or absent); a replacement
-// dropped without a successful Commit removes its temporary file, so a
-// failed or cancelled write leaves nothing behind. Only a regular file or a
-// link is replaced: for anything else at the path (a folder, a device, a
-// FIFO) the replacement is invalid from the start.
-class ReplacementFile {
-public:
-    explicit ReplacementFile(std::string target);
-    ~ReplacementFile();
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-    // False when no temporary file could be created (errno says why).
-    bool IsValid() const { return file_.IsValid(); }
-    // Writes all `size` bytes; false when any could not be written.
-    bool Write(const void* data, std::size_t size);
-    // Closes the file and renames it over the target. False, the target
-    // unchanged and the temporary file removed, when a write, the close or
-    // the rename failed; errno then holds the first failure's cause.
-    bool Commit();
-
-private:
-    void Discard();
-
-    std::string target_;
-    std::string temporary_;
-    FileHandle file_;
-    int error_ = 0; // the first failed write's errno
-};
-
 // Writes all `size` bytes; false when any could not be written (disk full).
 bool WriteFile(FileHandle& file, const void* data, std::size_t size);
 
@@ -103,5 +68,45 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
 // Creates one folder (its parent must exist); false when it cannot, also
 // when something already exists at the path.
 bool CreateDirectory(const std::string& path);
+
+// A file written in full before it takes the place of `target`: the bytes go
+// to a fresh file of a hidden temporary name in the target's folder (created
+// with O_EXCL, so nothing is written through a link), and Commit() renames
+// it over the target. Until then the target stays as it was (or absent); a
+// replacement that is not committed removes its temporary file when it goes,
+// so a failed or cancelled write leaves nothing behind. Rename replaces a
+// symbolic link at the target itself, never the file it names. Only a
+// regular file or a link is ever replaced: with anything else at the path
+// (a folder, a device, a FIFO) the replacement is invalid from the start.
+class FileReplacement {
+public:
+    // Opens the temporary file; File() is invalid when it cannot be created
+    // (a missing or read-only folder, a target that may not be replaced),
+    // errno saying why.
+    explicit FileReplacement(std::string target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    FileHandle& File() { return file_; }
+    const std::string& TemporaryPath() const { return temporary_; }
+
+    // Writes all `size` bytes; false when any could not be written. After a
+    // failure further writes do nothing and Commit fails.
+    bool Write(const void* data, std::size_t size);
+
+    // Closes the file and puts it in the target's place. With `overwrite`
+    // false an existing target is left alone and the call fails. False when
+    // a write failed or the file could not be completed or renamed; the
+    // target is then as it was, the temporary file is gone, and errno holds
+    // the first failure's cause.
+    bool Commit(bool overwrite = true);
+
+private:
+    std::string target_;
+    std::string temporary_;
+    FileHandle file_;
+    int error_ = 0;  // the first failed Write's errno
+};
 
 } // namespace shell

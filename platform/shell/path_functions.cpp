@@ -18,6 +18,11 @@ std::size_t LastComponentStart(const std::string& path)
 std::size_t MaxPathLength() { return PATH_MAX - 1; }
 std::size_t MaxNameLength() { return NAME_MAX; }
 
+bool PathIsRelative(const std::string& path)
+{
+    return path.empty() || path.front() != '/';
+}
+
 bool PathFileExists(const std::string& path)
 {
     if (path.empty()) return false;

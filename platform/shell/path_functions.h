@@ -22,6 +22,10 @@ std::size_t MaxNameLength(); // NAME_MAX
 // one that points nowhere), so that a name in use is never reused.
 bool PathFileExists(const std::string& path);
 
+// True unless `path` is an absolute path (starts with '/'): a relative
+// path, and every address ("http://x/a.swf", "a.swf").
+bool PathIsRelative(const std::string& path);
+
 // Removes the last component and the separator before it: "/a/b" becomes
 // "/a", "/a" becomes "/", "a" becomes "". Returns false when there was
 // nothing to remove ("" or "/").

@@ -1,7 +1,45 @@
 // Settings of the console backend, which draws the visible dialogs on the
-// terminal (standard error).
+// terminal (standard error), and the answers the command line gives in
+// place of a user.
 #pragma once
 
-// Quiet: dialogs are not drawn and do not take the keyboard (Ctrl-C still
-// answers as their Cancel button); message boxes are still printed.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Quiet: modeless dialogs (the progress window) are not drawn and do not
+// take the keyboard (Ctrl-C still answers as their Cancel button); message
+// boxes are still printed and modal dialogs still ask.
 void SetConsoleQuiet(bool quiet);
+
+// What the command line answers in the save file dialog. With a file name
+// the dialog does not ask: it is filled in with these answers and confirmed,
+// on a terminal or not. Without one, the dialog asks on the terminal with
+// the type and check boxes set as answered; with no terminal it cannot run.
+struct ConsoleFileDialogAnswers {
+    std::optional<std::string> fileName;  // typed as the file name
+    // The type whose pattern has this extension ("mht" for "*.mht"). When
+    // not given, a file name with one of the types' extensions chooses it.
+    std::optional<std::string> fileType;
+    // Check boxes of the dialog's panel, by their text: checked or not. A
+    // box not named keeps the state the dialog gave it.
+    std::vector<std::pair<std::string, bool>> checks;
+    bool replaceExisting = false;  // the answer to "replace the existing file?"
+};
+void SetConsoleFileDialogAnswers(ConsoleFileDialogAnswers answers);
+
+// Why the last save file dialog ended without a file although nobody
+// cancelled it: the command line's answers did not get through it.
+enum class FileDialogRefusal {
+    None,            // it returned a file, or the user cancelled
+    NoName,          // no file name answered and no terminal to ask on
+    TypeNotOffered,  // the type answered is not in the list (detail: the extension)
+    NameRejected,    // the name was refused (detail: the dialog's reason)
+    ReplaceRefused,  // the file exists and replacing it was not answered (detail: the path)
+};
+struct FileDialogEnd {
+    FileDialogRefusal refusal = FileDialogRefusal::None;
+    std::string detail;
+};
+FileDialogEnd LastFileDialogEnd();

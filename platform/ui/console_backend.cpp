@@ -1,7 +1,12 @@
 #include "platform/ui/console_backend.h"
 
+#include "platform/com/text.h"
 #include "platform/ui/console.h"
+#include "platform/ui/console_keys.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/thread.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_object.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,8 +14,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -20,26 +27,16 @@ namespace {
 
 constexpr int kBarCells = 20;
 constexpr char kClearLine[] = "\r\x1b[K";
+// A modal dialog takes the alternate screen and the left mouse button (SGR
+// reports); leaving gives back the screen, the mouse and the cursor.
+constexpr char kEnterFormScreen[] = "\x1b[?1049h\x1b[?1000h\x1b[?1006h";
+constexpr char kLeaveFormScreen[] = "\x1b[?1000l\x1b[?1006l\x1b[?25h\x1b[?1049l";
 
-std::size_t CodePoints(const std::string& text)
-{
-    std::size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
-    return count;
-}
+std::size_t CodePoints(const std::string& text) { return Utf8Length(text); }
 
-// The first `limit` code points of `text`.
 std::string CutToCodePoints(const std::string& text, std::size_t limit)
 {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (count == limit) return text.substr(0, i);
-            ++count;
-        }
-    }
-    return text;
+    return std::string(Utf8Prefix(text, limit));
 }
 
 std::string BarText(const DialogView& view)
@@ -63,6 +60,7 @@ int signalPipe[2] = {-1, -1};
 std::atomic<int> interrupts {0};
 std::atomic<bool> rawActive {false};
 std::atomic<bool> lineShown {false};
+std::atomic<bool> formScreen {false};
 termios savedTerminal;
 termios rawTerminal;
 
@@ -82,6 +80,7 @@ void WriteAll(const std::string& text) { WriteAll(text.data(), text.size()); }
 // Puts the terminal back as it was; safe in a signal handler.
 void RestoreTerminal()
 {
+    if (formScreen.load()) WriteAll(kLeaveFormScreen, sizeof kLeaveFormScreen - 1);
     if (rawActive.load()) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
     if (lineShown.load()) WriteAll(kClearLine, sizeof kClearLine - 1);
 }
@@ -137,11 +136,17 @@ void OnContinue(int)
     struct sigaction stop = Action(OnStop);
     sigaction(SIGTSTP, &stop, nullptr);
     if (rawActive.load()) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
+    if (formScreen.load()) WriteAll(kEnterFormScreen, sizeof kEnterFormScreen - 1);
     errno = saved;
-    Notify('c');  // draw the line again
+    Notify('c');  // draw the line or the dialog again
 }
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+void OnResize(int)
+{
+    Notify('c');
+}
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 
 void AtExit()
 {
@@ -196,6 +201,24 @@ struct ConsoleBackend::State {
     std::string line;
     struct sigaction previous[std::size(kHandledSignals)] {};
 
+    // Modal dialogs shown, the last one on top: it has the screen and the keys.
+    struct Form {
+        HWND dialog = nullptr;
+        DWORD thread = 0;
+        FormView form;
+    };
+    std::vector<Form> forms;
+    FormPicture picture;       // the top one as last drawn, for the mouse
+    std::string frame;         // what was last written for it
+    std::string pendingInput;  // the start of a key sequence cut by a read
+    std::vector<std::string> heldMessages;  // message boxes printed once the screen is back
+
+    bool TerminalAnswers() const
+    {
+        return stderrTerminal && stdinUsable && isatty(STDIN_FILENO) == 1 &&
+               tcgetpgrp(STDIN_FILENO) == getpgrp();
+    }
+
     void InstallSignals()
     {
         if (signalsInstalled) return;
@@ -203,10 +226,11 @@ struct ConsoleBackend::State {
         interrupts = 0;
         for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
             int signal = kHandledSignals[i];
-            struct sigaction action = Action(signal == SIGINT    ? OnInterrupt
-                                             : signal == SIGTSTP ? OnStop
-                                             : signal == SIGCONT ? OnContinue
-                                                                 : OnFatalSignal);
+            struct sigaction action = Action(signal == SIGINT     ? OnInterrupt
+                                             : signal == SIGTSTP  ? OnStop
+                                             : signal == SIGCONT  ? OnContinue
+                                             : signal == SIGWINCH ? OnResize
+                                                                  : OnFatalSignal);
             sigaction(signal, &action, &previous[i]);
         }
         signalsInstalled = true;
@@ -224,8 +248,7 @@ struct ConsoleBackend::State {
 
     bool CanTakeKeyboard() const
     {
-        return !quiet && stderrTerminal && stdinUsable && view.visible && view.cancelButton &&
-               isatty(STDIN_FILENO) == 1 && tcgetpgrp(STDIN_FILENO) == getpgrp();
+        return !quiet && view.visible && view.cancelButton && TerminalAnswers();
     }
 
     void EnterRaw()
@@ -246,6 +269,7 @@ struct ConsoleBackend::State {
 
     void Draw()
     {
+        if (formScreen.load()) return;  // the line waits below the dialog's screen
         bool show = !quiet && stderrTerminal && view.visible;
         if (!show) {
             Clear();
@@ -268,11 +292,85 @@ struct ConsoleBackend::State {
     void Forget()
     {
         Clear();
-        LeaveRaw();
-        UninstallSignals();
         dialog = nullptr;
         view = DialogView {};
         line.clear();
+    }
+
+    void EnterFormScreen()
+    {
+        if (formScreen.load()) return;
+        Clear();
+        WriteAll(kEnterFormScreen, sizeof kEnterFormScreen - 1);
+        formScreen.store(true);
+        frame.clear();
+    }
+
+    void LeaveFormScreen()
+    {
+        if (!formScreen.exchange(false)) return;
+        WriteAll(kLeaveFormScreen, sizeof kLeaveFormScreen - 1);
+        frame.clear();
+        picture = FormPicture {};
+        for (const auto& message : heldMessages) WriteAll(message);
+        heldMessages.clear();
+    }
+
+    // Draws the top modal dialog whole; on its own thread the controls
+    // learn the size they were drawn at (their client rectangles).
+    void DrawForm(DWORD caller)
+    {
+        const Form& top = forms.back();
+        winsize size {};
+        bool known = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+        FormPicture next = ui_detail::DrawForm(top.form, known ? size.ws_col : 80, known ? size.ws_row : 24);
+        std::string text = "\x1b[?25l\x1b[H";
+        for (std::size_t i = 0; i < next.lines.size(); ++i)
+            text += next.lines[i] + (i + 1 < next.lines.size() ? "\x1b[K\r\n" : "\x1b[K\x1b[J");
+        if (next.caretRow >= 0)
+            text += "\x1b[" + std::to_string(next.caretRow + 1) + ";" + std::to_string(next.caretColumn + 1) +
+                    "H\x1b[?25h";
+        picture = std::move(next);
+        if (caller == top.thread)
+            for (const auto& hit : picture.hits) NoteDrawnSize(hit.handle, hit.width, hit.height);
+        if (text == frame) return;
+        frame = std::move(text);
+        WriteAll(frame);
+    }
+
+    // Brings the terminal to what the dialogs now need: the top modal
+    // dialog's screen or the status line, keys read one by one while either
+    // can take them, and the signal handlers while either can be cancelled.
+    void Settle(DWORD caller)
+    {
+        bool modal = !forms.empty();
+        if (modal || (dialog && view.cancelButton)) InstallSignals();
+        else UninstallSignals();
+        if (modal) {
+            EnterFormScreen();
+            DrawForm(caller);
+        } else {
+            LeaveFormScreen();
+            Draw();
+        }
+        if (modal ? TerminalAnswers() : CanTakeKeyboard()) EnterRaw();
+        else LeaveRaw();
+    }
+
+    const FormHit* HitAt(int row, int column) const
+    {
+        for (const auto& hit : picture.hits)
+            if (row >= hit.row && row < hit.row + hit.height && column >= hit.column &&
+                column < hit.column + hit.width)
+                return &hit;
+        return nullptr;
+    }
+
+    const FormHit* HitOf(HWND window) const
+    {
+        for (const auto& hit : picture.hits)
+            if (hit.handle == window) return &hit;
+        return nullptr;
     }
 };
 
@@ -284,8 +382,26 @@ ConsoleBackend& ConsoleBackend::Instance()
     return *backend;
 }
 
+void ConsoleBackend::UpdateModal(HWND dialog, DWORD thread, bool visible, const FormView& form)
+{
+    DWORD caller = GetCurrentThreadId();
+    auto& s = *state_;
+    std::lock_guard guard(s.lock);
+    auto shown = std::find_if(s.forms.begin(), s.forms.end(), [&](const auto& f) { return f.dialog == dialog; });
+    if (!visible) {
+        if (shown == s.forms.end()) return;
+        s.forms.erase(shown);
+    } else if (shown == s.forms.end()) {
+        s.forms.push_back(State::Form {dialog, thread, form});
+    } else {
+        shown->form = form;
+    }
+    s.Settle(caller);
+}
+
 void ConsoleBackend::Update(HWND dialog, DWORD thread, const DialogView& view)
 {
+    DWORD caller = GetCurrentThreadId();
     auto& s = *state_;
     std::lock_guard guard(s.lock);
     if (s.dialog != dialog) {
@@ -296,44 +412,74 @@ void ConsoleBackend::Update(HWND dialog, DWORD thread, const DialogView& view)
         s.thread = thread;
     }
     s.view = view;
-    if (view.cancelButton) s.InstallSignals();
-    else s.UninstallSignals();
-    s.Draw();
-    if (s.CanTakeKeyboard()) s.EnterRaw();
-    else s.LeaveRaw();
+    s.Settle(caller);
 }
 
 void ConsoleBackend::Remove(HWND dialog)
 {
+    DWORD caller = GetCurrentThreadId();
     auto& s = *state_;
     std::lock_guard guard(s.lock);
-    if (s.dialog == dialog) s.Forget();
+    auto form = std::find_if(s.forms.begin(), s.forms.end(), [&](const auto& f) { return f.dialog == dialog; });
+    if (form != s.forms.end()) s.forms.erase(form);
+    else if (s.dialog == dialog) s.Forget();
+    else return;
+    s.Settle(caller);
 }
 
 void ConsoleBackend::PrintMessage(const std::string& caption, const std::string& text)
 {
     auto& s = *state_;
     std::lock_guard guard(s.lock);
+    if (formScreen.load()) {
+        s.heldMessages.push_back(caption + ": " + text + "\n");
+        return;
+    }
     bool redraw = lineShown.load();
     s.Clear();
     WriteAll(caption + ": " + text + "\n");
     if (redraw) s.Draw();
 }
 
-void ConsoleBackend::SetQuiet(bool quiet)
+bool ConsoleBackend::CanShowModal()
 {
     auto& s = *state_;
     std::lock_guard guard(s.lock);
+    return s.TerminalAnswers();
+}
+
+bool ConsoleBackend::ShowingModal()
+{
+    auto& s = *state_;
+    std::lock_guard guard(s.lock);
+    return !s.forms.empty();
+}
+
+void ConsoleBackend::PrintDialog(const FormView& form)
+{
+    std::fputs(PrintForm(form, 80).c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void ConsoleBackend::SetQuiet(bool quiet)
+{
+    DWORD caller = GetCurrentThreadId();
+    auto& s = *state_;
+    std::lock_guard guard(s.lock);
     s.quiet = quiet;
-    if (!s.dialog) return;
-    s.Draw();
-    if (!s.CanTakeKeyboard()) s.LeaveRaw();
+    if (s.dialog || !s.forms.empty()) s.Settle(caller);
 }
 
 void ConsoleBackend::AddInputFds(DWORD thread, std::vector<pollfd>& fds)
 {
     auto& s = *state_;
     std::lock_guard guard(s.lock);
+    if (!s.forms.empty()) {
+        if (s.forms.back().thread != thread) return;
+        if (s.signalsInstalled) fds.push_back({signalPipe[0], POLLIN, 0});
+        if (rawActive.load()) fds.push_back({STDIN_FILENO, POLLIN, 0});
+        return;
+    }
     if (!s.dialog || s.thread != thread) return;
     if (s.signalsInstalled) fds.push_back({signalPipe[0], POLLIN, 0});
     if (rawActive.load()) fds.push_back({STDIN_FILENO, POLLIN, 0});
@@ -341,6 +487,14 @@ void ConsoleBackend::AddInputFds(DWORD thread, std::vector<pollfd>& fds)
 
 void ConsoleBackend::HandleInput(const pollfd* fds, std::size_t count)
 {
+    {
+        std::unique_lock guard(state_->lock);
+        if (!state_->forms.empty()) {
+            guard.unlock();
+            HandleModalInput(fds, count);
+            return;
+        }
+    }
     bool cancel = false;
     bool redraw = false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -379,6 +533,82 @@ void ConsoleBackend::HandleInput(const pollfd* fds, std::size_t count)
     if (cancel && dialog)
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                      reinterpret_cast<LPARAM>(button));
+}
+
+void ConsoleBackend::HandleModalInput(const pollfd* fds, std::size_t count)
+{
+    auto& s = *state_;
+    std::vector<TerminalInput> inputs;
+    bool cancel = false;
+    bool redraw = false;
+    HWND dialog = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!fds[i].revents) continue;
+        char buffer[256];
+        ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+        std::lock_guard guard(s.lock);
+        if (fds[i].fd == STDIN_FILENO) {
+            if (got <= 0) {
+                // Input ended: nobody is left to answer the dialog.
+                s.stdinUsable = false;
+                s.LeaveRaw();
+                cancel = true;
+                continue;
+            }
+            auto decoded = DecodeTerminalInput(s.pendingInput, std::string_view(buffer, static_cast<std::size_t>(got)));
+            inputs.insert(inputs.end(), decoded.begin(), decoded.end());
+            continue;
+        }
+        for (ssize_t k = 0; k < got; ++k) {
+            if (buffer[k] == 'i') cancel = true;
+            if (buffer[k] == 'c') redraw = true;
+        }
+    }
+    {
+        std::lock_guard guard(s.lock);
+        if (s.forms.empty()) return;
+        dialog = s.forms.back().dialog;
+        if (redraw) {
+            s.frame.clear();
+            s.DrawForm(GetCurrentThreadId());
+        }
+    }
+    // Keys go to the dialog, which hands each to the control that has the
+    // focus when it comes to it; clicks go to the control under the pointer,
+    // and a release to the control that holds the capture.
+    for (const auto& input : inputs) {
+        switch (input.kind) {
+        case TerminalInput::Kind::Char:
+            PostMessageA(dialog, WM_CHAR, input.character, 0);
+            break;
+        case TerminalInput::Kind::Key:
+            PostMessageA(dialog, WM_KEYDOWN, input.key, input.shift ? KF_SHIFT : 0);
+            break;
+        case TerminalInput::Kind::MouseDown:
+        case TerminalInput::Kind::MouseUp: {
+            bool down = input.kind == TerminalInput::Kind::MouseDown;
+            HWND capture = down ? nullptr : GetCapture();
+            HWND target = nullptr;
+            int x = -1, y = -1;
+            {
+                std::lock_guard guard(s.lock);
+                const FormHit* hit = capture ? s.HitOf(capture) : s.HitAt(input.row, input.column);
+                target = capture ? capture : hit ? hit->handle : nullptr;
+                if (hit) {
+                    x = input.column - hit->column;
+                    y = input.row - hit->row;
+                }
+            }
+            if (target)
+                PostMessageA(target, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, 0,
+                             MAKELPARAM(static_cast<unsigned>(x), static_cast<unsigned>(y)));
+            break;
+        }
+        }
+    }
+    if (cancel)
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
 }
 
 } // namespace ui_detail

@@ -1,7 +1,9 @@
 // The console backend: draws the visible dialog on the terminal (standard
-// error) as one line with its title, step text and bar, and turns the
-// Escape key and Ctrl-C into the dialog's Cancel command. Not for the
-// system's code.
+// error). A modeless dialog is one line with its title, step text and bar;
+// the Escape key and Ctrl-C are its Cancel command. A modal dialog takes the
+// terminal's alternate screen, drawn whole (console_form.h): its keys and
+// mouse clicks become window messages for the control with the focus, and
+// Ctrl-C is its Cancel command. Not for the system's code.
 //
 // Terminal handling lives here only. While a dialog with a Cancel button is
 // shown, standard input is a terminal and the program runs in the
@@ -10,9 +12,12 @@
 // before the program ends or stops by a signal. Ctrl-C keeps raising SIGINT:
 // while a cancelable dialog exists the first one presses Cancel and a
 // second one ends the program as SIGINT normally does. When standard error
-// is not a terminal nothing is drawn and the keyboard is left alone.
+// is not a terminal nothing is drawn and the keyboard is left alone. A
+// modal dialog is shown only where it can be answered: standard input and
+// standard error are terminals and the program runs in the foreground.
 #pragma once
 
+#include "platform/ui/console_form.h"
 #include "platform/ui/ui_types.h"
 
 #include <poll.h>
@@ -43,11 +48,20 @@ public:
 
     // A dialog of thread `thread` was made or changed (called on its thread).
     void Update(HWND dialog, DWORD thread, const DialogView& view);
+    // The same for a modal dialog, drawn whole while `visible`.
+    void UpdateModal(HWND dialog, DWORD thread, bool visible, const FormView& form);
     // A dialog is being destroyed (called on its thread).
     void Remove(HWND dialog);
     // Prints a message box's text, keeping the drawn line below it.
     void PrintMessage(const std::string& caption, const std::string& text);
     void SetQuiet(bool quiet);
+    // Whether a modal dialog can be shown and answered on the terminal.
+    bool CanShowModal();
+    // Whether a modal dialog has the terminal now.
+    bool ShowingModal();
+    // Prints a modal dialog that cannot be shown (PrintForm) on standard
+    // output.
+    void PrintDialog(const FormView& form);
 
     // What a waiting thread must also watch: console input for its dialog.
     // Appends to `fds`.
@@ -57,6 +71,7 @@ public:
 
 private:
     ConsoleBackend();
+    void HandleModalInput(const pollfd* fds, std::size_t count);
     struct State;
     State* state_;  // kept for the whole run: threads may draw while the program exits
 };

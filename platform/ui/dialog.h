@@ -1,5 +1,7 @@
-// Modeless dialogs made from a template: a titled window holding static
-// texts, progress bars and push buttons.
+// Dialogs made from a template: a titled window holding static texts,
+// progress bars, push buttons, check boxes, an edit field and lists, run
+// modeless (Create, served by the thread's own message loop) or modal
+// (DoModal).
 #pragma once
 
 #include "platform/ui/ui_types.h"
@@ -8,21 +10,34 @@
 #include <vector>
 
 enum class ControlKind {
-    Static,       // a line of text, cut with an ellipsis when too long
-    ProgressBar,  // range 0..100 and position 0 at creation
-    PushButton,   // a click arrives at the dialog as WM_COMMAND(id, BN_CLICKED)
+    Static,         // a line of text, cut with an ellipsis when too long
+    ProgressBar,    // range 0..100 and position 0 at creation
+    PushButton,     // a click arrives at the dialog as WM_COMMAND(id, BN_CLICKED)
+    DefPushButton,  // the same, and Enter presses it where the focused control does not take Enter
+    CheckBox,       // toggles itself when clicked, then WM_COMMAND(id, BN_CLICKED)
+    Edit,           // one line of editable text; WM_COMMAND(id, EN_CHANGE) after each change
+    ListBox,        // one entry chosen of several; WM_COMMAND(id, LBN_SELCHANGE) when it changes
+    EtchedLine,     // a horizontal rule
+};
+
+// Position and size in dialog units (a quarter of a character across, an
+// eighth of a line down); the console lays controls out in rows by them.
+struct DialogRect {
+    int x = 0, y = 0, cx = 0, cy = 0;
 };
 
 struct ControlTemplate {
     int id = 0;
     ControlKind kind = ControlKind::Static;
     std::string text;
+    DialogRect rect {};
 };
 
 struct DialogTemplate {
     std::string title;
-    bool visible = true;  // shown as soon as WM_INITDIALOG has been answered
+    bool visible = true;  // a modeless dialog is shown as soon as WM_INITDIALOG has been answered
     std::vector<ControlTemplate> controls;
+    int width = 0, height = 0;  // in dialog units
 };
 
 namespace ui_detail { struct DialogAccess; }
@@ -46,6 +61,18 @@ public:
     // the dialog, or null when it was destroyed during WM_INITDIALOG.
     HWND Create(HWND owner, LPARAM initParam = 0);
 
+    // Runs the dialog modally on the calling thread: makes it, sends
+    // WM_INITDIALOG, shows it and serves its messages with the dialog keys
+    // (Tab and Shift-Tab move the focus, Enter presses the default button,
+    // Escape sends WM_COMMAND(IDCANCEL)) until EndDialog, then destroys it and
+    // gives the focus back. Returns the result given to EndDialog, or -1 when
+    // the dialog could not be made. Where the terminal cannot show it (no
+    // terminal to read keys from), the console prints its texts on standard
+    // output and the dialog gets its Cancel command at once. A WM_QUIT that
+    // arrives meanwhile ends it with IDCANCEL and is posted again for the
+    // thread's own loop.
+    INT_PTR DoModal(HWND owner = nullptr, LPARAM initParam = 0);
+
 protected:
     explicit CDialogImpl(DialogTemplate dialogTemplate) : template_(std::move(dialogTemplate)) {}
     ~CDialogImpl() = default;
@@ -58,3 +85,7 @@ private:
     friend struct ui_detail::DialogAccess;
     DialogTemplate template_;
 };
+
+// Ends a modal dialog: DoModal returns `result` once the current message has
+// been handled. False for a window that is not a running modal dialog.
+BOOL EndDialog(HWND dialog, INT_PTR result);

@@ -27,3 +27,40 @@ BOOL IsWindowVisible(HWND window);
 
 // The control with identifier `id` in a dialog; null when there is none.
 HWND GetDlgItem(HWND dialog, int id);
+// A control's identifier; 0 for a dialog or a window that is gone.
+int GetDlgCtrlID(HWND control);
+// The dialog holding a control, or the dialog holding a panel; null for a
+// top-level dialog.
+HWND GetParent(HWND window);
+
+// A window's client rectangle: from (0, 0) to the size, in character cells,
+// at which it was last drawn; empty before it was drawn.
+BOOL GetClientRect(HWND window, RECT* rect);
+BOOL PtInRect(const RECT* rect, POINT point);
+
+// Check boxes of a dialog: BM_SETCHECK and BM_GETCHECK on the control `id`.
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+
+// The keyboard focus of the calling thread: the window that gets its keys.
+// SetFocus sends WM_KILLFOCUS to the window losing it and WM_SETFOCUS to
+// the one getting it, and returns the previous one (null when none or when
+// `window` is gone or belongs to another thread).
+HWND SetFocus(HWND window);
+HWND GetFocus();
+
+// The dialog of the calling thread the user works in: the top-level dialog
+// holding the focus; null when none.
+HWND GetActiveWindow();
+
+// The mouse capture of the calling thread: the window that gets the button's
+// release wherever it happens. SetCapture returns the previous holder.
+HWND SetCapture(HWND window);
+BOOL ReleaseCapture();
+HWND GetCapture();
+
+// A word of data the window's owner keeps with it (GWLP_USERDATA); 0 and
+// nothing kept for other slots or a window that is gone. SetWindowLongPtrA
+// returns the previous value.
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtrA(HWND window, int index);

@@ -3,12 +3,14 @@
 //
 // Handles are numbers that are never reused, so a handle kept after its
 // window is gone finds nothing instead of another window. A record's
-// state (text, visibility, range and position) is changed only on the
-// window's thread; other threads reach it through sent messages.
+// state (text, visibility, check, caret, range and position) is changed
+// only on the window's thread; other threads reach it through sent
+// messages.
 #pragma once
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_types.h"
+#include "platform/ui/window_impl.h"
 
 #include <atomic>
 #include <memory>
@@ -17,20 +19,44 @@
 
 namespace ui_detail {
 
-enum class WindowKind { Dialog, Static, ProgressBar, PushButton };
+enum class WindowKind { Dialog, Static, ProgressBar, PushButton, CheckBox, Edit, ListBox, EtchedLine };
+
+// How a static control that a hyperlink took over is drawn.
+struct LinkLook {
+    bool isLink = false;
+    COLORREF color = 0;
+    COLORREF visitedColor = 0;
+    bool visited = false;
+};
 
 struct Window {
     HWND handle = nullptr;
     DWORD thread = 0;
     WindowKind kind = WindowKind::Dialog;
     int controlId = 0;
-    HWND parent = nullptr;                    // the dialog of a control
+    HWND parent = nullptr;                    // the dialog of a control or of a panel
     std::string text;
     std::atomic<bool> visible {false};
     bool destroying = false;
+    DialogRect rect {};                       // controls and panels, in the parent's dialog units
+    int width = 0;                            // dialogs, in dialog units
     int low = 0, high = 100, position = 0;   // progress bars
+    bool isDefault = false;                   // the default push button
+    bool checked = false;                     // check boxes
+    std::size_t caret = 0;                    // edit fields: a byte offset into `text`
+    std::size_t limit = 0;                    // edit fields: the most bytes taken, 0 for any
+    std::vector<std::string> items;           // list boxes
+    int selection = -1;                       // list boxes: the chosen entry
+    LinkLook link;                            // statics taken over by a hyperlink
+    bool focused = false;
+    int cellsAcross = 0, cellsDown = 0;       // the size the console last drew it at
+    bool modal = false;                       // dialogs run by DoModal or the file dialog
+    bool ended = false;                       // modal dialogs: EndDialog was called
+    INT_PTR result = 0;                       // modal dialogs: what EndDialog gave
+    LONG_PTR userData = 0;
     CDialogImpl* dialog = nullptr;            // dialogs; not owned
-    std::vector<std::shared_ptr<Window>> controls;
+    CWindowImpl* subclass = nullptr;          // not owned; gives the window back when it goes
+    std::vector<std::shared_ptr<Window>> controls;  // controls and panels, in tab order
 };
 
 struct DialogAccess {
@@ -50,5 +76,26 @@ LRESULT CallWindowProcedure(const std::shared_ptr<Window>& window, UINT message,
                             LPARAM lParam);
 // Destroys every window of a thread that is ending.
 void DestroyThreadWindows(DWORD thread);
+
+// Makes the records of a dialog and its controls from `dialog`'s template on
+// the calling thread, hidden, without WM_INITDIALOG. With `parent`, the
+// dialog is a panel inside `parent` at `where`, destroyed with it.
+HWND MakeDialogWindow(CDialogImpl& dialog, HWND parent = nullptr, DialogRect where = {});
+// Adds controls to a dialog after those it has, in tab order.
+void AddControls(HWND dialog, const std::vector<ControlTemplate>& controls);
+// Marks a dialog as modal: drawn whole by the console, keys taken.
+void MarkModal(HWND dialog);
+// Serves the calling thread's messages, with the dialog keys, until
+// EndDialog ends `dialog` (or it is destroyed, or WM_QUIT arrives: the
+// result is then IDCANCEL and WM_QUIT is posted again). Returns the result.
+INT_PTR RunModalLoop(HWND dialog);
+// Puts the focus on the default push button of `dialog`, or else on the
+// first control that takes it.
+void FocusDefaultControl(HWND dialog);
+// Records the size, in cells, at which the console drew a control: its
+// client rectangle.
+void NoteDrawnSize(HWND control, int across, int down);
+// Tells the console what the window's dialog now looks like.
+void Redraw(const std::shared_ptr<Window>& window);
 
 } // namespace ui_detail

@@ -35,8 +35,8 @@ CFrameContentSaveProcessor SaveFrames(const std::wstring& xml)
 
 std::wstring W(const TempDir& dir, const char* name) { return Widen(dir / name); }
 
-// The bytes of UTF-16LE text, for comparing with what was written.
-std::string Utf16(const std::wstring& text) { return ToUtf16LeBytes(text); }
+// The bytes of a written file: UTF-8 after its byte order mark.
+std::string Utf8File(const std::wstring& text) { return "\xEF\xBB\xBF" + Narrow(text); }
 
 TEST(CFrameContentSaveProcessor, WritesThePageWithItsLinksRewritten)
 {
@@ -52,16 +52,27 @@ TEST(CFrameContentSaveProcessor, WritesThePageWithItsLinksRewritten)
     auto saver = SaveFrames(xml);
     EXPECT_TRUE(saver.GetFailedPaths().empty());
 
-    const std::string expected =
-        std::string("\xFF\xFE", 2) +
-        Utf16(L"<HTML><BODY><IMG src=\"./page_files/a.gif\" ><A href=\"http://h/dir/next.htm\" >n</A>"
-              L"caf\u00e9 \U0001F600</BODY></HTML>");
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm"), expected);
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm").substr(0, 6), std::string("\xFF\xFE<\0H\0", 6));
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm"),
+              Utf8File(L"<html><BODY><IMG src=\"./page_files/a.gif\"><A href=\"http://h/dir/next.htm\">n</A>"
+                       L"caf\u00e9 \U0001F600</BODY></html>"));
     // Exactly one file: the page.
     int files = 0;
     for (auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 1);
+}
+
+TEST(CFrameContentSaveProcessor, KeepsTheDocumentsDoctypeAndStartTag)
+{
+    TempDir dir;
+    const std::wstring xml =
+        L"<frame src=\"http://h/page.htm\" reservedPath=\"" + W(dir, "page.htm") + L"\">"
+        L"<dochtml><item doctype=\"&lt;!DOCTYPE html PUBLIC &quot;-//W3C//DTD HTML 4.01//EN&quot;&gt;\" "
+        L"startTag=\"&lt;html lang=&quot;de&quot; dir=&quot;ltr&quot;&gt;\">&lt;body&gt;\u00fc&lt;/body&gt;</item>"
+        L"</dochtml></frame>";
+    SaveFrames(xml);
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm"),
+              Utf8File(L"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><html lang=\"de\" dir=\"ltr\">"
+                       L"<body>\u00fc</body></html>"));
 }
 
 TEST(CFrameContentSaveProcessor, WritesEveryFrameAndCopiesThoseWithoutText)
@@ -97,9 +108,9 @@ TEST(CFrameContentSaveProcessor, WritesEveryFrameAndCopiesThoseWithoutText)
     EXPECT_EQ(saver.UnchangedPaths(), std::vector<std::wstring> {W(dir, "page_files/empty.htm")});
 
     EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm"),
-              "\xFF\xFE" + Utf16(L"<HTML><FRAMESET><FRAME src=\"./page_files/f.htm\" ></FRAMESET></HTML>"));
+              Utf8File(L"<html><FRAMESET><FRAME src=\"./page_files/f.htm\"></FRAMESET></html>"));
     EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/f.htm"),
-              "\xFF\xFE" + Utf16(L"<HTML><img src=\"./b.gif\" ></HTML>"));
+              Utf8File(L"<html><img src=\"./b.gif\"></html>"));
     EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/empty.htm"), "<html>e as it was served</html>");
     EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/none.htm"), "");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "page_files/nosrc.htm"));
@@ -119,7 +130,7 @@ TEST(CFrameContentSaveProcessor, ReportsFilesItCouldNotWriteAndGoesOn)
     EXPECT_EQ(saver.GetFailedPaths()[0], W(dir, "missing/page.htm"));
     // A device is never replaced by a file.
     EXPECT_EQ(saver.GetFailedPaths()[1], L"/dev/full");
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "g.htm"), CFrameContentSaveProcessor::FileBytes(L"c"));
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "g.htm"), CFrameContentSaveProcessor::FileBytes(L"", L"", L"c"));
 }
 
 } // namespace

@@ -175,4 +175,38 @@ TEST(CSAXFrameSrcProcessor, LeavesAnAddressTheFunctionsRefuse)
     EXPECT_EQ(CSAXFrameSrcProcessor::ResolveSrc(L"../a.gif", std::nullopt, list.get()), L"../a.gif");
 }
 
+TEST(CSAXFrameSrcProcessor, OneAddressUnderManyFragmentsResolvesAlike)
+{
+    // The second and later fragments of an address reuse its resolution;
+    // the results are those of the whole resolution.
+    const std::optional<std::wstring> base = std::wstring(L"http://h/dir/index.htm");
+    struct Row {
+        const wchar_t* value;
+        const wchar_t* expected;
+    };
+    const Row rows[] = {
+        {L"lib/a%20b.htm#one", L"http://h/dir/lib/a b.htm#one"},
+        {L"lib/a%20b.htm#two", L"http://h/dir/lib/a b.htm#two"},
+        {L"lib/a%20b.htm#t%41", L"http://h/dir/lib/a b.htm#tA"},
+        {L"lib/a%20b.htm#x#y", L"http://h/dir/lib/a b.htm#x%23y"},
+        {L"../lib/a%20b.htm#two", L"http://h/lib/a b.htm#two"},
+        {L"http://h/dir/p.htm#s", L"http://h/dir/p.htm#s"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(Narrow(row.value));
+            auto list = xml::NewSaxAttributeList();
+            EXPECT_EQ(CSAXFrameSrcProcessor::ResolveSrc(row.value, base, list.get()), row.expected);
+            auto attributes = QueryInterfaceAs<ISAXAttributes>(list);
+            // The one attribute added: "relsrc" (an absolute value on the
+            // frame's server also gets "relrootsrc", first).
+            int length = 0;
+            attributes->getLength(&length);
+            std::wstring relsrc;
+            attributes->getValue(length - 1, &relsrc);
+            EXPECT_EQ(relsrc, std::wstring(row.value).starts_with(L"http:") ? L"p.htm#s" : row.value);
+        }
+    }
+}
+
 } // namespace

@@ -1,7 +1,6 @@
 // The save command against hostile servers and unlucky conditions: the real
 // program in a child process, with limits set there (memory, file size), a
 // small server of the test's own on 127.0.0.1, and the files it leaves.
-#include "platform/com/text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -118,11 +118,11 @@ std::string RandomBase64(std::size_t count)
     return text;
 }
 
-// The text of a saved HTML file (UTF-16LE after its byte order mark).
+// The text of a saved HTML file (UTF-8 after its byte order mark).
 std::string SavedText(const fs::path& file)
 {
     const std::string bytes = ReadFileBytes(file);
-    return bytes.size() < 2 ? std::string() : Narrow(FromUtf16LeBytes(bytes.substr(2)));
+    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : std::string();
 }
 
 // Every file below `folder` (names relative to it) with its size.
@@ -429,6 +429,38 @@ TEST_F(HostilePages, LoadingShowsProgressAnswersACancelAndHasATimeBound)
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
 
+TEST_F(HostilePages, AddressesGoOutAsThePageWroteThem)
+{
+    // Every request line, as the server received it.
+    std::vector<std::string> targets;
+    std::mutex lock;
+    TestServer site([&](httplib::Server& s) {
+        s.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard guard(lock);
+            targets.push_back(request.target);
+            if (request.path == "/a/b/page.html")
+                response.set_content("<html><body><img src=\"..%2F..%2Fsecret%2Fx.gif\">"
+                                     "<img src='q\"uote.gif'><a href='..%2Fup.html'>up</a></body></html>",
+                                     "text/html");
+            else
+                response.set_content("GIF89a", "image/gif");
+        });
+    });
+    const ProgramResult run = Save(site.Url("/a/b/page.html"), dir / "p.htm", {"--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::lock_guard guard(lock);
+    // An encoded "/" stays one: the image is asked for where the page put it.
+    EXPECT_NE(std::find(targets.begin(), targets.end(), "/a/b/..%2F..%2Fsecret%2Fx.gif"), targets.end());
+    EXPECT_NE(std::find(targets.begin(), targets.end(), "/a/b/q%22uote.gif"), targets.end());
+    for (const std::string& target : targets) {
+        EXPECT_EQ(target.find("secret/x.gif"), std::string::npos) << target;
+        EXPECT_EQ(target.find('"'), std::string::npos) << target;
+    }
+    // The saved anchor keeps the encoded slash too.
+    EXPECT_NE(SavedText(dir / "p.htm").find(site.Url("/a/b/..%2Fup.html")), std::string::npos)
+        << SavedText(dir / "p.htm");
+}
+
 TEST_F(HostilePages, InternationalHostsGoOutInTheirAsciiForm)
 {
     // The test server as the proxy: the request names the host as sent.
@@ -476,9 +508,9 @@ TEST_F(HostilePages, WhatDidNotFitIsNamedInTheSummaryAndLeavesNoEmptyFile)
     EXPECT_EQ(told.err, "pagestower: saved 4 of 5 files; 1 failed:\n  " + server.Url("/site/large.gif") +
                             ": cannot write " + (dir / "t_files/large.gif") + ": File too large\n");
     EXPECT_EQ(told.out.rfind("saved " + (dir / "t.htm"), 0), 0u) << told.out;
-    // Without failures, --quiet shows nothing; otherwise the count alone.
+    // Without failures there is no summary.
     EXPECT_EQ(Save(url, dir / "all.htm", {"--quiet"}).err, "");
-    EXPECT_EQ(Save(url, dir / "all2.htm").err, "pagestower: saved 5 of 5 files\n");
+    EXPECT_EQ(Save(url, dir / "all2.htm").err, "");
 }
 
 } // namespace

@@ -331,7 +331,7 @@ TEST(CompletePage, ExistingPageFileIsReplaced)
     ASSERT_EQ(SaveCompletePage(LoadDocument(server.Url("/site/page.htm")), page), SaveOutcome::PageWritten);
     std::string html = ReadSavedHtml(page);
     EXPECT_EQ(html.find('x' + std::string(10, 'x')), std::string::npos);
-    EXPECT_EQ(html.substr(html.size() - 7), "</HTML>");
+    EXPECT_EQ(html.substr(html.size() - 7), "</html>");
 }
 
 TEST(CompletePage, NoDocumentDoesNothing)
@@ -372,7 +372,7 @@ TEST(CompletePage, SampleSiteOpensFromDisk)
 
     std::vector<fs::path> pending {page};
     std::set<fs::path> seen;
-    int anchors = 0, forms = 0, images = 0;
+    int anchors = 0, forms = 0, images = 0, localAnchors = 0;
     std::set<std::string> imageBytes;
     while (!pending.empty()) {
         fs::path file = pending.back();
@@ -383,9 +383,12 @@ TEST(CompletePage, SampleSiteOpensFromDisk)
         for (const auto& link : LinksOf(html)) {
             SCOPED_TRACE(file.string() + ": " + link.element + " " + link.value);
             if (link.element == "a" || link.element == "form") {
-                EXPECT_EQ(link.value.rfind(server.Url("/"), 0), 0u);
                 ++(link.element == "a" ? anchors : forms);
-                continue;
+                // A page of the save leads to its file; any other to the web.
+                if (link.value.rfind(server.Url("/"), 0) == 0) continue;
+                EXPECT_EQ(link.element, "a");
+                EXPECT_EQ(Target(file, link.value).extension(), ".htm");
+                ++localAnchors;
             }
             fs::path target = Target(file, link.value);
             ASSERT_TRUE(fs::is_regular_file(target));
@@ -399,6 +402,9 @@ TEST(CompletePage, SampleSiteOpensFromDisk)
     }
     EXPECT_EQ(seen.size(), 4u);  // the page, two frames, the inline frame
     EXPECT_EQ(anchors, 5);
+    // The table of contents' links to the front page and the latest news,
+    // both frames of the save.
+    EXPECT_EQ(localAnchors, 2);
     EXPECT_EQ(forms, 1);
     EXPECT_EQ(images, 4);
     // The two logos and the counter, saved as what they are.

@@ -21,10 +21,12 @@ ComPtr<IHTMLDocument2> LoadDocument(const std::string& url)
 
 std::string ReadSavedHtml(const std::filesystem::path& path)
 {
-    std::string bytes = testing_support::ReadFileBytes(path);
-    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) return {};
-    std::string text = Narrow(FromUtf16LeBytes(std::string_view(bytes).substr(2)));
-    return text.rfind("<HTML>", 0) == 0 ? text : std::string();
+    const std::string bytes = testing_support::ReadFileBytes(path);
+    if (!bytes.starts_with("\xEF\xBB\xBF")) return {};
+    std::string text = bytes.substr(3);
+    if (Narrow(Widen(text)) != text) return {};
+    const std::string head = AsciiLower(text.substr(0, 9));
+    return head.starts_with("<!doctype") || head.starts_with("<html") ? text : std::string();
 }
 
 std::vector<Link> LinksOf(const std::string& html)

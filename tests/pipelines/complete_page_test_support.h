@@ -15,8 +15,8 @@ namespace pipeline_testing {
 // The document the browser shows after loading `url`; null when it cannot.
 ComPtr<IHTMLDocument2> LoadDocument(const std::string& url);
 
-// A saved HTML file as UTF-8 text; empty when it is not FF FE followed by
-// UTF-16LE text that begins with "<HTML>".
+// A saved HTML file as text; empty when it is not the UTF-8 byte order mark
+// followed by UTF-8 text that begins with a doctype or an html start tag.
 std::string ReadSavedHtml(const std::filesystem::path& path);
 
 // The values of the src, href and action attributes of `html`, in order,

@@ -38,6 +38,8 @@ protected:
     }
     TestServer server;
     TempDir dir;
+    TempDir config;  // the save dialog's settings
+    testing_support::ScopedEnv configHome {"XDG_CONFIG_HOME", config.Path().string()};
 };
 
 TEST_F(SaveCommand, AddsTheExtensionAndWritesThePage)
@@ -61,7 +63,29 @@ TEST_F(SaveCommand, AnExistingFileIsReplacedOnlyWhenAskedTo)
 
     Outcome replaced = Save({server.Url("/page.htm"), "-o", page, "--quiet", "--overwrite"});
     EXPECT_EQ(replaced.status, 0);
-    EXPECT_EQ(ReadFileBytes(page).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(ReadFileBytes(page).substr(0, 3), "\xEF\xBB\xBF");
+}
+
+TEST_F(SaveCommand, ArchiveByItsExtensionOrByTypeAndReplacedOnlyWhenAskedTo)
+{
+    const std::string archive = dir / "page.mht";
+    Outcome byName = Save({server.Url("/page.htm"), "-o", archive, "--quiet"});
+    EXPECT_EQ(byName.status, 0);
+    EXPECT_EQ(byName.errors, "");
+    EXPECT_EQ(ReadFileBytes(archive).rfind("From: <Saved by Tarvolen Pagestower>\r\n", 0), 0u);
+    EXPECT_FALSE(fs::exists(dir / "page_files"));
+
+    Outcome refused = Save({server.Url("/page.htm"), "-o", archive, "--quiet"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "pagestower: " + archive + " exists; give --overwrite to replace it\n");
+    EXPECT_EQ(Save({server.Url("/page.htm"), "-o", archive, "--quiet", "--overwrite"}).status, 0);
+
+    // --type mht adds ".mht" to a name without an extension.
+    EXPECT_EQ(Save({server.Url("/page.htm"), "-o", dir / "typed", "--type", "mht", "--quiet"}).status, 0);
+    EXPECT_GT(fs::file_size(dir / "typed.mht"), 0u);
+    EXPECT_EQ(Save({server.Url("/page.htm"), "-o", dir / "other.mht", "--type", "htm", "--quiet"}).status, 0);
+    EXPECT_TRUE(fs::is_directory(dir / "other_files"));
+    EXPECT_EQ(Save({server.Url("/page.htm"), "-o", dir / "x", "--type", "zip"}).status, 2);
 }
 
 TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
@@ -75,7 +99,6 @@ TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
         std::string errorStart;  // the one line of errors begins so
     };
     const Row rows[] = {
-        {"no output file", {server.Url("/page.htm")}, 2, "usage: pagestower save"},
         {"no address", {"-o", dir / "x.htm"}, 2, "usage: pagestower save"},
         {"unknown option", {server.Url("/page.htm"), "-o", dir / "x.htm", "--fast"}, 2,
          "pagestower save: unexpected argument '--fast'"},
@@ -85,6 +108,8 @@ TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
          "pagestower: " + (dir / "folder.htm") + " is a folder"},
         {"no folder can be made", {server.Url("/page.htm"), "-o", dir / "plain-file/x.htm"}, 1,
          "Error: Sorry, cannot create folder, please, specify existing folder"},
+        {"an archive in no folder", {server.Url("/page.htm"), "-o", dir / "none/x.mht"}, 1,
+         "pagestower: cannot write " + (dir / "none/x.mht") + ": there is no folder " + (dir / "none")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.comment);

@@ -12,13 +12,13 @@
 namespace {
 
 // The frame element of a page-info document holding `items` (XML text).
-ComPtr<IXMLDOMNode> Frame(const std::wstring& items)
+ComPtr<IXMLDOMNode> Frame(const std::wstring& items, const std::wstring& frameAttributes = L"")
 {
     auto document = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument);
     EXPECT_TRUE(document);
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    document->loadXML(L"<frame src=\"http://h/dir/page.htm\" reservedPath=\"/x/page.htm\">" + items +
-                          L"</frame>",
+    document->loadXML(L"<frame src=\"http://h/dir/page.htm\" reservedPath=\"/x/page.htm\"" + frameAttributes +
+                          L">" + items + L"</frame>",
                       &loaded);
     EXPECT_EQ(loaded, VARIANT_TRUE) << Narrow(items);
     ComPtr<IXMLDOMElement> root;
@@ -26,169 +26,164 @@ ComPtr<IXMLDOMNode> Frame(const std::wstring& items)
     return ComPtr<IXMLDOMNode>(root.get());
 }
 
-std::wstring ReplaceLinks(const std::wstring& items, const std::wstring& html)
+// Both replacers over one frame, as the frame saver runs them.
+std::wstring Rewrite(const std::wstring& items, const std::wstring& html, const std::wstring& fromPath = L"/x/page.htm",
+                     const std::wstring& frameAttributes = L"")
 {
-    CLinksReplacer replacer(html, L"/x/page.htm");
-    replacer.Process(Frame(items));
-    return replacer.GetText();
+    auto frame = Frame(items, frameAttributes);
+    CLinksReplacer links(html, fromPath);
+    links.Process(frame);
+    CSrcRelSrcToSrcReplacer targets(L"anchors/item[@src != '' and @relsrc != '' ]", links, L"[aA]");
+    targets.Process(frame);
+    targets.SetXPath(L"forms/item[@src != '' and @relsrc != '' ]");
+    targets.SetTagPattern(L"[fF][oO][rR][mM]");
+    targets.Process(frame);
+    return targets.GetText();
 }
 
 struct Row {
     const char* what;
-    const wchar_t* items;
     const wchar_t* html;
     const wchar_t* expected;
 };
 
 constexpr const wchar_t* kImage =
-    L"<images><item src=\"http://h/dir/img/a.gif\" relsrc=\"img/a.gif\" "
-    L"savedPath=\"/x/page_files/a.gif\"/></images>";
+    L"<images><item src=\"http://h/dir/img/a.gif\" relsrc=\"img/a.gif\" savedPath=\"/x/page_files/a.gif\"/>"
+    L"</images>";
 
-TEST(CLinksReplacer, PointsLinksAtLocalCopies)
+TEST(LinkRewriting, ReadsStartTagsAsTheTokenizerDoes)
 {
     const Row rows[] = {
-        {"double, single and no quotes, blanks around the equals sign", kImage,
-         L"<img src=\"img/a.gif\"><IMG SRC='img/a.gif' alt=x><img width=1 src = img/a.gif>",
-         L"<img src=\"./page_files/a.gif\" ><IMG SRC=\"./page_files/a.gif\" alt=x>"
-         L"<img width=1 src = \"./page_files/a.gif\" >"},
-        {"absolute and relative forms in one pass", kImage,
-         L"<img src=\"http://h/dir/img/a.gif\"><img src=\"img/a.gif\"/>",
-         L"<img src=\"./page_files/a.gif\" ><img src=\"./page_files/a.gif\" />"},
-        {"relsrc ../img/a.gif matches the other relative spellings",
-         L"<images><item src=\"http://h/img/a.gif\" relsrc=\"../img/a.gif\" savedPath=\"/x/page_files/a.gif\"/>"
-         L"</images>",
-         L"<img src=\"../img/a.gif\"><img src=\"./img/a.gif\"><img src=\"/img/a.gif\"><img src=\"img/a.gif\">",
-         L"<img src=\"./page_files/a.gif\" ><img src=\"./page_files/a.gif\" ><img src=\"./page_files/a.gif\" >"
-         L"<img src=\"./page_files/a.gif\" >"},
-        {"the same image twice: the second item adds nothing",
-         L"<images><item src=\"http://h/dir/img/a.gif\" savedPath=\"/x/page_files/a.gif\"/>"
-         L"<item src=\"http://h/dir/img/a.gif\" savedPath=\"/x/page_files/a(2).gif\"/></images>",
-         L"<img src=\"http://h/dir/img/a.gif\"><img src=\"http://h/dir/img/a.gif\">",
-         L"<img src=\"./page_files/a.gif\" ><img src=\"./page_files/a.gif\" >"},
-        {"a child frame with only reservedPath",
-         L"<frame src=\"http://h/dir/f.htm\" relsrc=\"f.htm\" reservedPath=\"/x/page_files/f.htm\"/>",
-         L"<FRAMESET><FRAME name=left src=\"f.htm\"><IFRAME SRC=f.htm></IFRAME>",
-         L"<FRAMESET><FRAME name=left src=\"./page_files/f.htm\" ><IFRAME SRC=\"./page_files/f.htm\" ></IFRAME>"},
-        {"every attribute that holds a resource, in any letter case",
-         L"<css><item src=\"s.css\" savedPath=\"/x/page_files/s.css\"/></css>"
-         L"<objects><flashes><item src=\"m.swf\" savedPath=\"/x/page_files/m.swf\"/></flashes></objects>"
-         L"<images><item src=\"b.gif\" savedPath=\"/x/page_files/b.gif\"/></images>",
-         L"<LINK rel=stylesheet HREF=\"s.css\"><object DATA='m.swf'><PARAM name=movie Value=m.swf>"
-         L"<body BackGround=\"b.gif\"><img LOWSRC=b.gif><form action=\"b.gif\">",
-         L"<LINK rel=stylesheet HREF=\"./page_files/s.css\" ><object DATA=\"./page_files/m.swf\" >"
-         L"<PARAM name=movie Value=\"./page_files/m.swf\" ><body BackGround=\"./page_files/b.gif\" >"
-         L"<img LOWSRC=\"./page_files/b.gif\" ><form action=\"./page_files/b.gif\" >"},
-        {"dollar, parentheses, colon and backslash come out literally",
-         L"<images><item src=\"http://h/a.php?x=$1&amp;y=(2):\\z\" "
-         L"savedPath=\"/x/page_files/a$1 (2):\\b.gif\"/></images>",
-         L"<img src='http://h/a.php?x=$1&y=(2):\\z'>",
-         L"<img src=\"./page_files/a$1 (2):\\b.gif\" >"},
-        {"characters that would change the link are encoded",
-         L"<images><item src=\"a.gif\" savedPath=\"/x/page_files/a?#%&quot;.gif\"/></images>",
-         L"<img src=a.gif>", L"<img src=\"./page_files/a%3F%23%25%22.gif\" >"},
-        {"tags next to each other: a match never swallows the following tag", kImage,
-         L"<img alt=\"x>y\" src=\"other.gif\"><img src=\"img/a.gif\"><img src=\"img/a.gif\"><p>img/a.gif</p>",
-         L"<img alt=\"x>y\" src=\"other.gif\"><img src=\"./page_files/a.gif\" ><img src=\"./page_files/a.gif\" >"
-         L"<p>img/a.gif</p>"},
-        {"longer names, other attributes and text keep theirs", kImage,
-         L"<img src=\"img/a.gif.bak\"><img src=\"ximg/a.gif\"><img datasrc=\"img/a.gif\">"
-         L"<img srcset=\"img/a.gif\"><img src=\"img/a.gif\"", 
-         L"<img src=\"img/a.gif.bak\"><img src=\"ximg/a.gif\"><img datasrc=\"img/a.gif\">"
-         L"<img srcset=\"img/a.gif\"><img src=\"img/a.gif\""},
-        {"items without a local copy, and empty relative forms, rewrite nothing",
-         L"<images><item src=\"a.gif\"/><item src=\"b.gif\" relsrc=\"\" savedPath=\"/x/page_files/b.gif\"/>"
-         L"</images>",
-         L"<img src=\"a.gif\"><a href=\"\">x</a><a href=\"/\">y</a><img src=b.gif>",
-         L"<img src=\"a.gif\"><a href=\"\">x</a><a href=\"/\">y</a><img src=\"./page_files/b.gif\" >"},
-        {"items of other frames are not selected",
-         L"<frame src=\"http://h/dir/f.htm\"><images><item src=\"c.gif\" savedPath=\"/x/page_files/c.gif\"/>"
-         L"</images></frame>",
-         L"<img src=c.gif>", L"<img src=c.gif>"},
+        {"double, single and no quotes, blanks around the equals sign, any letter case",
+         L"<img src=\"img/a.gif\"><IMG SRC='img/a.gif' alt=x><img width=1 src = img/a.gif /><img src=img/a.gif/>",
+         L"<img src=\"./page_files/a.gif\"><IMG SRC=\"./page_files/a.gif\" alt=x>"
+         L"<img width=1 src = \"./page_files/a.gif\" /><img src=img/a.gif/>"},
+        {"every spelling of the address, and only the address",
+         L"<img src=\"http://h/dir/img/a.gif\"><img src=\"../dir/img/./a.gif\"><img src=\" /dir/img/a.gif \">"
+         L"<img src=\"img/a.gif.bak\"><img src=\"ximg/a.gif\"><img src=\"../../../img/a.gif\">",
+         L"<img src=\"./page_files/a.gif\"><img src=\"./page_files/a.gif\"><img src=\"./page_files/a.gif\">"
+         L"<img src=\"img/a.gif.bak\"><img src=\"ximg/a.gif\"><img src=\"../../../img/a.gif\">"},
+        {"comments, declarations, script and style text and text hold no tags",
+         L"<!DOCTYPE x><!-- <img src=\"img/a.gif\"> --><!--><img src=img/a.gif><?x <img src=img/a.gif>?>"
+         L"<script>w('<img src=\"img/a.gif\">')</script><style>/*<img src=img/a.gif>*/</style>"
+         L"<textarea><img src=img/a.gif></textarea><title><img src=img/a.gif></TITLE><p>img/a.gif</p>",
+         L"<!DOCTYPE x><!-- <img src=\"img/a.gif\"> --><!--><img src=\"./page_files/a.gif\"><?x <img src=img/a.gif>?>"
+         L"<script>w('<img src=\"img/a.gif\">')</script><style>/*<img src=img/a.gif>*/</style>"
+         L"<textarea><img src=img/a.gif></textarea><title><img src=img/a.gif></TITLE><p>img/a.gif</p>"},
+        {"a quoted '>' stays in its tag; end tags and stray '<' are passed over",
+         L"<img alt=\"x>y\" src=img/a.gif>a < b <3 </p title='>'><img src=img/a.gif>",
+         L"<img alt=\"x>y\" src=\"./page_files/a.gif\">a < b <3 </p title='>'><img src=\"./page_files/a.gif\">"},
+        {"other attributes, a missing value, a repeated attribute, an unfinished tag",
+         L"<img datasrc=img/a.gif srcset=img/a.gif><img src><img src=x.gif src=img/a.gif><img src=\"img/a.gif\"",
+         L"<img datasrc=img/a.gif srcset=img/a.gif><img src><img src=x.gif src=img/a.gif><img src=\"img/a.gif\""},
+        {"character references are decoded before the value is looked up",
+         L"<img src=\"img&#x2F;a&#46;gif\"><img src=\"img/a.gif?\">",
+         L"<img src=\"./page_files/a.gif\"><img src=\"img/a.gif?\">"},
+        {"every resource attribute of the table",
+         L"<link rel=stylesheet HREF=img/a.gif><object DATA='img/a.gif'><param name=movie value=img/a.gif>"
+         L"<body background=img/a.gif><img lowsrc=img/a.gif><embed src=img/a.gif><input value=img/a.gif>",
+         L"<link rel=stylesheet HREF=\"./page_files/a.gif\"><object DATA=\"./page_files/a.gif\">"
+         L"<param name=movie value=\"./page_files/a.gif\"><body background=\"./page_files/a.gif\">"
+         L"<img lowsrc=\"./page_files/a.gif\"><embed src=\"./page_files/a.gif\"><input value=img/a.gif>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(ReplaceLinks(row.items, row.html), row.expected);
+        EXPECT_EQ(Rewrite(kImage, row.html), row.expected);
     }
 }
 
-TEST(CLinksReplacer, LinksFromAFrameFileInsideTheCompanionFolder)
+TEST(LinkRewriting, WritesEachKindOfLinkForTheSavedFile)
 {
-    CLinksReplacer replacer(L"<img src=\"a.gif\">", L"/x/page_files/f.htm");
-    replacer.Process(Frame(L"<images><item src=\"a.gif\" savedPath=\"/x/page_files/a.gif\"/></images>"));
-    EXPECT_EQ(replacer.GetText(), L"<img src=\"./a.gif\" >");
+    const std::wstring items =
+        std::wstring(kImage) +
+        L"<css><item src=\"http://h/dir/a&amp;b.css?x=1&amp;y=2\" savedPath=\"/x/page_files/a&amp;b.css\"/></css>"
+        L"<frame src=\"http://h/dir/f.htm\" relsrc=\"f.htm\" reservedPath=\"/x/page_files/f.htm\"/>"
+        L"<anchors><item src=\"http://h/dir/p2.htm\" relsrc=\"p2.htm\"/>"
+        L"<item src=\"http://h/dir/a&quot;b.htm\" relsrc=\"a&quot;b.htm\"/>"
+        L"<item src=\"http://h/dir/page.htm#s2\" relsrc=\"#s2\"/></anchors>"
+        L"<forms><item src=\"http://h/dir/go.cgi\" relsrc=\"go.cgi\"/></forms>";
+    const Row rows[] = {
+        {"the same document: '#fragment'",
+         L"<a href=\"#s2\">1</a><a href=\"page.htm#s2\">2</a><A HREF='http://h/dir/page.htm#s2'>3</A>",
+         L"<a href=\"#s2\">1</a><a href=\"#s2\">2</a><A HREF=\"#s2\">3</A>"},
+        {"anchors and forms written relatively get their full address, fragment kept",
+         L"<a href=p2.htm>1</a><a class=x href=\"p2.htm#top\">2</a><form method=post action=go.cgi>"
+         L"<a href=\"http://h/dir/p2.htm\">3</a><a href=\"elsewhere.htm\">4</a><link rel=next href=p2.htm>",
+         L"<a href=\"http://h/dir/p2.htm\">1</a><a class=x href=\"http://h/dir/p2.htm#top\">2</a>"
+         L"<form method=post action=\"http://h/dir/go.cgi\"><a href=\"http://h/dir/p2.htm\">3</a>"
+         L"<a href=\"elsewhere.htm\">4</a><link rel=next href=p2.htm>"},
+        {"a page element only gets the addresses of its own kind",
+         L"<form action=p2.htm><a href=go.cgi>",
+         L"<form action=p2.htm><a href=go.cgi>"},
+        {"a link to a saved copy leads to it; a child frame to its file",
+         L"<a href=\"img/a.gif#x\">i</a><frame src=f.htm><iframe SRC=\"f.htm\"></iframe>",
+         L"<a href=\"./page_files/a.gif#x\">i</a><frame src=\"./page_files/f.htm\"><iframe SRC=\"./page_files/f.htm\"></iframe>"},
+        {"an '&' query written as '&amp;' meets its item; written values are escaped",
+         L"<link rel=stylesheet href=\"a&amp;b.css?x=1&amp;y=2\"><a href='a\"b.htm'>",
+         L"<link rel=stylesheet href=\"./page_files/a&amp;b.css\"><a href=\"http://h/dir/a&quot;b.htm\">"},
+        {"the encoding declared is the saved file's; other metas stay",
+         L"<meta charset=\"iso-8859-1\"><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=Shift_JIS\">"
+         L"<meta http-equiv=refresh content=\"5; charset=x\"><meta charset=UTF-8>",
+         L"<meta charset=\"utf-8\"><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">"
+         L"<meta http-equiv=refresh content=\"5; charset=x\"><meta charset=UTF-8>"},
+        {"the base address goes, its target stays",
+         L"<head><base href=\"http://h/dir/\" target=_top><BASE HREF=x>",
+         L"<head><base target=_top><BASE>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Rewrite(items, row.html), row.expected);
+    }
+}
 
+TEST(LinkRewriting, ResolvesAgainstTheDocumentsBase)
+{
+    // The page at /dir/page.htm names its base /assets/; its image there is
+    // the saved one, and its anchors lead where the base says.
+    const std::wstring items =
+        L"<images><item src=\"http://h/assets/img/a.gif\" relsrc=\"img/a.gif\" savedPath=\"/x/page_files/a.gif\"/>"
+        L"</images><anchors><item src=\"http://h/assets/p.htm\" relsrc=\"p.htm\"/>"
+        L"<item src=\"http://h/assets/#s\" relsrc=\"#s\"/></anchors>";
+    EXPECT_EQ(Rewrite(items, L"<base href=\"/assets/\"><img src=\"img/a.gif\"><a href=\"p.htm\"><a href=\"#s\">",
+                      L"/x/page.htm", L" base=\"http://h/assets/\""),
+              L"<base><img src=\"./page_files/a.gif\"><a href=\"http://h/assets/p.htm\"><a href=\"http://h/assets/#s\">");
+}
+
+TEST(LinkRewriting, LinksFromAFrameFileInsideTheCompanionFolder)
+{
+    EXPECT_EQ(Rewrite(kImage, L"<img src=\"img/a.gif\">", L"/x/page_files/f.htm"), L"<img src=\"./a.gif\">");
     // A relative target path has no common root with the page: the link is
-    // the target as it stands.
-    CLinksReplacer plain(L"<img src=\"a.gif\">", L"/x/page.htm");
-    plain.Process(Frame(L"<images><item src=\"a.gif\" savedPath=\"files/a.gif\"/></images>"));
-    EXPECT_EQ(plain.GetText(), L"<img src=\"files/a.gif\" >");
+    // the target as it stands, with what would change it encoded.
+    EXPECT_EQ(Rewrite(L"<images><item src=\"http://h/dir/a.gif\" savedPath=\"files/a?#%&quot;.gif\"/></images>",
+                      L"<img src=a.gif>"),
+              L"<img src=\"files/a%3F%23%25%22.gif\">");
 }
 
-std::wstring ReplaceAnchorsAndForms(const std::wstring& items, const std::wstring& html)
+TEST(LinkRewriting, HooksReplaceAKindsHandlingAndSeeRawText)
 {
-    auto frame = Frame(items);
-    CSrcRelSrcToSrcReplacer replacer(L"anchors/item[@src != '' and @relsrc != '' ]", html, L"[aA]");
-    replacer.Process(frame);
-    replacer.SetXPath(L"forms/item[@src != '' and @relsrc != '' ]");
-    replacer.SetTagPattern(L"[fF][oO][rR][mM]");
-    replacer.Process(frame);
-    return replacer.GetText();
+    auto frame = Frame(kImage);
+    CLinksReplacer links(L"<img src=img/a.gif><a href=x><style>p{}</style><script>s</script>", L"/x/page.htm");
+    links.Process(frame);
+    links.Pass().SetHook(LinkKind::kAnchor, [](const LinkAttribute& attribute, const CLinkTargets&) {
+        return LinkEdit::Replace(L"[" + attribute.value + L"]");
+    });
+    links.Pass().SetTextHook([](std::wstring_view element, std::wstring_view text, const CLinkTargets& targets)
+                                 -> std::optional<std::wstring> {
+        if (element != L"style") return std::nullopt;
+        return std::wstring(text) + L"/*" + targets.LocalLink(targets.Resolve(L"img/a.gif")).value_or(L"") + L"*/";
+    });
+    EXPECT_EQ(links.GetText(),
+              L"<img src=\"./page_files/a.gif\"><a href=\"[x]\"><style>p{}/*./page_files/a.gif*/</style><script>s</script>");
 }
 
-TEST(CSrcRelSrcToSrcReplacer, MakesRelativeAnchorAndFormLinksAbsolute)
+TEST(LinkRewriting, RaisesTheLibrarysErrorForABadElementPattern)
 {
-    const Row rows[] = {
-        {"anchor and form, every quoting style and letter case",
-         L"<anchors><item src=\"http://h/dir/p2.htm\" relsrc=\"p2.htm\"/></anchors>"
-         L"<forms><item src=\"http://h/dir/go.cgi\" relsrc=\"go.cgi\"/></forms>",
-         L"<a href=\"p2.htm\">1</a><A class=x HREF='p2.htm'>2</A><a href = p2.htm>3</a>"
-         L"<FORM method=post ACTION=go.cgi><Form action=\"go.cgi\">",
-         L"<a href=\"http://h/dir/p2.htm\" >1</a><A class=x HREF=\"http://h/dir/p2.htm\" >2</A>"
-         L"<a href = \"http://h/dir/p2.htm\" >3</a><FORM method=post ACTION=\"http://h/dir/go.cgi\" >"
-         L"<Form action=\"http://h/dir/go.cgi\" >"},
-        {"only the element kind of each run",
-         L"<anchors><item src=\"http://h/dir/p2.htm\" relsrc=\"p2.htm\"/></anchors>",
-         L"<abbr href=p2.htm><area href=p2.htm><form action=p2.htm><link href=p2.htm>",
-         L"<abbr href=p2.htm><area href=p2.htm><form action=p2.htm><link href=p2.htm>"},
-        {"an anchor the page wrote absolutely is not selected",
-         L"<anchors><item src=\"http://h/dir/p2.htm\" relsrc=\"\"/></anchors>",
-         L"<a href=\"p2.htm\">", L"<a href=\"p2.htm\">"},
-        {"two anchors with one address and different relative forms both rewrite",
-         L"<anchors><item src=\"http://h/dir/p2.htm\" relsrc=\"p2.htm\"/>"
-         L"<item src=\"http://h/dir/p2.htm\" relsrc=\"../dir/p2.htm\" relrootsrc=\"dir/p2.htm\"/></anchors>",
-         L"<a href=\"p2.htm\"><a href=\"../dir/p2.htm\">",
-         L"<a href=\"http://h/dir/p2.htm\" ><a href=\"http://h/dir/p2.htm\" >"},
-        {"the form run sees addresses the anchor run used",
-         L"<anchors><item src=\"http://h/dir/x.htm\" relsrc=\"x.htm\"/></anchors>"
-         L"<forms><item src=\"http://h/dir/x.htm\" relsrc=\"x.htm\"/></forms>",
-         L"<a href=x.htm><form action=x.htm>",
-         L"<a href=\"http://h/dir/x.htm\" ><form action=\"http://h/dir/x.htm\" >"},
-        {"dollar, parentheses, question mark, colon and backslash come out literally",
-         L"<anchors><item src=\"http://h/a.php?x=$1&amp;y=(2):\\z\" relsrc=\"a.php?x=$1&amp;y=(2):\\z\"/>"
-         L"</anchors>",
-         L"<a href=\"a.php?x=$1&y=(2):\\z\">",
-         L"<a href=\"http://h/a.php?x=$1&y=(2):\\z\" >"},
-        {"tags next to each other",
-         L"<anchors><item src=\"http://h/dir/p2.htm\" relsrc=\"p2.htm\"/></anchors>",
-         L"<a href=\"other.htm\"><a href=\"p2.htm\"><img src=\"p2.htm\"><a title='a>b' href=p2.htm>",
-         L"<a href=\"other.htm\"><a href=\"http://h/dir/p2.htm\" ><img src=\"p2.htm\">"
-         L"<a title='a>b' href=\"http://h/dir/p2.htm\" >"},
-        {"a quote in the address cannot end the attribute",
-         L"<anchors><item src=\"http://h/a&quot;b.htm\" relsrc=\"a&quot;b.htm\"/></anchors>",
-         L"<a href='a\"b.htm'>", L"<a href=\"http://h/a%22b.htm\" >"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        EXPECT_EQ(ReplaceAnchorsAndForms(row.items, row.html), row.expected);
-    }
-}
-
-TEST(CSrcRelSrcToSrcReplacer, RaisesTheLibrarysErrorForABadPattern)
-{
-    CSrcRelSrcToSrcReplacer replacer(L"anchors/item", L"<a href=x>", L"[aA]))");
-    EXPECT_THROW(replacer.Process(Frame(L"<anchors><item src=\"http://h/x\" relsrc=\"x\"/></anchors>")),
-                 boost::regex_error);
-    EXPECT_EQ(replacer.GetText(), L"<a href=x>");
+    auto frame = Frame(L"<anchors><item src=\"http://h/x\" relsrc=\"x\"/></anchors>");
+    CLinksReplacer links(L"<a href=x>", L"/x/page.htm");
+    links.Process(frame);
+    CSrcRelSrcToSrcReplacer targets(L"anchors/item", links, L"[aA]))");
+    EXPECT_THROW(targets.Process(frame), boost::regex_error);
+    EXPECT_EQ(targets.GetText(), L"<a href=x>");
 }
 
 } // namespace

@@ -17,7 +17,7 @@ TEST(ResolveAddress, ResolvesAndRepairsPageAddresses)
         {"http://a/b/c/d;p?q", L"./g", "http://a/b/c/g"},
         {"http://a/b/c/d;p?q", L"g/", "http://a/b/c/g/"},
         {"http://a/b/c/d;p?q", L"/g", "http://a/g"},
-        {"http://a/b/c/d;p?q", L"//g", "http://g"},
+        {"http://a/b/c/d;p?q", L"//g", "http://g/"},
         {"http://a/b/c/d;p?q", L"?y", "http://a/b/c/d;p?y"},
         {"http://a/b/c/d;p?q", L"#s", "http://a/b/c/d;p?q#s"},
         {"http://a/b/c/d;p?q", L"../../g", "http://a/g"},
@@ -36,6 +36,10 @@ TEST(ResolveAddress, ResolvesAndRepairsPageAddresses)
         {"http://example.com/d/", L"ok%20.png", "http://example.com/d/ok%20.png"},
         {"http://example.com/d/", L"a\tb\r\nc.png", "http://example.com/d/abc.png"},
         {"http://example.com/d/", L"x.png?a=\"1\"&b=<2>", "http://example.com/d/x.png?a=%221%22&b=%3C2%3E"},
+        // Escapes that delimit stay: the page asks for the names it wrote.
+        {"http://example.com/d/", L"..%2F..%2Fsecret%2Fx.gif", "http://example.com/d/..%2F..%2Fsecret%2Fx.gif"},
+        {"http://example.com/d/", L"a%23b.png", "http://example.com/d/a%23b.png"},
+        {"http://example.com/d/", L"q/..%3F/c.png", "http://example.com/d/q/..%3F/c.png"},
         // Nothing to resolve, or nothing to resolve against.
         {"http://example.com/", L"", ""},
         {"http://example.com/", L"   ", ""},

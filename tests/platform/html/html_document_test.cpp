@@ -1,6 +1,7 @@
 #include "platform/html/html_document.h"
 
 #include "platform/com/com_error.h"
+#include "platform/html/dom_node_interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,44 @@ TEST(HtmlDocument, HonoursTheFirstBaseHref)
     EXPECT_EQ(Render(document->Subresources()),
               "frame http://cdn.example/assets/left.html\n"
               "frame http://cdn.example/right.html\n");
+}
+
+TEST(HtmlDocument, KeepsItsDocumentType)
+{
+    struct Row {
+        const wchar_t* page;
+        const wchar_t* expected; // "name|public|system", nullptr for none
+    };
+    const Row rows[] = {
+        {L"<!DOCTYPE html><p>x", L"html||"},
+        {L"<!doctype HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" 'http://www.w3.org/TR/html4/strict.dtd'>",
+         L"html|-//W3C//DTD HTML 4.01//EN|http://www.w3.org/TR/html4/strict.dtd"},
+        {L"<!DOCTYPE html SYSTEM \"about:legacy-compat\">", L"html||about:legacy-compat"},
+        // A declaration after content is ignored by the parser, as by browsers.
+        {L"<p>x</p><!DOCTYPE html>", nullptr},
+        {L"<html><p>x", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.page)));
+        auto document = HtmlDocument::Parse(row.page, "http://example.com/");
+        ComPtr<IHTMLDOMNode> node;
+        const HRESULT result = document->get_doctype(node.put());
+        if (!row.expected) {
+            EXPECT_EQ(result, S_FALSE);
+            EXPECT_FALSE(node);
+            continue;
+        }
+        ASSERT_EQ(result, S_OK);
+        auto doctype = QueryInterfaceAs<IDOMDocumentType>(node);
+        ASSERT_TRUE(doctype);
+        std::wstring name, publicId, systemId, nodeName;
+        doctype->get_name(&name);
+        doctype->get_publicId(&publicId);
+        doctype->get_systemId(&systemId);
+        node->get_nodeName(&nodeName);
+        EXPECT_EQ(name + L"|" + publicId + L"|" + systemId, row.expected);
+        EXPECT_EQ(nodeName, name);
+    }
 }
 
 TEST(HtmlDocument, RefusesForeignHandles)

@@ -439,8 +439,9 @@ TEST_F(LoaderTest, TextsPastTheBoundAreNotReadAndProgressIsReported)
     server_.Serve("/bound/large.css", "p { color: blue }" + std::string(2000, ' '), "text/css");
     server_.Serve("/bound/large.html", "<html><body><img src=never.gif>" + std::string(2000, ' '));
     std::vector<net::TransferProgress> reports;
-    ComPtr<HtmlDocument> document = html::LoadPage(server_.Url("/bound/page.html"),
-                                                   [&](const net::TransferProgress& p) { reports.push_back(p); });
+    html::LoadOptions options;
+    options.progress = [&](const net::TransferProgress& p) { reports.push_back(p); };
+    ComPtr<HtmlDocument> document = html::LoadPage(server_.Url("/bound/page.html"), options);
 
     auto sheets = Sheets(QueryInterfaceAs<IHTMLDocument2>(document).get());
     ASSERT_EQ(sheets.size(), 2u);

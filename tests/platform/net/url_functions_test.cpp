@@ -126,8 +126,21 @@ TEST(InternetCanonicalizeUrl, DecodesEscapesAndRemovesDotSegments)
         {"http://h", "http://h/", both},
         {"http://h/../../x", "http://h/x", both},
         {"file:///home/u/a%20b/../c%20d.htm", "file:///home/u/c d.htm", both},
-        {"http://h/caf%C3%A9.gif?q=%3F#f", "http://h/caf\xc3\xa9.gif?q=?#f", both},
-        {"http://h/100%25", "http://h/100%", both},
+        {"http://h/caf%C3%A9.gif?q=%3F#f", "http://h/caf\xc3\xa9.gif?q=%3F#f", both},
+        // Escapes whose decoding would change the address stay: reserved
+        // characters, "%" and "\" (which browsers read as "/").
+        {"http://h/100%25", "http://h/100%25", both},
+        {"http://h/a%23b.png", "http://h/a%23b.png", both},
+        {"http://h/d/..%2F..%2Fx%2Fy.gif", "http://h/d/..%2F..%2Fx%2Fy.gif", both},
+        {"http://h/q/..%3F/c.png", "http://h/q/..%3F/c.png", both},
+        {"http://h/a.php?x=1%26y%3D2&z=%2B", "http://h/a.php?x=1%26y%3D2&z=%2B", both},
+        {"http://h/a%5Cb%40c%3Ad", "http://h/a%5Cb%40c%3Ad", both},
+        {"http://h/a%20b%22c%7Bd%7C.gif", "http://h/a b\"c{d|.gif", both},
+        // Without flags: the form a request is sent in. Escapes agree in
+        // every component, so that spellings of one address meet.
+        {"http://h/a b/caf\xc3\xa9.gif?q=a b#f g", "http://h/a%20b/caf%C3%A9.gif?q=a%20b#f%20g", 0},
+        {"http://h/a%7e?q=%7e%2f", "http://h/a~?q=~%2F", 0},
+        {"http://h/a\tb\n.gif", "http://h/ab.gif", 0},
         // Escapes of controls, and escapes that are not UTF-8, stay encoded.
         {"http://h/a%00b%0A", "http://h/a%00b%0A", both},
         {"http://h/caf%E9.gif", "http://h/caf%E9.gif", both},

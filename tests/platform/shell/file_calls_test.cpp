@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
+#include <sys/resource.h>
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
 
@@ -95,3 +98,109 @@ TEST(FileCallsTest, CreateDirectory)
 }
 
 } // namespace
+
+namespace {
+
+std::size_t EntriesIn(const std::filesystem::path& folder)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+bool Write(shell::FileReplacement& replacement, const std::string& bytes)
+{
+    return shell::WriteFile(replacement.File(), bytes.data(), bytes.size());
+}
+
+} // namespace
+
+TEST(FileCallsTest, ReplacementTakesThePlaceOnlyWhenCommitted)
+{
+    TempDir dir;
+    const std::string target = dir / "archive.mht";
+    WriteFileBytes(target, "earlier");
+    {
+        shell::FileReplacement abandoned(target);
+        ASSERT_TRUE(abandoned.File().IsValid());
+        EXPECT_EQ(std::filesystem::path(abandoned.TemporaryPath()).parent_path(), dir.Path());
+        EXPECT_TRUE(Write(abandoned, "half"));
+    }
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);  // the temporary file went with it
+
+    shell::FileReplacement refused(target);
+    EXPECT_TRUE(Write(refused, "new"));
+    EXPECT_FALSE(refused.Commit(/*overwrite=*/false));
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+
+    shell::FileReplacement replacing(target);
+    EXPECT_TRUE(Write(replacing, "new"));
+    EXPECT_TRUE(replacing.Commit());
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(FileCallsTest, ReplacementReplacesALinkItselfNotItsTarget)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "elsewhere", "not to be touched");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "link.mht");
+    shell::FileReplacement replacement(dir / "link.mht");
+    EXPECT_TRUE(Write(replacement, "archive"));
+    EXPECT_TRUE(replacement.Commit());
+    EXPECT_EQ(ReadFileBytes(dir / "elsewhere"), "not to be touched");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.mht"));
+    EXPECT_EQ(ReadFileBytes(dir / "link.mht"), "archive");
+
+    shell::FileReplacement nowhere(dir / "missing/folder/x.mht");
+    EXPECT_FALSE(nowhere.File().IsValid());
+    EXPECT_FALSE(nowhere.Commit());
+}
+
+TEST(FileCallsTest, ReplacementLeavesFoldersDevicesAndFifosAlone)
+{
+    // Renaming over them would put a plain file in their place (as root, even
+    // over /dev/full).
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const std::string& target : {dir / "folder", dir / "fifo", std::string("/dev/null")}) {
+        SCOPED_TRACE(target);
+        shell::FileReplacement replacement(target);
+        EXPECT_FALSE(replacement.File().IsValid());
+        EXPECT_FALSE(replacement.Write("x", 1));
+        EXPECT_FALSE(replacement.Commit());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+TEST(FileCallsTest, ReplacementWithAFailedWriteIsNeverPutInPlace)
+{
+    TempDir dir;
+    const std::string target = dir / "page.htm";
+    WriteFileBytes(target, "earlier");
+    // A file-size limit makes the second write fail, as a full disk would.
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    shell::FileReplacement replacement(target);
+    const bool first = replacement.Write(std::string(60, 'a').data(), 60);
+    const bool second = replacement.Write(std::string(60, 'b').data(), 60);
+    const bool committed = replacement.Commit();
+    const int cause = errno;
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(cause, EFBIG);
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}

@@ -1,0 +1,22 @@
+// The module's settings: values under one per-user key of the registry.
+#pragma once
+
+#include <string>
+
+// The key below HKEY_CURRENT_USER that holds every setting of the module.
+extern const char kSettingsKey[];
+
+// The text value `name` of the settings key (REG_SZ); "" when it is
+// missing, of another type, or the key cannot be read.
+std::string ReadSettingText(const std::string& name);
+
+// The credentials the web archive gives to the page's own server when it
+// asks for them: a user name (as "domain\user" where the server wants a
+// domain) and a password. Empty by default; never shown or logged.
+constexpr char kArchiveUserNameSetting[] = "ArchiveUserName";
+constexpr char kArchivePasswordSetting[] = "ArchivePassword";
+
+// The save dialog's check boxes, remembered from one save to the next:
+// REG_BINARY, one byte, 1 when checked.
+constexpr char kAddDateStampSetting[] = "AddDateStamp";
+constexpr char kAddTimeStampSetting[] = "AddTimeStamp";

@@ -1,0 +1,361 @@
+#include "saving/link_rewrite_pass.h"
+
+#include "platform/com/text.h"
+#include "platform/html/serializer.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::size_t npos = std::wstring_view::npos;
+
+bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool EqualsIgnoringCase(std::wstring_view text, std::wstring_view lower)
+{
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (LowerAscii(text[i]) != lower[i]) return false;
+    return true;
+}
+
+std::wstring_view Trimmed(std::wstring_view text)
+{
+    while (!text.empty() && IsAsciiWhitespace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsAsciiWhitespace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Elements whose content the tokenizer reads as text up to their end tag
+// (raw text and escapable raw text, WHATWG HTML section 13.1.2).
+bool HoldsText(std::wstring_view element)
+{
+    static constexpr std::array<std::wstring_view, 9> names = {
+        L"style", L"script", L"xmp", L"iframe", L"noembed", L"noframes", L"plaintext", L"textarea", L"title"};
+    for (std::wstring_view name : names)
+        if (element == name) return true;
+    return false;
+}
+
+// Where a comment, a doctype or another markup declaration that starts at
+// `lt` ends (just after it), or the end of the text.
+std::size_t SkipDeclaration(std::wstring_view html, std::size_t lt)
+{
+    if (html.substr(lt, 4) == L"<!--") {
+        const std::size_t body = lt + 4;
+        // "<!-->" and "<!--->" are whole comments.
+        if (html.substr(body, 1) == L">") return body + 1;
+        if (html.substr(body, 2) == L"->") return body + 2;
+        const std::size_t end = html.find(L"-->", body);
+        const std::size_t bang = html.find(L"--!>", body);
+        if (bang < end) return bang + 4;
+        return end == npos ? html.size() : end + 3;
+    }
+    const std::size_t end = html.find(L'>', lt + 2);
+    return end == npos ? html.size() : end + 1;
+}
+
+// Where the end tag of `element` that closes its text, starting the search
+// at `from`, begins; the end of the text when there is none.
+std::size_t FindEndTag(std::wstring_view html, std::size_t from, std::wstring_view element)
+{
+    if (element == L"plaintext") return html.size();
+    for (std::size_t at = html.find(L"</", from); at != npos; at = html.find(L"</", at + 2)) {
+        const std::size_t after = at + 2 + element.size();
+        if (after > html.size() || !EqualsIgnoringCase(html.substr(at + 2, element.size()), element)) continue;
+        if (after == html.size() || IsAsciiWhitespace(html[after]) || html[after] == L'/' || html[after] == L'>')
+            return at;
+    }
+    return html.size();
+}
+
+// The text from `fragment` on: "#part" of "page.htm#part", "" without one.
+std::wstring_view FragmentOf(std::wstring_view value)
+{
+    const std::size_t hash = value.find(L'#');
+    return hash == npos ? std::wstring_view() : value.substr(hash);
+}
+
+// True when `value` begins with a scheme ("http:", "mailto:"): written
+// absolutely, it needs no full address.
+bool HasScheme(std::wstring_view value)
+{
+    value = Trimmed(value);
+    if (value.empty() || !IsAsciiAlpha(value[0])) return false;
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        const wchar_t c = value[i];
+        if (c == L':') return true;
+        if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != L'+' && c != L'-' && c != L'.') return false;
+    }
+    return false;
+}
+
+// `content` of a <meta http-equiv="Content-Type"> with the encoding it
+// names replaced by "utf-8" (WHATWG HTML, the algorithm for extracting a
+// character encoding from a meta element); nullopt when it names none or
+// names UTF-8 already.
+std::optional<std::wstring> ContentSayingUtf8(const std::wstring& content)
+{
+    for (std::size_t at = 0;;) {
+        std::size_t found = npos;
+        for (std::size_t i = at; i + 7 <= content.size(); ++i) {
+            if (EqualsIgnoringCase(std::wstring_view(content).substr(i, 7), L"charset")) {
+                found = i;
+                break;
+            }
+        }
+        if (found == npos) return std::nullopt;
+        std::size_t p = found + 7;
+        while (p < content.size() && IsAsciiWhitespace(content[p])) ++p;
+        if (p >= content.size() || content[p] != L'=') {
+            at = p;
+            continue;
+        }
+        ++p;
+        while (p < content.size() && IsAsciiWhitespace(content[p])) ++p;
+        if (p >= content.size()) return std::nullopt;
+        std::size_t begin = p, end = p;
+        if (content[p] == L'"' || content[p] == L'\'') {
+            begin = p + 1;
+            end = content.find(content[p], begin);
+            if (end == npos) return std::nullopt;
+        } else {
+            while (end < content.size() && !IsAsciiWhitespace(content[end]) && content[end] != L';') ++end;
+        }
+        if (EqualsIgnoringCase(std::wstring_view(content).substr(begin, end - begin), L"utf-8"))
+            return std::nullopt;
+        return content.substr(0, begin) + L"utf-8" + content.substr(end);
+    }
+}
+
+// Reads the name and attributes of a start or end tag whose name begins
+// at `i`; returns where the tag ends (just after its ">"), or npos when the
+// text ends inside it (a tag browsers drop).
+std::size_t ReadTag(std::wstring_view html, std::size_t i, std::wstring& name,
+                    std::vector<CStartTag::Attribute>& attributes)
+{
+    const std::size_t n = html.size();
+    auto endsName = [&](wchar_t c) { return IsAsciiWhitespace(c) || c == L'/' || c == L'>'; };
+    name.clear();
+    attributes.clear();
+    while (i < n && !endsName(html[i])) name += LowerAscii(html[i++]);
+    for (;;) {
+        while (i < n && (IsAsciiWhitespace(html[i]) || html[i] == L'/')) ++i;
+        if (i >= n) return npos;
+        if (html[i] == L'>') return i + 1;
+
+        CStartTag::Attribute attribute;
+        attribute.start = i;
+        // The first character belongs to the name even when it is "=".
+        attribute.name += LowerAscii(html[i++]);
+        while (i < n && !endsName(html[i]) && html[i] != L'=') attribute.name += LowerAscii(html[i++]);
+        attribute.end = i;
+        while (i < n && IsAsciiWhitespace(html[i])) ++i;
+        if (i < n && html[i] == L'=') {
+            ++i;
+            while (i < n && IsAsciiWhitespace(html[i])) ++i;
+            if (i >= n) return npos;
+            const wchar_t first = html[i];
+            std::wstring_view raw;
+            if (first == L'"' || first == L'\'') {
+                const std::size_t close = html.find(first, i + 1);
+                if (close == npos) return npos;
+                attribute.valueStart = i;
+                raw = html.substr(i + 1, close - i - 1);
+                i = close + 1;
+            } else if (first != L'>') {
+                attribute.valueStart = i;
+                while (i < n && !IsAsciiWhitespace(html[i]) && html[i] != L'>') ++i;
+                raw = html.substr(attribute.valueStart, i - attribute.valueStart);
+            }
+            // "name=>" has an empty value and no text of it to replace.
+            if (first != L'>') {
+                attribute.hasValue = true;
+                attribute.end = i;
+                attribute.value = CLinkRewritePass::DecodeCharacterReferences(raw);
+            }
+        }
+        for (const auto& earlier : attributes)
+            if (earlier.name == attribute.name) attribute.repeated = true;
+        attributes.push_back(std::move(attribute));
+    }
+}
+
+} // namespace
+
+const std::wstring* CStartTag::Value(std::wstring_view name) const
+{
+    for (const Attribute& attribute : attributes_)
+        if (attribute.name == name) return &attribute.value;
+    return nullptr;
+}
+
+std::wstring CLinkRewritePass::DecodeCharacterReferences(std::wstring_view value)
+{
+    if (value.find(L'&') == npos) return std::wstring(value);
+    struct Named {
+        std::wstring_view name;
+        wchar_t character;
+    };
+    static constexpr Named named[] = {
+        {L"amp", L'&'}, {L"lt", L'<'}, {L"gt", L'>'}, {L"quot", L'"'}, {L"apos", L'\''}, {L"nbsp", L'\u00A0'}};
+    std::wstring out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        if (value[i] != L'&') {
+            out += value[i++];
+            continue;
+        }
+        std::size_t p = i + 1;
+        if (p < value.size() && value[p] == L'#') {
+            const bool hex = p + 1 < value.size() && (value[p + 1] == L'x' || value[p + 1] == L'X');
+            std::size_t digits = p + (hex ? 2 : 1), end = digits;
+            char32_t code = 0;
+            while (end < value.size()) {
+                const wchar_t c = value[end];
+                int digit = IsAsciiDigit(c) ? c - L'0' : -1;
+                if (hex && digit < 0 && LowerAscii(c) >= L'a' && LowerAscii(c) <= L'f') digit = LowerAscii(c) - L'a' + 10;
+                if (digit < 0) break;
+                code = code > 0x10FFFF ? code : code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+                ++end;
+            }
+            if (end == digits) {
+                out += value[i++];
+                continue;
+            }
+            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+            out += static_cast<wchar_t>(code);
+            i = end < value.size() && value[end] == L';' ? end + 1 : end;
+            continue;
+        }
+        bool decoded = false;
+        for (const Named& entry : named) {
+            if (value.substr(p, entry.name.size()) != entry.name) continue;
+            const std::size_t after = p + entry.name.size();
+            if (after < value.size() && value[after] == L';') {
+                out += entry.character;
+                i = after + 1;
+                decoded = true;
+            } else if (entry.name != L"apos" &&
+                       (after == value.size() ||
+                        !(IsAsciiAlpha(value[after]) || IsAsciiDigit(value[after]) || value[after] == L'='))) {
+                // A legacy reference without ";", which attribute values
+                // decode unless a name character or "=" follows.
+                out += entry.character;
+                i = after;
+                decoded = true;
+            }
+            break;
+        }
+        if (!decoded) out += value[i++];
+    }
+    return out;
+}
+
+LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTargets& targets)
+{
+    const std::wstring& value = attribute.value;
+    switch (attribute.kind) {
+    case LinkKind::kBase:
+        return LinkEdit::Remove();
+    case LinkKind::kCharset:
+        return EqualsIgnoringCase(Trimmed(value), L"utf-8") ? LinkEdit::Keep() : LinkEdit::Replace(L"utf-8");
+    case LinkKind::kContentType: {
+        const std::wstring* equiv = attribute.tag.Value(L"http-equiv");
+        if (!equiv || !EqualsIgnoringCase(Trimmed(*equiv), L"content-type")) return LinkEdit::Keep();
+        auto content = ContentSayingUtf8(value);
+        return content ? LinkEdit::Replace(std::move(*content)) : LinkEdit::Keep();
+    }
+    case LinkKind::kResource:
+    case LinkKind::kAnchor:
+    case LinkKind::kForm:
+        break;
+    }
+    const std::wstring address = targets.Resolve(value);
+    if (address.empty()) return LinkEdit::Keep();
+    const std::wstring_view fragment = FragmentOf(value);
+    if (attribute.kind == LinkKind::kAnchor && !fragment.empty() && targets.IsDocument(address))
+        return LinkEdit::Replace(std::wstring(fragment));
+    if (auto link = targets.LocalLink(address)) return LinkEdit::Replace(*link + std::wstring(fragment));
+    if (attribute.kind != LinkKind::kResource && !HasScheme(value) &&
+        targets.IsPageLink(address, attribute.tag.Name()))
+        return LinkEdit::Replace(address + std::wstring(fragment));
+    return LinkEdit::Keep();
+}
+
+std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& targets) const
+{
+    std::wstring out;
+    out.reserve(html.size() + html.size() / 16);
+    std::size_t copied = 0; // html[0, copied) is in `out`
+    auto copyUpTo = [&](std::size_t at) {
+        out.append(html.substr(copied, at - copied));
+        copied = at;
+    };
+
+    CStartTag tag;
+    std::wstring endTagName;
+    std::vector<CStartTag::Attribute> endTagAttributes;
+    for (std::size_t pos = 0; pos < html.size();) {
+        const std::size_t lt = html.find(L'<', pos);
+        if (lt == npos || lt + 1 >= html.size()) break;
+        const wchar_t next = html[lt + 1];
+        if (next == L'!') {
+            pos = SkipDeclaration(html, lt);
+            continue;
+        }
+        if (next == L'?' || (next == L'/' && lt + 2 < html.size() && !IsAsciiAlpha(html[lt + 2]))) {
+            // A bogus comment ("<?...>", "</3>"), or "</>", which is nothing.
+            const std::size_t end = html.find(L'>', lt + 2);
+            pos = end == npos ? html.size() : end + 1;
+            continue;
+        }
+        if (next == L'/') {
+            const std::size_t end = ReadTag(html, lt + 2, endTagName, endTagAttributes);
+            pos = end == npos ? html.size() : end;
+            continue;
+        }
+        if (!IsAsciiAlpha(next)) {
+            pos = lt + 1;
+            continue;
+        }
+        const std::size_t end = ReadTag(html, lt + 1, tag.name_, tag.attributes_);
+        if (end == npos) break;
+        const std::size_t nameEnd = lt + 1 + tag.name_.size();
+        for (const CStartTag::Attribute& attribute : tag.attributes_) {
+            if (attribute.repeated) continue;
+            const LinkCandidate* candidate = FindLinkCandidate(tag.name_, attribute.name);
+            if (!candidate || (!attribute.hasValue && candidate->kind != LinkKind::kBase)) continue;
+            const LinkAttribute seen {tag, attribute.name, attribute.value, candidate->kind};
+            auto hook = hooks_.find(candidate->kind);
+            const LinkEdit edit = hook != hooks_.end() ? hook->second(seen, targets) : Rewrite(seen, targets);
+            if (edit.action == LinkEdit::Action::kRemove) {
+                std::size_t start = attribute.start;
+                while (start > nameEnd && IsAsciiWhitespace(html[start - 1])) --start;
+                copyUpTo(start);
+                copied = attribute.end;
+            } else if (edit.action == LinkEdit::Action::kReplace && edit.value != attribute.value) {
+                copyUpTo(attribute.hasValue ? attribute.valueStart : attribute.end);
+                out += attribute.hasValue ? L"\"" : L"=\"";
+                html::AppendAttributeValue(out, edit.value);
+                out += L'"';
+                copied = attribute.end;
+            }
+        }
+        pos = end;
+        if (!HoldsText(tag.name_)) continue;
+        const std::size_t close = FindEndTag(html, end, tag.name_);
+        if (textHook_) {
+            if (auto text = textHook_(tag.name_, html.substr(end, close - end), targets)) {
+                copyUpTo(end);
+                out += *text;
+                copied = close;
+            }
+        }
+        pos = close;
+    }
+    copyUpTo(html.size());
+    return out;
+}

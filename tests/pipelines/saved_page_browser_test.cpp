@@ -1,0 +1,90 @@
+// Saved pages as a user sees them: each fixture page is saved complete,
+// then the saved file is opened from disk in headless Chromium with the
+// network blocked, and its screenshot must be the live page's, pixel for
+// pixel.
+#include "pipelines/complete_page_pipeline.h"
+
+#include "tests/pipelines/complete_page_test_support.h"
+#include "tests/support/headless_chromium.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pipeline_testing;
+using testing_support::DifferingPixels;
+using testing_support::HeadlessChromium;
+using testing_support::SourceDir;
+using testing_support::TempDir;
+using testing_support::TestServer;
+
+class SavedPageInBrowser : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { browser_ = HeadlessChromium::Start(whyNot_); }
+    static void TearDownTestSuite() { browser_.reset(); }
+
+    void SetUp() override
+    {
+        if (!browser_) GTEST_SKIP() << whyNot_;
+    }
+
+    // Saves the fixture page at `path` and compares the saved page's
+    // screenshot with the live one's.
+    void ExpectSameAsLive(const std::string& path)
+    {
+        SCOPED_TRACE(path);
+        TempDir dir;
+        const std::string page = dir / "saved.htm";
+        std::string live = dir / "live.png", saved = dir / "saved.png", error;
+        {
+            TestServer server;
+            server.ServeFolder("/", (fs::path(SourceDir()) / "tests/fixtures/sites").string());
+            ASSERT_TRUE(browser_->Screenshot(server.Url(path), live, HeadlessChromium::Network::kLoopback, error))
+                << error;
+            ASSERT_EQ(SaveCompletePage(LoadDocument(server.Url(path)), page), SaveOutcome::PageWritten);
+        }
+        // The server is gone and the network blocked: what shows comes
+        // from the disk.
+        ASSERT_TRUE(browser_->Screenshot("file://" + page, saved, HeadlessChromium::Network::kBlocked, error))
+            << error;
+        const long differing = DifferingPixels(live, saved, error, dir / "diff.png");
+        ASSERT_GE(differing, 0) << error;
+        EXPECT_EQ(differing, 0) << "the saved page renders differently; kept for a look: " << KeepForALook(dir);
+    }
+
+private:
+    // Copies the screenshots and the saved page where they outlive the test.
+    static std::string KeepForALook(const TempDir& dir)
+    {
+        const fs::path kept = fs::temp_directory_path() / ("pagestower-browser-" + std::to_string(::getpid()));
+        fs::create_directories(kept);
+        fs::copy(dir.Path(), kept, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        return kept.string();
+    }
+
+    static inline std::unique_ptr<HeadlessChromium> browser_;
+    static inline std::string whyNot_;
+};
+
+TEST_F(SavedPageInBrowser, DocumentationPageWithItsSheetAndText)
+{
+    ExpectSameAsLive("/fidelity/manual.html");
+}
+
+TEST_F(SavedPageInBrowser, PageWithABaseAddress)
+{
+    ExpectSameAsLive("/fidelity/based/page.html");
+}
+
+TEST_F(SavedPageInBrowser, FrameSetWithAnInlineFrame)
+{
+    ExpectSameAsLive("/frames/index.html");
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// Headless Chromium for the tests that judge a saved page as a user sees
+// it: a page opened in a fresh profile, its screenshot taken, and two
+// screenshots compared pixel by pixel (ImageMagick's compare).
+//
+// The browser is "chromium" on PATH, or the program $PAGESTOWER_CHROMIUM
+// names. Every run is bounded in time (60 s).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace testing_support {
+
+class HeadlessChromium {
+public:
+    // Where the page's own requests may go.
+    enum class Network {
+        kLoopback,  // to servers on this machine, as the live page loads
+        kBlocked,   // nowhere, loopback included: a saved page must not need the web
+    };
+
+    // A browser that was seen to take a screenshot; null when there is none
+    // or it cannot start, with the reason in `whyNot`.
+    static std::unique_ptr<HeadlessChromium> Start(std::string& whyNot);
+
+    // Opens `url` (http:, file:, a saved page or archive) in a window of
+    // width x height and writes its screenshot as PNG to `png`; false with
+    // the browser's last words in `error` when no screenshot came.
+    bool Screenshot(const std::string& url, const std::string& png, Network network, std::string& error,
+                    int width = 1024, int height = 768) const;
+
+private:
+    explicit HeadlessChromium(std::string program) : program_(std::move(program)) {}
+    std::string program_;
+};
+
+// How many pixels differ between two images; -1 when they cannot be
+// compared (a file missing or unreadable, other sizes), with the reason in
+// `error`. With `diff`, an image marking the differences is written there.
+long DifferingPixels(const std::string& a, const std::string& b, std::string& error, const std::string& diff = "");
+
+} // namespace testing_support
