@@ -11,11 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -175,19 +173,14 @@ TEST_F(ResourceSaversTest, FailedWriteRecordsNoSavedPath)
           <scripts><item id="js" src="U/big.js"/></scripts>
         </frame></page>)");
 
-    // Files may grow to 1000 bytes only: every longer write fails, as on a full disk.
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     CItemWithSrcSaveProcessor plain(kPlainItems, folder_);
-    plain.Process(root);
     CItemWithSrcSaveProcessorWithMimeDetection detecting(kMimeItems, folder_);
-    detecting.Process(root);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousSignal);
+    {
+        // Files may grow to 1000 bytes only: every longer write fails, as on a full disk.
+        testing_support::ScopedFileSizeLimit small(1000);
+        plain.Process(root);
+        detecting.Process(root);
+    }
 
     EXPECT_EQ(Names(L"savedPath"), (std::map<std::string, std::string>{{"img", "-"}, {"js", "-"}}));
     // No short copy and no empty file stays; each failure says why.

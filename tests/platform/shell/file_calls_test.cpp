@@ -6,8 +6,6 @@
 
 #include <filesystem>
 #include <cerrno>
-#include <sys/resource.h>
-#include <csignal>
 #include <string>
 #include <sys/stat.h>
 
@@ -183,20 +181,17 @@ TEST(FileCallsTest, ReplacementWithAFailedWriteIsNeverPutInPlace)
     TempDir dir;
     const std::string target = dir / "page.htm";
     WriteFileBytes(target, "earlier");
-    // A file-size limit makes the second write fail, as a full disk would.
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    shell::FileReplacement replacement(target);
-    const bool first = replacement.Write(std::string(60, 'a').data(), 60);
-    const bool second = replacement.Write(std::string(60, 'b').data(), 60);
-    const bool committed = replacement.Commit();
-    const int cause = errno;
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousSignal);
+    bool first = false, second = false, committed = false;
+    int cause = 0;
+    {
+        // A file-size limit makes the second write fail, as a full disk would.
+        testing_support::ScopedFileSizeLimit small(100);
+        shell::FileReplacement replacement(target);
+        first = replacement.Write(std::string(60, 'a').data(), 60);
+        second = replacement.Write(std::string(60, 'b').data(), 60);
+        committed = replacement.Commit();
+        cause = errno;
+    }
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
     EXPECT_FALSE(committed);
