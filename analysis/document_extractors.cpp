@@ -10,6 +10,30 @@ namespace ZoXMLInfoExtractors {
 
 namespace {
 
+// Hands each attribute of `attributes` that the page specifies to `use`
+// with its name and value, in the collection's order; attributes that
+// cannot be reached are passed over.
+template <class Use>
+void ForEachSpecifiedAttribute(IHTMLAttributeCollection* attributes, Use use)
+{
+    std::int32_t length = 0;
+    attributes->get_length(&length);
+    for (std::int32_t i = 0; i < length; ++i) {
+        VARIANT index(i);
+        ComPtr<IDispatch> item;
+        attributes->item(&index, item.put());
+        auto attribute = QueryInterfaceAs<IHTMLDOMAttribute>(item);
+        if (!attribute) continue;
+        std::wstring name;
+        VARIANT value;
+        VARIANT_BOOL specified = VARIANT_FALSE;
+        attribute->get_nodeName(&name);
+        attribute->get_nodeValue(&value);
+        attribute->get_specified(&specified);
+        if (specified) use(name, value);
+    }
+}
+
 // An identifier of a doctype in quotes that cannot end it early.
 std::wstring Quoted(const std::wstring& id)
 {
@@ -49,22 +73,11 @@ std::wstring CInnerHTMLExtractor::StartTagOf(IDispatch* element)
     ComPtr<IDispatch> attributes;
     node->get_attributes(attributes.put());
     if (auto collection = QueryInterfaceAs<IHTMLAttributeCollection>(attributes)) {
-        std::int32_t length = 0;
-        collection->get_length(&length);
-        for (std::int32_t i = 0; i < length; ++i) {
-            VARIANT index(i);
-            ComPtr<IDispatch> item;
-            collection->item(&index, item.put());
-            auto attribute = QueryInterfaceAs<IHTMLDOMAttribute>(item);
-            if (!attribute) continue;
-            std::wstring attributeName;
-            VARIANT value;
-            attribute->get_nodeName(&attributeName);
-            attribute->get_nodeValue(&value);
-            tag += L" " + attributeName + L"=\"";
+        ForEachSpecifiedAttribute(collection.get(), [&](const std::wstring& attribute, const VARIANT& value) {
+            tag += L" " + attribute + L"=\"";
             if (value.IsString()) html::AppendAttributeValue(tag, value.bstrVal);
             tag += L"\"";
-        }
+        });
     }
     return tag + L">";
 }
@@ -131,28 +144,14 @@ void CDomExtractor::WalkAt(IXMLDOMElement* target, IHTMLDOMNode* node, int depth
 
 void CDomExtractor::CopyAttributes(IXMLDOMElement* target, IHTMLAttributeCollection* attributes)
 {
-    std::int32_t length = 0;
-    attributes->get_length(&length);
-    for (std::int32_t i = 0; i < length; ++i) {
-        VARIANT index(i);
-        ComPtr<IDispatch> item;
-        attributes->item(&index, item.put());
-        auto attribute = QueryInterfaceAs<IHTMLDOMAttribute>(item);
-        if (!attribute) continue;
-        std::wstring name;
-        VARIANT value;
-        VARIANT_BOOL specified = VARIANT_FALSE;
-        attribute->get_nodeName(&name);
-        attribute->get_nodeValue(&value);
-        attribute->get_specified(&specified);
-        if (!specified) continue;
-        if (SUCCEEDED(target->setAttribute(name, value))) continue;
+    ForEachSpecifiedAttribute(attributes, [&](const std::wstring& name, const VARIANT& value) {
+        if (SUCCEEDED(target->setAttribute(name, value))) return;
         auto failure = NewElement(L"fail_attr", false);
-        if (!failure) continue;
+        if (!failure) return;
         target->appendChild(failure.get(), nullptr);
         failure->setAttribute(L"name", VARIANT(name));
         failure->setAttribute(L"value", value);
-    }
+    });
 }
 
 } // namespace ZoXMLInfoExtractors

@@ -1,5 +1,6 @@
 #include "analysis/resource_extractors.h"
 
+#include "platform/html/document_interfaces.h"
 #include "platform/html/element_interfaces.h"
 #include "platform/html/style_sheet_interfaces.h"
 
@@ -43,6 +44,37 @@ void AddImage(CHTMLProcessor& analyser, IHTMLImgElement* image)
         item->setAttribute(L"mime", VARIANT(text));
 }
 
+// Item `i` of a sheet collection; null when it is no sheet.
+ComPtr<IHTMLStyleSheet> SheetAt(IHTMLStyleSheetsCollection* sheets, std::int32_t i)
+{
+    VARIANT index(i);
+    VARIANT result;
+    if (FAILED(sheets->item(&index, &result))) return nullptr;
+    return QueryInterfaceAs<IHTMLStyleSheet>(result.Object());
+}
+
+std::int32_t Length(IHTMLStyleSheetsCollection* sheets)
+{
+    std::int32_t length = 0;
+    sheets->get_length(&length);
+    return length;
+}
+
+// A sheet's item: its address, what a saved copy of it is written back
+// from (the encoding of its text, the address it came from when a redirect
+// changed it), and its text.
+void AddSheet(CHTMLProcessor& analyser, IHTMLStyleSheet* sheet, const std::wstring& href)
+{
+    auto item = analyser.NewElement(L"item", true);
+    if (!item) return;
+    item->setAttribute(L"src", VARIANT(href));
+    std::wstring text;
+    if (SUCCEEDED(sheet->get_charset(&text)) && !text.empty()) item->setAttribute(L"charset", VARIANT(text));
+    if (SUCCEEDED(sheet->get_responseUrl(&text)) && !text.empty() && text != href)
+        item->setAttribute(L"base", VARIANT(text));
+    if (SUCCEEDED(sheet->get_cssText(&text)) && !text.empty()) item->put_text(text);
+}
+
 } // namespace
 
 void CImagesExtractor::Process(ComPtr<IHTMLDocument2> document)
@@ -60,21 +92,56 @@ void CCSSExtractor::Process(ComPtr<IHTMLDocument2> document)
     CHTMLProcessor::Process(document);
     ComPtr<IHTMLStyleSheetsCollection> sheets;
     if (!document || FAILED(document->get_styleSheets(sheets.put())) || !sheets) return;
-    std::int32_t length = 0;
-    sheets->get_length(&length);
+    const std::int32_t length = Length(sheets.get());
     for (std::int32_t i = 0; i < length; ++i) {
-        VARIANT index(i);
-        VARIANT result;
-        if (FAILED(sheets->item(&index, &result))) continue;
-        auto sheet = QueryInterfaceAs<IHTMLStyleSheet>(result.Object());
+        auto sheet = SheetAt(sheets.get(), i);
         if (!sheet) continue;
-        auto item = NewElement(L"item", true);
-        if (!item) continue;
+        // The address is always written: a style block's is empty.
         std::wstring href;
         sheet->get_href(&href);
-        item->setAttribute(L"src", VARIANT(href));
-        std::wstring css;
-        if (SUCCEEDED(sheet->get_cssText(&css)) && !css.empty()) item->put_text(css);
+        AddSheet(*this, sheet.get(), href);
+    }
+}
+
+void CCSSImportsExtractor::Process(ComPtr<IHTMLDocument2> document)
+{
+    CHTMLProcessor::Process(document);
+    ComPtr<IHTMLStyleSheetsCollection> sheets;
+    if (!document || FAILED(document->get_styleSheets(sheets.put())) || !sheets) return;
+    const std::int32_t length = Length(sheets.get());
+    for (std::int32_t i = 0; i < length; ++i)
+        if (auto sheet = SheetAt(sheets.get(), i)) AddImports(sheet.get(), 1);
+}
+
+void CCSSImportsExtractor::AddImports(IHTMLStyleSheet* sheet, int depth)
+{
+    ComPtr<IHTMLStyleSheetsCollection> imports;
+    if (depth > kMaxDepth || FAILED(sheet->get_imports(imports.put())) || !imports) return;
+    const std::int32_t length = Length(imports.get());
+    for (std::int32_t i = 0; i < length; ++i) {
+        auto imported = SheetAt(imports.get(), i);
+        if (!imported) continue;
+        std::wstring href;
+        if (FAILED(imported->get_href(&href)) || href.empty()) continue;
+        AddSheet(*this, imported.get(), href);
+        AddImports(imported.get(), depth + 1);
+    }
+}
+
+void CResourcesExtractor::Process(ComPtr<IHTMLDocument2> document)
+{
+    CHTMLProcessor::Process(document);
+    auto files = QueryInterfaceAs<IHTMLDocumentFiles>(document);
+    if (!files) return;
+    std::int32_t count = 0;
+    files->get_fileCount(&count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::wstring url, initiator;
+        if (FAILED(files->getFile(i, &url, &initiator)) || url.empty()) continue;
+        auto item = NewElement(L"item", true);
+        if (!item) continue;
+        item->setAttribute(L"src", VARIANT(url));
+        item->setAttribute(L"initiator", VARIANT(initiator));
     }
 }
 

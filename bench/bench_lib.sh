@@ -1,11 +1,27 @@
-# What the save benchmarks share; sourced by them, after they set `work`
-# (a fresh folder) and `server_pid` (empty).
+# What the save benchmarks share; sourced from the project's root folder.
+# It checks for the build's program ($pagestower) and wget, makes a work
+# folder ($work) that goes on exit with any server still running, and
+# gives:
 #
 #   measure RUNS PREPARE COMMAND...   wall time and peak memory of a command
 #   serve FOLDER                      serves FOLDER on a free loopback port;
 #                                     sets url (of index.html), server_pid,
 #                                     server_name
 #   stop                              ends that server
+
+bench_name=$(basename "$0" .sh)
+build=${BUILD_DIR:-build}
+pagestower=$build/host/pagestower
+[ -x "$pagestower" ] || { echo "$bench_name: build first ($pagestower is missing)" >&2; exit 1; }
+command -v wget >/dev/null || { echo "$bench_name: wget is missing" >&2; exit 1; }
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # measure RUNS PREPARE COMMAND...: wall time of RUNS runs of COMMAND (after
 # PREPARE each time, which is not timed) and the largest peak resident

@@ -18,19 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
-build=${BUILD_DIR:-build}
-pagestower=$build/host/pagestower
-[ -x "$pagestower" ] || { echo "index_bench: build first ($pagestower is missing)" >&2; exit 1; }
-command -v wget >/dev/null || { echo "index_bench: wget is missing" >&2; exit 1; }
-
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# measure, serve and stop.
+# The build's program, a work folder removed on exit; measure, serve, stop.
 . bench/bench_lib.sh
 
 # index FOLDER LINKS: the generated index with LINKS anchors.

@@ -38,19 +38,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 large_mb=${2:-500}
-build=${BUILD_DIR:-build}
-pagestower=$build/host/pagestower
-[ -x "$pagestower" ] || { echo "save_bench: build first ($pagestower is missing)" >&2; exit 1; }
-command -v wget >/dev/null || { echo "save_bench: wget is missing" >&2; exit 1; }
-
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# measure, serve and stop.
+# The build's program, a work folder removed on exit; measure, serve, stop.
 . bench/bench_lib.sh
 
 # site FOLDER IMAGE-BYTES: the generated page; images of IMAGE-BYTES (0:

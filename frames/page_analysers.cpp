@@ -6,7 +6,9 @@ CPageAnalysers::CPageAnalysers(std::int32_t frameMask) : frame(frameMask)
 {
     frame.AddExtractor(&images);
     frame.AddExtractor(&css);
+    frame.AddExtractor(&cssImports);
     frame.AddExtractor(&scripts);
+    frame.AddExtractor(&resources);
     frame.AddExtractor(&innerHtml);
     frame.AddExtractor(&dom);
     frame.AddExtractor(&objects);

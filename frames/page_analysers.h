@@ -1,6 +1,7 @@
 // The frame analyser with the members a complete-page save runs over the
-// page: images, style sheets, scripts, the HTML text ("dochtml" of "HTML"),
-// the DOM dump and the embedded objects with their four player analysers.
+// page: images, style sheets and the sheets they import, scripts, the other
+// files the page loads, the HTML text ("dochtml" of "HTML"), the DOM dump
+// and the embedded objects with their four player analysers.
 // One object owns them all; the groups inside only refer to them.
 #pragma once
 
@@ -25,7 +26,9 @@ public:
 
     CImagesExtractor images;
     CCSSExtractor css;
+    CCSSImportsExtractor cssImports;
     CScriptsExtractor scripts;
+    CResourcesExtractor resources;
     CInnerHTMLExtractor innerHtml {L"dochtml", L"HTML"};
     CDomExtractor dom;
     CObjectsExtractor objects;

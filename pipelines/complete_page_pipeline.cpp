@@ -16,6 +16,7 @@
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
+#include "saving/saved_sheet_rewriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,12 @@
 using namespace ZoXMLInfoExtractors;
 
 namespace {
+
+const wchar_t kPlainSaverItems[] =
+    L"(//css/item|//cssimports/item|//scripts/item|//resources/item[@initiator = 'preload'])[@src != '']";
+const wchar_t kTypedSaverItems[] =
+    L"(//images/item|//objects/*/item|//resources/item[not(@initiator = 'preload')])[@src != '']";
+const wchar_t kSavedSheets[] = L"(//css/item|//cssimports/item)[@savedPath != '']";
 
 ComPtr<IXMLDOMDocument2> NewXmlDocument()
 {
@@ -148,14 +155,25 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     // Without a root element there is nothing the savers could walk.
     if (!root) return SaveOutcome::NoPageInfo;
 
-    CItemWithSrcSaveProcessor sheetsAndScripts(L"(//css/item|//scripts/item)[@src != '']", folder);
+    // Sheets, the sheets they import, scripts and what the page preloads
+    // (sheets and scripts mostly: one copy with those) keep their addresses'
+    // names; images, movies and every other file are named by their type.
+    CItemWithSrcSaveProcessor sheetsAndScripts(kPlainSaverItems, folder);
     sheetsAndScripts.Process(root);
-    CItemWithSrcSaveProcessorWithMimeDetection imagesAndMovies(L"(//images/item|//objects/*/item)[@src != '']",
-                                                               folder);
-    imagesAndMovies.Process(root);
-    out.savedFiles = sheetsAndScripts.SavedPaths().SavedCount() + imagesAndMovies.SavedPaths().SavedCount();
+    CItemWithSrcSaveProcessorWithMimeDetection typed(kTypedSaverItems, folder);
+    typed.Process(root);
+    out.savedFiles = sheetsAndScripts.SavedPaths().SavedCount() + typed.SavedPaths().SavedCount();
     AddFailures(out, sheetsAndScripts.SavedPaths().Failures());
-    AddFailures(out, imagesAndMovies.SavedPaths().Failures());
+    AddFailures(out, typed.SavedPaths().Failures());
+    // The saved sheets then lead to the local copies of what they name.
+    CSavedSheetRewriter sheets(kSavedSheets);
+    sheets.Process(root);
+    // A sheet whose links could not be written keeps the bytes served, its
+    // links leading to the web: not saved as it should be.
+    for (const std::wstring& path : sheets.GetFailedPaths()) {
+        out.failures.push_back({Narrow(path), "cannot write its links to the local copies"});
+        if (out.savedFiles > 0) --out.savedFiles;
+    }
 
     ReservationCleanup cleanup;
     CItemFileReserver frames(L"//*/frame[@src != \"\"]", folder);

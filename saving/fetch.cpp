@@ -197,6 +197,69 @@ Sink IntoBuffer(CByteBuffer& buffer)
 
 } // namespace
 
+struct CResourceStream::Reader {
+    shell::FileHandle file;                  // a local file, or
+    std::unique_ptr<Download> download;      // a transfer
+    std::string path;                        // the local file's, for messages
+};
+
+CResourceStream::CResourceStream(const std::string& url) : reader_(std::make_unique<Reader>())
+{
+    tLastError.clear();
+    switch (Classify(url, reader_->path)) {
+    case Source::kLocal:
+        reader_->file = shell::OpenFileForReading(reader_->path);
+        if (!reader_->file.IsValid()) FailWithErrno(("cannot open " + reader_->path).c_str());
+        break;
+    case Source::kNetwork: {
+        auto download = std::make_unique<Download>(url);
+        if (download->Succeeded()) reader_->download = std::move(download);
+        break;
+    }
+    case Source::kNone: break;
+    }
+}
+
+CResourceStream::~CResourceStream() = default;
+
+bool CResourceStream::IsOpen() const { return reader_->file.IsValid() || reader_->download; }
+
+bool CResourceStream::Read(void* out, std::size_t count, std::size_t& read)
+{
+    read = 0;
+    if (reader_->file.IsValid()) {
+        if (net::TransferCancelled()) return Fail(net::kCancelledReason);
+        return shell::ReadFile(reader_->file, out, count, read) ||
+               FailWithErrno(("cannot read " + reader_->path).c_str());
+    }
+    if (!reader_->download) return false;
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(reader_->download->Request(), &available, 0, 0))
+        return Fail(InternetLastErrorText());
+    if (available == 0 || count == 0) return true;
+    DWORD got = 0;
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>({count, available, 0xFFFFFFFFu}));
+    if (!InternetReadFile(reader_->download->Request(), out, wanted, &got)) return Fail(InternetLastErrorText());
+    read = got;
+    return true;
+}
+
+bool StreamToNewFile(CResourceStream& stream, const CByteBuffer& head, const std::string& path)
+{
+    if (head.Empty()) return Fail("the resource is empty");
+    NewFile file(path);
+    if (!file.IsValid()) return FailWithErrno(("cannot create " + path).c_str());
+    const Sink write = file.Writer();
+    if (!write(head.Data(), head.Size())) return false;
+    std::vector<unsigned char> chunk(64 * 1024);
+    for (;;) {
+        std::size_t read = 0;
+        if (!stream.Read(chunk.data(), chunk.size(), read)) return false;
+        if (read == 0) return file.Keep();
+        if (!write(chunk.data(), read)) return false;
+    }
+}
+
 CLocalPageScope::CLocalPageScope(bool pageIsLocalFile) : previous_(tSavingLocalPage)
 {
     tSavingLocalPage = pageIsLocalFile;
@@ -220,14 +283,6 @@ bool FetchToMemory(const std::string& url, CByteBuffer& buffer)
     if (!Fetch(url, UINT64_MAX, 0, IntoBuffer(bytes))) return false;
     buffer = std::move(bytes);
     return true;
-}
-
-bool FetchHead(const std::string& url, CByteBuffer& buffer, std::size_t limit)
-{
-    buffer.Clear();
-    if (Fetch(url, limit, kFileChunk, IntoBuffer(buffer))) return true;
-    buffer.Clear();
-    return false;
 }
 
 bool FetchToFile(const std::string& url, const std::string& path)

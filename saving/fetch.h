@@ -17,6 +17,8 @@
 
 #include "saving/byte_buffer.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 // Says, for the saves made on this thread while it lives, whether the page
@@ -49,12 +51,6 @@ const std::string& LastFetchError();
 // be cracked, has no recognised scheme, or cannot be fetched whole.
 bool FetchToMemory(const std::string& url, CByteBuffer& buffer);
 
-// The first `limit` bytes of the resource (all of it when shorter) in
-// `buffer`, replacing what it held; enough to tell its type. A resource
-// fetched from the network stays in the download cache, so a FetchToFile
-// of the same address that follows does not transfer it again.
-bool FetchHead(const std::string& url, CByteBuffer& buffer, std::size_t limit);
-
 // Copies the resource to `path`. A local file is copied only when nothing
 // exists at `path` yet; a download likewise never replaces an existing file.
 bool FetchToFile(const std::string& url, const std::string& path);
@@ -63,6 +59,37 @@ bool FetchToFile(const std::string& url, const std::string& path);
 // is at `path` (a file, a link) is replaced only once every byte is written,
 // and stays as it was on failure.
 bool FetchReplacing(const std::string& url, const std::string& path);
+
+// A resource read in parts, from the disk or the network under the rules
+// above, so that a saver can look at its start before it names the file
+// and copy the rest without holding it whole. Used by one thread. A failed
+// open or read sets LastFetchError.
+class CResourceStream {
+public:
+    // Opens `url`; IsOpen() says whether it can be read (an address that
+    // cannot be cracked, has no recognised scheme, an HTTP error status or a
+    // missing file cannot).
+    explicit CResourceStream(const std::string& url);
+    ~CResourceStream();
+    CResourceStream(const CResourceStream&) = delete;
+    CResourceStream& operator=(const CResourceStream&) = delete;
+
+    bool IsOpen() const;
+    // Reads up to `count` bytes into `out`; `read` gets the count, 0 at the
+    // end. False when the read fails (a transfer cut short, a read error, a
+    // cancel).
+    bool Read(void* out, std::size_t count, std::size_t& read);
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> reader_;
+};
+
+// Writes `head` (what was read of `stream` so far) and the rest of `stream`
+// into a new file at `path`, in chunks. False, with no file left at `path`,
+// when the file cannot be created, a read or a write fails, or nothing came
+// at all; LastFetchError says why.
+bool StreamToNewFile(CResourceStream& stream, const CByteBuffer& head, const std::string& path);
 
 // Appends the network resource's bytes to `buffer`; on failure `buffer` is
 // as it was.

@@ -7,6 +7,8 @@
 #include "saving/fetch.h"
 #include "saving/file_naming.h"
 
+#include <new>
+
 namespace {
 
 // The extension registered for `mimeType`; empty when there is none or it
@@ -28,6 +30,26 @@ std::string RegisteredExtension(const std::wstring& mimeType)
     return extension;
 }
 
+// How much of a resource its type is detected from: libmagic looks no
+// further into a body, and a body up to this size is detected whole, as
+// the download cache keeps it in memory.
+constexpr std::size_t kDetectionBytes = 1024 * 1024;
+
+// Reads up to kDetectionBytes of the stream into `head`; false on a failed
+// read (LastFetchError says why).
+bool ReadHead(CResourceStream& stream, CByteBuffer& head)
+{
+    if (!head.Resize(kDetectionBytes)) throw std::bad_alloc();
+    std::size_t filled = 0;
+    while (filled < kDetectionBytes) {
+        std::size_t read = 0;
+        if (!stream.Read(head.Data() + filled, kDetectionBytes - filled, read)) return false;
+        if (read == 0) break;
+        filled += read;
+    }
+    return head.Resize(filled);
+}
+
 } // namespace
 
 CItemWithSrcSaveProcessorWithMimeDetection::CItemWithSrcSaveProcessorWithMimeDetection(
@@ -44,8 +66,12 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
 
     if (savedPaths_.Reuse(element.get(), src)) return;
     const std::string url = Narrow(src);
+    // The type is detected from the start of the body; the rest is copied
+    // in chunks, so that a large movie is never held whole.
+    CResourceStream stream(url);
     CByteBuffer head;
-    if (!FetchHead(url, head, kSniffBytes)) return savedPaths_.RecordFailure(src, LastFetchError());
+    if (!stream.IsOpen() || !ReadHead(stream, head)) return savedPaths_.RecordFailure(src, LastFetchError());
+    if (head.Empty()) return savedPaths_.RecordFailure(src, "the resource is empty");
 
     std::wstring mimeType;
     std::string extension;
@@ -54,8 +80,7 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
 
     std::string path;
     if (!MakeSavePath(url, folder_, path, extension)) return savedPaths_.RecordFailure(src, kNoFreeNameReason);
-    // The head came through the download cache, so this copy transfers
-    // nothing again.
-    if (!FetchToFile(url, path)) return savedPaths_.RecordFailure(src, LastFetchError());
+    // A full disk or a transfer cut short leaves no file, never a short copy.
+    if (!StreamToNewFile(stream, head, path)) return savedPaths_.RecordFailure(src, LastFetchError());
     savedPaths_.Record(element.get(), src, path);
 }

@@ -17,6 +17,11 @@ constexpr LinkCandidate kCandidates[] = {
     {L"*", L"background", LinkKind::kResource},
     {L"*", L"data", LinkKind::kResource},
     {L"param", L"value", LinkKind::kResource},
+    {L"img", L"srcset", LinkKind::kSrcset},
+    {L"source", L"srcset", LinkKind::kSrcset},
+    {L"video", L"poster", LinkKind::kResource},
+    {L"image", L"xlink:href", LinkKind::kResource},   // SVG 1.1
+    {L"*", L"style", LinkKind::kStyle},
 };
 
 } // namespace

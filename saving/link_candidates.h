@@ -27,6 +27,12 @@ enum class LinkKind {
     kCharset,
     // <meta http-equiv="Content-Type" content>: its charset says "utf-8".
     kContentType,
+    // A srcset candidate list (WHATWG HTML): each candidate's address is a
+    // resource's, rewritten in place, its descriptors kept.
+    kSrcset,
+    // A style attribute: the declarations' url() references, rewritten as
+    // in a saved style sheet (css_rewriter.h).
+    kStyle,
 };
 
 struct LinkCandidate {

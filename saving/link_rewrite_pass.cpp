@@ -1,8 +1,12 @@
 #include "saving/link_rewrite_pass.h"
 
 #include "platform/com/text.h"
+#include "platform/net/url_functions.h"
 #include "platform/html/serializer.h"
+#include "platform/html/srcset.h"
+#include "saving/css_rewriter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -76,20 +80,6 @@ std::wstring_view FragmentOf(std::wstring_view value)
 {
     const std::size_t hash = value.find(L'#');
     return hash == npos ? std::wstring_view() : value.substr(hash);
-}
-
-// True when `value` begins with a scheme ("http:", "mailto:"): written
-// absolutely, it needs no full address.
-bool HasScheme(std::wstring_view value)
-{
-    value = Trimmed(value);
-    if (value.empty() || !IsAsciiAlpha(value[0])) return false;
-    for (std::size_t i = 1; i < value.size(); ++i) {
-        const wchar_t c = value[i];
-        if (c == L':') return true;
-        if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != L'+' && c != L'-' && c != L'.') return false;
-    }
-    return false;
 }
 
 // `content` of a <meta http-equiv="Content-Type"> with the encoding it
@@ -254,10 +244,62 @@ std::wstring CLinkRewritePass::DecodeCharacterReferences(std::wstring_view value
     return out;
 }
 
+namespace {
+
+// A local link as a srcset candidate's address: a blank or a comma would
+// end it, so they are percent-encoded.
+std::wstring SrcsetLink(const std::wstring& link)
+{
+    std::wstring address;
+    for (wchar_t c : link) {
+        if (IsAsciiWhitespace(c)) address += L"%20";
+        else if (c == L',') address += L"%2C";
+        else address += c;
+    }
+    return address;
+}
+
+// Every candidate of a srcset whose address was saved, pointed at its copy
+// in place; descriptors and the rest stay as they were.
+LinkEdit RewriteSrcset(const std::wstring& value, const CLinkTargets& targets)
+{
+    std::wstring rewritten;
+    std::size_t copied = 0;
+    for (const html::SrcsetCandidate& candidate : html::ParseSrcset(value)) {
+        const std::wstring_view written = std::wstring_view(value).substr(candidate.begin, candidate.end - candidate.begin);
+        auto link = targets.LocalLink(targets.Resolve(written));
+        if (!link) continue;
+        rewritten.append(value, copied, candidate.begin - copied);
+        rewritten += SrcsetLink(*link + std::wstring(FragmentOf(written)));
+        copied = candidate.end;
+    }
+    if (copied == 0) return LinkEdit::Keep();
+    return LinkEdit::Replace(rewritten + value.substr(copied));
+}
+
+} // namespace
+
+std::optional<std::wstring> CLinkRewritePass::RewriteText(std::wstring_view element, std::wstring_view text,
+                                                          const CLinkTargets& targets)
+{
+    if (element != L"style") return std::nullopt;
+    bool changed = false;
+    std::wstring rewritten = RewriteCssText(text, html::CssText::StyleSheet, targets, &changed);
+    if (!changed) return std::nullopt;
+    return rewritten;
+}
+
 LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTargets& targets)
 {
     const std::wstring& value = attribute.value;
     switch (attribute.kind) {
+    case LinkKind::kSrcset:
+        return RewriteSrcset(value, targets);
+    case LinkKind::kStyle: {
+        bool changed = false;
+        std::wstring rewritten = RewriteCssText(value, html::CssText::Declarations, targets, &changed);
+        return changed ? LinkEdit::Replace(std::move(rewritten)) : LinkEdit::Keep();
+    }
     case LinkKind::kBase:
         return LinkEdit::Remove();
     case LinkKind::kCharset:
@@ -276,10 +318,15 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
     const std::wstring address = targets.Resolve(value);
     if (address.empty()) return LinkEdit::Keep();
     const std::wstring_view fragment = FragmentOf(value);
-    if (attribute.kind == LinkKind::kAnchor && !fragment.empty() && targets.IsDocument(address))
-        return LinkEdit::Replace(std::wstring(fragment));
+    // A link into the document itself stays there: an anchor with a
+    // fragment as "#fragment", anything else as the page wrote it.
+    if (targets.IsDocument(address)) {
+        if (attribute.kind == LinkKind::kAnchor && !fragment.empty()) return LinkEdit::Replace(std::wstring(fragment));
+        return LinkEdit::Keep();
+    }
     if (auto link = targets.LocalLink(address)) return LinkEdit::Replace(*link + std::wstring(fragment));
-    if (attribute.kind != LinkKind::kResource && !HasScheme(value) &&
+    // Written absolutely, a link needs no full address.
+    if (attribute.kind != LinkKind::kResource && SchemeOfAddress(value).empty() &&
         targets.IsPageLink(address, attribute.tag.Name()))
         return LinkEdit::Replace(address + std::wstring(fragment));
     return LinkEdit::Keep();
@@ -296,6 +343,7 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
     };
 
     CStartTag tag;
+    std::vector<std::wstring> removed;
     std::wstring endTagName;
     std::vector<CStartTag::Attribute> endTagAttributes;
     for (std::size_t pos = 0; pos < html.size();) {
@@ -324,17 +372,36 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
         const std::size_t end = ReadTag(html, lt + 1, tag.name_, tag.attributes_);
         if (end == npos) break;
         const std::size_t nameEnd = lt + 1 + tag.name_.size();
+        // A removed attribute goes with its repeats, which would otherwise
+        // take its place.
+        removed.clear();
         for (const CStartTag::Attribute& attribute : tag.attributes_) {
-            if (attribute.repeated) continue;
-            const LinkCandidate* candidate = FindLinkCandidate(tag.name_, attribute.name);
-            if (!candidate || (!attribute.hasValue && candidate->kind != LinkKind::kBase)) continue;
-            const LinkAttribute seen {tag, attribute.name, attribute.value, candidate->kind};
-            auto hook = hooks_.find(candidate->kind);
-            const LinkEdit edit = hook != hooks_.end() ? hook->second(seen, targets) : Rewrite(seen, targets);
+            LinkEdit edit;
+            if (attribute.repeated) {
+                if (std::find(removed.begin(), removed.end(), attribute.name) == removed.end()) continue;
+                edit = LinkEdit::Remove();
+            } else {
+                const LinkCandidate* candidate = FindLinkCandidate(tag.name_, attribute.name);
+                if (!candidate || (!attribute.hasValue && candidate->kind != LinkKind::kBase)) continue;
+                const LinkAttribute seen {tag, attribute.name, attribute.value, candidate->kind};
+                auto hook = hooks_.find(candidate->kind);
+                edit = hook != hooks_.end() ? hook->second(seen, targets) : Rewrite(seen, targets);
+            }
             if (edit.action == LinkEdit::Action::kRemove) {
+                removed.push_back(attribute.name);
                 std::size_t start = attribute.start;
                 while (start > nameEnd && IsAsciiWhitespace(html[start - 1])) --start;
                 copyUpTo(start);
+                // What follows must not join what stands before: text written
+                // right after the removed attribute keeps a blank before it
+                // (an unquoted value would run on into it), and an "=" (which
+                // starts a name there) a "/", or it would give the attribute
+                // before it a value.
+                std::size_t next = attribute.end;
+                while (next < html.size() && IsAsciiWhitespace(html[next])) ++next;
+                const wchar_t after = attribute.end < html.size() ? html[attribute.end] : L'>';
+                if (next < html.size() && html[next] == L'=') out += L" /";
+                else if (!IsAsciiWhitespace(after) && after != L'>') out += L' ';
                 copied = attribute.end;
             } else if (edit.action == LinkEdit::Action::kReplace && edit.value != attribute.value) {
                 copyUpTo(attribute.hasValue ? attribute.valueStart : attribute.end);

@@ -12,7 +12,7 @@
 //
 // Seams: a hook per kind replaces the built-in handling of that kind (and
 // gives new kinds theirs); the text of raw-text elements (<style>) goes to
-// the text hook.
+// the text hook, by default RewriteText.
 #pragma once
 
 #include "saving/link_candidates.h"
@@ -91,6 +91,10 @@ public:
 
     // The built-in handling of the kinds of link_candidates.h.
     static LinkEdit Rewrite(const LinkAttribute& attribute, const CLinkTargets& targets);
+    // The built-in handling of raw text: a <style> element's sheet has its
+    // references rewritten as a saved sheet's are; other text is kept.
+    static std::optional<std::wstring> RewriteText(std::wstring_view element, std::wstring_view text,
+                                                   const CLinkTargets& targets);
 
     // `value` with its character references (numeric ones and &amp; &lt;
     // &gt; &quot; &apos; &nbsp;) decoded as in an attribute value; others are
@@ -99,5 +103,5 @@ public:
 
 private:
     std::map<LinkKind, AttributeHook> hooks_;
-    TextHook textHook_;
+    TextHook textHook_ = RewriteText;
 };

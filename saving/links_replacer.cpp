@@ -3,7 +3,7 @@
 namespace {
 
 const wchar_t kItems[] =
-    L"(css/item|images/item|scripts/item|objects/*/item|frame)"
+    L"(css/item|cssimports/item|images/item|resources/item|scripts/item|objects/*/item|frame)"
     L"[(@src != '' or @relsrc != '') and (@savedPath != '' or @reservedPath != '')]";
 // Every document of the save, the page itself included.
 const wchar_t kDocuments[] = L"//frame[@src != '' and @reservedPath != '']";

@@ -203,3 +203,15 @@ bool IsAsciiBlank(std::wstring_view text)
         if (!IsAsciiWhitespace(c)) return false;
     return true;
 }
+
+bool HasAsciiToken(std::wstring_view list, std::wstring_view token)
+{
+    std::size_t i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && IsAsciiWhitespace(list[i])) ++i;
+        const std::size_t start = i;
+        while (i < list.size() && !IsAsciiWhitespace(list[i])) ++i;
+        if (i > start && AsciiLower(list.substr(start, i - start)) == token) return true;
+    }
+    return false;
+}

@@ -50,3 +50,7 @@ constexpr bool IsAsciiWhitespace(wchar_t c)
 }
 // True when `text` is empty or only ASCII whitespace.
 bool IsAsciiBlank(std::wstring_view text);
+
+// True when the whitespace-separated token list `list` (a rel attribute)
+// holds `token`, compared ASCII case-insensitively; `token` is lower case.
+bool HasAsciiToken(std::wstring_view list, std::wstring_view token);

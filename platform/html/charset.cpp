@@ -297,6 +297,13 @@ Iconv OpenDecoder(const std::string& encoding)
     return Iconv(handle);
 }
 
+Iconv OpenEncoder(const std::string& encoding)
+{
+    iconv_t handle = iconv_open(IconvNameOf(encoding), "WCHAR_T");
+    if (handle == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    return Iconv(handle);
+}
+
 // The five bytes windows-1252 leaves unassigned decode, as in browsers, to
 // the C1 controls of the same value; glibc refuses them.
 bool IsWindows1252Hole(unsigned char byte)
@@ -336,6 +343,35 @@ std::wstring DecodeWithIconv(std::string_view bytes, const std::string& encoding
     iconv(cd, nullptr, nullptr, &out, &outLeft);
     text.append(buffer.data(), (buffer.size() * sizeof(wchar_t) - outLeft) / sizeof(wchar_t));
     return text;
+}
+
+// Appends `text` encoded by `cd` to `bytes`; a character `cd` refuses is
+// handed to `refused`, which appends what stands for it. Ends in the initial
+// shift state.
+void EncodeWithIconv(std::wstring_view text, iconv_t cd, std::string& bytes,
+                     const std::function<void(wchar_t)>& refused)
+{
+    char buffer[4096];
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+    size_t inLeft = text.size() * sizeof(wchar_t);
+    while (inLeft > 0) {
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
+        const int error = errno;
+        bytes.append(buffer, sizeof buffer - outLeft);
+        if (result != static_cast<size_t>(-1) || error == E2BIG) continue;
+        // EILSEQ or EINVAL: one character the encoding cannot hold.
+        wchar_t c = 0;
+        std::memcpy(&c, in, sizeof c);
+        in += sizeof(wchar_t);
+        inLeft -= sizeof(wchar_t);
+        refused(c);
+    }
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &out, &outLeft);
+    bytes.append(buffer, sizeof buffer - outLeft);
 }
 
 std::wstring DecodeUserDefined(std::string_view bytes)
@@ -438,17 +474,19 @@ std::string SniffCssEncoding(std::string_view bytes, std::string_view contentTyp
 {
     if (std::string bom = EncodingFromBom(bytes); !bom.empty()) return bom;
     if (std::string header = EncodingFromContentType(contentType); !header.empty()) return header;
-    // @charset "label"; exactly as written, at the very start (CSS Syntax 3).
-    constexpr std::string_view kRule = "@charset \"";
-    if (bytes.substr(0, kRule.size()) == kRule) {
-        std::size_t close = bytes.find("\";", kRule.size());
-        if (close != std::string_view::npos) {
-            std::string named = EncodingForLabel(bytes.substr(kRule.size(), close - kRule.size()));
-            if (named == "UTF-16LE" || named == "UTF-16BE") return "UTF-8";
-            if (!named.empty()) return named;
-        }
-    }
+    if (std::string rule = EncodingFromCharsetRule(bytes); !rule.empty()) return rule;
     return documentEncoding.empty() ? "UTF-8" : documentEncoding;
+}
+
+std::string EncodingFromCharsetRule(std::string_view bytes)
+{
+    constexpr std::string_view kRule = "@charset \"";
+    if (bytes.substr(0, kRule.size()) != kRule) return {};
+    const std::size_t close = bytes.find("\";", kRule.size());
+    if (close == std::string_view::npos) return {};
+    const std::string named = EncodingForLabel(bytes.substr(kRule.size(), close - kRule.size()));
+    if (named == "UTF-16LE" || named == "UTF-16BE") return "UTF-8";
+    return named;
 }
 
 std::wstring DecodeText(std::string_view bytes, const std::string& encoding)
@@ -465,6 +503,38 @@ std::wstring DecodeText(std::string_view bytes, const std::string& encoding)
     }
     if (!decoder) return std::wstring(bytes.begin(), bytes.end()); // no iconv at all: Latin-1
     return DecodeWithIconv(bytes, name, static_cast<iconv_t>(decoder.get()));
+}
+
+bool EncodeText(std::wstring_view text, const std::string& encoding, std::string& bytes,
+                const std::function<std::string(wchar_t)>& substitute)
+{
+    bytes.clear();
+    if (encoding == "replacement") return false;
+    if (encoding == "x-user-defined") {
+        for (wchar_t c : text) {
+            if (c < 0x80) bytes.push_back(static_cast<char>(c));
+            else if (c >= 0xF780 && c <= 0xF7FF) bytes.push_back(static_cast<char>(c - 0xF780 + 0x80));
+            else bytes += substitute(c);
+        }
+        return true;
+    }
+    Iconv encoder = OpenEncoder(encoding);
+    if (!encoder) return false;
+    const auto cd = static_cast<iconv_t>(encoder.get());
+    const bool is1252 = encoding == "windows-1252";
+    // What a substitute holds is ASCII, which every encoding here holds; a
+    // character refused within it is dropped.
+    const auto refused = [&](wchar_t c) {
+        if (is1252 && c < 0x100 && IsWindows1252Hole(static_cast<unsigned char>(c))) {
+            bytes.push_back(static_cast<char>(c));
+            return;
+        }
+        const std::string stand = substitute(c);
+        const std::wstring wide(stand.begin(), stand.end());
+        EncodeWithIconv(wide, cd, bytes, [](wchar_t) {});
+    };
+    EncodeWithIconv(text, cd, bytes, refused);
+    return true;
 }
 
 } // namespace html

@@ -7,6 +7,7 @@
 // says (ASCII case-insensitive, surrounding blanks ignored).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,11 @@ struct SniffedEncoding {
 // then the prescan, then the default windows-1252.
 SniffedEncoding SniffHtmlEncoding(std::string_view bytes, std::string_view contentType);
 
+// The encoding a style sheet's @charset rule names: exactly
+// @charset "label"; at its very start, a UTF-16 label read as UTF-8 (CSS
+// Syntax 3); "" when there is no such rule or its label is unknown.
+std::string EncodingFromCharsetRule(std::string_view bytes);
+
 // The encoding of a style sheet (CSS Syntax: BOM, header, @charset, then the
 // referring document's encoding).
 std::string SniffCssEncoding(std::string_view bytes, std::string_view contentType,
@@ -55,5 +61,14 @@ std::string SniffCssEncoding(std::string_view bytes, std::string_view contentTyp
 // that encoding is skipped). Bytes that cannot be decoded become U+FFFD; an
 // encoding iconv cannot provide decodes as windows-1252. Never fails.
 std::wstring DecodeText(std::string_view bytes, const std::string& encoding);
+
+// Encodes `text` in `encoding` (a name as above), without a byte-order
+// mark: the inverse of DecodeText, so that a decoded text written back
+// gives its bytes again. A character the encoding cannot hold is written as
+// `substitute(c)`, ASCII text the caller makes up (a CSS escape, a character
+// reference), itself encoded. False, `bytes` empty, for "replacement" and
+// for an encoding iconv cannot provide.
+bool EncodeText(std::wstring_view text, const std::string& encoding, std::string& bytes,
+                const std::function<std::string(wchar_t)>& substitute);
 
 } // namespace html

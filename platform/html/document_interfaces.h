@@ -4,6 +4,7 @@
 
 #include "platform/com/dispatch.h"
 
+#include <cstdint>
 #include <string>
 
 struct IHTMLDOMNode;
@@ -72,4 +73,27 @@ struct IDOMDocumentType : IDispatch {
 
 protected:
     ~IDOMDocumentType() = default;
+};
+
+// The other files the document loaded: what its elements name beyond its
+// images, sheets, scripts, frames and player movies (srcset candidates,
+// posters, media, tracks, input images, icons, preloads, SVG images, object
+// data, backgrounds) and what its style sheets and style attributes name.
+// One entry per address, in the order the browser met them; only the files
+// that loaded. Imported sheets are not among them: they are their sheets'
+// imports (IHTMLStyleSheet::get_imports).
+struct IHTMLDocumentFiles : IDispatch {
+    static constexpr IID iid = MakeGuid("{5B0E5C8E-3A7F-4C1D-9E2B-6F4A8D1C0B37}");
+    using Base = IDispatch;
+
+    virtual HRESULT get_fileCount(std::int32_t* count) = 0;
+    // The absolute address of file `index` (without a fragment) and what
+    // loaded it: the element's
+    // name ("img", "video", "object", "image" for SVG), "icon" or "preload"
+    // for a <link>, "css" for a style sheet or style attribute.
+    // E_INVALIDARG when `index` is out of range.
+    virtual HRESULT getFile(std::int32_t index, std::wstring* url, std::wstring* initiator) = 0;
+
+protected:
+    ~IHTMLDocumentFiles() = default;
 };

@@ -154,11 +154,12 @@ private:
     const Node& element_;
 };
 
-// Text and comment nodes.
-class CharacterData final : public HtmlObject<IHTMLDOMNode> {
+// A node without children or attributes; Extra are its kind's own
+// interfaces.
+template <class... Extra>
+class LeafNode : public HtmlObject<IHTMLDOMNode, Extra...> {
 public:
-    CharacterData(ComPtr<HtmlDocument> document, const Node& node)
-        : document_(std::move(document)), node_(node) {}
+    explicit LeafNode(ComPtr<HtmlDocument> document) : document_(std::move(document)) {}
 
     HRESULT get_childNodes(IDispatch** children) override
     {
@@ -172,6 +173,15 @@ public:
         *attributes = nullptr;
         return S_FALSE;
     }
+
+protected:
+    ComPtr<HtmlDocument> document_;
+};
+
+// Text and comment nodes.
+class CharacterData final : public LeafNode<> {
+public:
+    CharacterData(ComPtr<HtmlDocument> document, const Node& node) : LeafNode(std::move(document)), node_(node) {}
 
     HRESULT get_nodeName(std::wstring* name) override
     {
@@ -179,33 +189,20 @@ public:
     }
 
 private:
-    ComPtr<HtmlDocument> document_;
-    const Node& node_;
+    const Node& node_;   // owned by document_'s tree
 };
 
-class DoctypeNode final : public HtmlObject<IHTMLDOMNode, IDOMDocumentType> {
+class DoctypeNode final : public LeafNode<IDOMDocumentType> {
 public:
     DoctypeNode(ComPtr<HtmlDocument> document, const DocumentType& doctype)
-        : document_(std::move(document)), doctype_(doctype) {}
+        : LeafNode(std::move(document)), doctype_(doctype) {}
 
-    HRESULT get_childNodes(IDispatch** children) override
-    {
-        return GiveObject(children, ComPtr<IHTMLDOMChildrenCollection>::Adopt(
-                                        new ChildrenCollection(document_, nullptr)));
-    }
-    HRESULT get_attributes(IDispatch** attributes) override
-    {
-        if (!attributes) return E_POINTER;
-        *attributes = nullptr;
-        return S_FALSE;
-    }
     HRESULT get_nodeName(std::wstring* name) override { return GiveText(name, doctype_.name); }
     HRESULT get_name(std::wstring* name) override { return GiveText(name, doctype_.name); }
     HRESULT get_publicId(std::wstring* id) override { return GiveText(id, doctype_.publicId); }
     HRESULT get_systemId(std::wstring* id) override { return GiveText(id, doctype_.systemId); }
 
 private:
-    ComPtr<HtmlDocument> document_;
     const DocumentType& doctype_;   // owned by document_'s tree
 };
 

@@ -3,35 +3,25 @@
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
 #include "platform/html/address.h"
+#include "platform/html/css_references.h"
 #include "platform/html/dom_builder.h"
 #include "platform/html/dom_node_interfaces.h"
 #include "platform/html/dom_objects.h"
 #include "platform/html/dom_tree.h"
+#include "platform/html/element_resources.h"
 #include "platform/html/embedded_objects.h"
 #include "platform/html/frame_windows.h"
 #include "platform/html/image_header.h"
 #include "platform/html/resource_state.h"
 #include "platform/html/style_sheets.h"
 
+#include <algorithm>
 #include <optional>
 
+using html::kNoSheet;
 using html::Node;
 
 namespace {
-
-// True when the space-separated token list `list` holds `token`, compared
-// ASCII case-insensitively (rel="Alternate StyleSheet").
-bool HasToken(std::wstring_view list, std::wstring_view token)
-{
-    std::size_t i = 0;
-    while (i < list.size()) {
-        while (i < list.size() && IsAsciiWhitespace(list[i])) ++i;
-        std::size_t start = i;
-        while (i < list.size() && !IsAsciiWhitespace(list[i])) ++i;
-        if (i > start && AsciiLower(list.substr(start, i - start)) == token) return true;
-    }
-    return false;
-}
 
 // The kind of load an element makes and the attribute naming its address.
 std::optional<std::pair<SubresourceKind, const wchar_t*>> LoadOf(const Node& node)
@@ -43,10 +33,26 @@ std::optional<std::pair<SubresourceKind, const wchar_t*>> LoadOf(const Node& nod
     if (node.name == L"iframe") return std::pair {SubresourceKind::InlineFrame, L"src"};
     if (node.name == L"link") {
         const std::wstring* rel = node.Attr(L"rel");
-        if (rel && HasToken(*rel, L"stylesheet")) return std::pair {SubresourceKind::StyleSheet, L"href"};
+        // rel="Alternate StyleSheet" counts too.
+        if (rel && HasAsciiToken(*rel, L"stylesheet")) return std::pair {SubresourceKind::StyleSheet, L"href"};
     }
     return std::nullopt;
 }
+
+bool IsStyleElement(const Node& element)
+{
+    return element.name == L"style" && (element.ns == html::Namespace::Html || element.ns == html::Namespace::Svg);
+}
+
+std::wstring TextContent(const Node& element)
+{
+    std::wstring text;
+    for (const Node* child : element.children)
+        if (child->type == html::NodeType::Text) text += child->data;
+    return text;
+}
+
+std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 } // namespace
 
@@ -72,20 +78,7 @@ ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::stri
         break;
     }
 
-    for (Node* element : tree.Elements()) {
-        auto load = LoadOf(*element);
-        if (!load) continue;
-        const std::wstring* address = element->Attr(load->second);
-        if (!address) continue;
-        std::string resolved = html::ResolveAddress(document->baseUrl_, *address);
-        if (resolved.empty()) continue;
-        html::ResourceState state;
-        state.kind = load->first;
-        state.url = std::move(resolved);
-        state.node = element;
-        element->resource = static_cast<std::int32_t>(document->resources_.size());
-        document->resources_.push_back(std::move(state));
-    }
+    for (Node* element : tree.Elements()) document->AddElementLoads(*element);
     return document;
 }
 
@@ -94,12 +87,103 @@ ComPtr<HtmlDocument> HtmlDocument::Unread(const std::string& url)
     return ComPtr<HtmlDocument>::Adopt(new HtmlDocument(std::make_unique<html::DomTree>(), url));
 }
 
+std::size_t HtmlDocument::AddRecord(html::ResourceState state)
+{
+    const std::size_t handle = resources_.size();
+    if (state.order.empty()) state.order.push_back(static_cast<std::uint32_t>(handle));
+    resources_.push_back(std::move(state));
+    return handle;
+}
+
+void HtmlDocument::AddElementLoads(Node& element)
+{
+    if (auto load = LoadOf(element)) {
+        if (const std::wstring* address = element.Attr(load->second)) {
+            std::string resolved = html::ResolveAddress(baseUrl_, *address);
+            if (!resolved.empty()) {
+                html::ResourceState state;
+                state.kind = load->first;
+                state.url = std::move(resolved);
+                state.node = &element;
+                element.resource = static_cast<std::int32_t>(AddRecord(std::move(state)));
+            }
+        }
+    }
+    for (const html::ElementFile& file : html::ElementFiles(element)) {
+        // A file is loaded whatever fragment names a part of it.
+        std::string resolved = WithoutFragment(html::ResolveAddress(baseUrl_, file.address));
+        if (resolved.empty() || !fileAddresses_.insert(resolved).second) continue;
+        html::ResourceState state;
+        state.kind = SubresourceKind::Other;
+        state.url = std::move(resolved);
+        state.node = &element;
+        state.initiator = file.initiator;
+        AddRecord(std::move(state));
+    }
+    if (const std::wstring* style = element.Attr(L"style"))
+        AddCssLoads(*style, baseUrl_, kNoSheet, nullptr, 0, {});
+    if (IsStyleElement(element)) {
+        std::vector<std::size_t> imports;
+        AddCssLoads(TextContent(element), baseUrl_, kNoSheet, &imports, 1, {});
+        if (!imports.empty()) styleImports_.emplace_back(&element, std::move(imports));
+    }
+}
+
+bool HtmlDocument::ImportsItself(std::size_t importer, const std::string& url) const
+{
+    for (std::size_t sheet = importer; sheet != kNoSheet; sheet = resources_[sheet].parent) {
+        const html::ResourceState& state = resources_[sheet];
+        if (WithoutFragment(state.url) == url || WithoutFragment(state.sheet.url) == url) return true;
+    }
+    return false;
+}
+
+std::vector<Subresource> HtmlDocument::AddCssLoads(std::wstring_view text, const std::string& base,
+                                                   std::size_t importer, std::vector<std::size_t>* imports,
+                                                   int depth, const std::string& encoding)
+{
+    std::vector<Subresource> added;
+    // A sheet that names an address twice loads it once.
+    std::unordered_set<std::string> named;
+    const html::CssText what = imports ? html::CssText::StyleSheet : html::CssText::Declarations;
+    for (const html::CssReference& reference : html::FindCssReferences(text, what)) {
+        std::string resolved = html::ResolveAddress(base, reference.address);
+        if (resolved.empty() || !named.insert(WithoutFragment(resolved)).second) continue;
+        html::ResourceState state;
+        state.url = resolved;
+        state.parent = importer;
+        // After the sheet's own place, in text order: what a sheet names
+        // is listed where the sheet is, whenever it loads.
+        if (importer != kNoSheet) {
+            state.order = resources_[importer].order;
+            state.order.push_back(static_cast<std::uint32_t>(added.size()));
+        }
+        if (reference.kind == html::CssReferenceKind::Import) {
+            if (depth > kMaxImportDepth || importedSheets_ >= kMaxImportedSheets
+                || ImportsItself(importer, WithoutFragment(resolved)))
+                continue;
+            ++importedSheets_;
+            state.kind = SubresourceKind::StyleSheet;
+            state.importDepth = depth;
+            state.referrerEncoding = encoding;
+        } else {
+            state.kind = SubresourceKind::Other;
+            state.url = WithoutFragment(resolved);   // url(icons.svg#home) loads icons.svg
+            state.initiator = L"css";
+        }
+        const std::size_t handle = AddRecord(std::move(state));
+        if (reference.kind == html::CssReferenceKind::Import) imports->push_back(handle);
+        added.push_back({resources_[handle].kind, resources_[handle].url, handle, encoding});
+    }
+    return added;
+}
+
 std::vector<Subresource> HtmlDocument::Subresources() const
 {
     std::vector<Subresource> list;
     list.reserve(resources_.size());
     for (std::size_t i = 0; i < resources_.size(); ++i)
-        list.push_back({resources_[i].kind, resources_[i].url, i});
+        list.push_back({resources_[i].kind, resources_[i].url, i, resources_[i].referrerEncoding});
     return list;
 }
 
@@ -111,9 +195,20 @@ html::ResourceState& HtmlDocument::Record(std::size_t handle, SubresourceKind ki
 
 const html::ResourceState* HtmlDocument::ResourceOf(const Node& node) const
 {
-    if (node.resource < 0 || static_cast<std::size_t>(node.resource) >= resources_.size())
-        return nullptr;
-    return &resources_[static_cast<std::size_t>(node.resource)];
+    if (node.resource < 0) return nullptr;
+    return ResourceAt(static_cast<std::size_t>(node.resource));
+}
+
+const html::ResourceState* HtmlDocument::ResourceAt(std::size_t handle) const
+{
+    return handle < resources_.size() ? &resources_[handle] : nullptr;
+}
+
+std::vector<std::size_t> HtmlDocument::StyleElementImports(const Node& style) const
+{
+    for (const auto& [element, imports] : styleImports_)
+        if (element == &style) return imports;
+    return {};
 }
 
 void HtmlDocument::SetImageLoaded(std::size_t handle, std::uint64_t byteCount,
@@ -128,11 +223,29 @@ void HtmlDocument::SetImageLoaded(std::size_t handle, std::uint64_t byteCount,
     state.image.height = header.height;
 }
 
-void HtmlDocument::SetStyleSheetText(std::size_t handle, std::wstring text)
+std::vector<Subresource> HtmlDocument::SetStyleSheetText(std::size_t handle, html::StyleSheetText sheet)
 {
     html::ResourceState& state = Record(handle, SubresourceKind::StyleSheet);
+    const bool first = !state.loaded && state.imports.empty();
     state.loaded = true;
-    state.cssText = std::move(text);
+    state.sheet = std::move(sheet);
+    if (!first) return {};
+    // Records are added below, which may move `state`: copy what is needed.
+    const std::wstring text = resources_[handle].sheet.text;
+    const std::string base = resources_[handle].sheet.url.empty() ? resources_[handle].url
+                                                                    : resources_[handle].sheet.url;
+    const std::string encoding = resources_[handle].sheet.encoding;
+    std::vector<std::size_t> imports;
+    std::vector<Subresource> added =
+        AddCssLoads(text, base, handle, &imports, resources_[handle].importDepth + 1, encoding);
+    resources_[handle].imports = std::move(imports);
+    return added;
+}
+
+void HtmlDocument::SetFileLoaded(std::size_t handle)
+{
+    Record(handle, SubresourceKind::Other).loaded = true;
+    loadedFiles_.reset();
 }
 
 void HtmlDocument::SetScriptLoaded(std::size_t handle)
@@ -158,8 +271,9 @@ void HtmlDocument::SetFailed(std::size_t handle)
     if (handle >= resources_.size()) AtlThrow(E_INVALIDARG);
     html::ResourceState& state = resources_[handle];
     state.loaded = false;
+    loadedFiles_.reset();
     state.image = {};
-    state.cssText.clear();
+    state.sheet = {};
     state.frameDocument.reset();
     state.frameReachable = false;
 }
@@ -262,5 +376,40 @@ HRESULT HtmlDocument::EnumObjects(std::uint32_t flags, IEnumUnknown** objects)
 {
     if (!objects) return E_POINTER;
     *objects = html::EnumEmbeddedObjects(*this, flags).detach();
+    return S_OK;
+}
+
+const std::vector<std::size_t>& HtmlDocument::LoadedFiles() const
+{
+    if (loadedFiles_) return *loadedFiles_;
+    std::vector<std::size_t> files;
+    for (std::size_t i = 0; i < resources_.size(); ++i)
+        if (resources_[i].kind == SubresourceKind::Other && resources_[i].loaded) files.push_back(i);
+    // In document order, whatever order the loads ended in; an address
+    // named twice (by two sheets) once, where it comes first.
+    std::sort(files.begin(), files.end(),
+              [this](std::size_t a, std::size_t b) { return resources_[a].order < resources_[b].order; });
+    std::unordered_set<std::string> listed;
+    loadedFiles_.emplace();
+    for (std::size_t file : files)
+        if (listed.insert(resources_[file].url).second) loadedFiles_->push_back(file);
+    return *loadedFiles_;
+}
+
+HRESULT HtmlDocument::get_fileCount(std::int32_t* count)
+{
+    if (!count) return E_POINTER;
+    *count = static_cast<std::int32_t>(LoadedFiles().size());
+    return S_OK;
+}
+
+HRESULT HtmlDocument::getFile(std::int32_t index, std::wstring* url, std::wstring* initiator)
+{
+    if (!url || !initiator) return E_POINTER;
+    const auto& files = LoadedFiles();
+    if (index < 0 || static_cast<std::size_t>(index) >= files.size()) return E_INVALIDARG;
+    const html::ResourceState& file = resources_[files[static_cast<std::size_t>(index)]];
+    *url = Widen(file.url);
+    *initiator = file.initiator;
     return S_OK;
 }

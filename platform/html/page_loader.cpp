@@ -2,8 +2,10 @@
 
 #include "platform/com/text.h"
 #include "platform/html/charset.h"
+#include "platform/html/style_sheet_text.h"
 #include "platform/net/content_limits.h"
 #include "platform/net/credentials.h"
+#include "platform/net/transfer.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
 
@@ -191,6 +193,8 @@ public:
 private:
     void Request(const std::string& url, bool allowFile, Handler handler);
     void LoadSubresources(const ComPtr<HtmlDocument>& document, const DocumentContext& context);
+    void Load(const ComPtr<HtmlDocument>& document, const DocumentContext& context,
+              const Subresource& resource);
     void LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext& context,
                    const Subresource& frame);
 
@@ -234,40 +238,52 @@ void Loader::Request(const std::string& url, bool allowFile, Handler handler)
 void Loader::LoadSubresources(const ComPtr<HtmlDocument>& document,
                               const DocumentContext& context)
 {
+    for (const Subresource& resource : document->Subresources()) Load(document, context, resource);
+}
+
+void Loader::Load(const ComPtr<HtmlDocument>& document, const DocumentContext& context,
+                  const Subresource& resource)
+{
     const bool allowFile = context.FromFile();
-    for (const Subresource& resource : document->Subresources()) {
-        const std::size_t handle = resource.handle;
-        const std::string url = WithoutFragment(resource.url);
-        switch (resource.kind) {
-        case SubresourceKind::Image:
-            Request(url, allowFile, [document, handle](const Response& r) {
-                if (!Loaded(r)) return document->SetFailed(handle);
-                std::string head(std::min<std::uint64_t>(r->body->Size(), kImageHeadBytes), '\0');
-                head.resize(r->body->Read(0, head.data(), head.size()));
-                document->SetImageLoaded(handle, r->body->Size(), head, r->contentType);
-            });
-            break;
-        case SubresourceKind::StyleSheet:
-            Request(url, allowFile, [document, handle, encoding = context.encoding](const Response& r) {
-                if (!Loaded(r)) return document->SetFailed(handle);
-                // Too long to read: kept with no text, saved unchanged.
-                if (!net::FitsTextBound(r->body->Size())) return document->SetStyleSheetText(handle, L"");
-                std::string bytes = r->body->ReadAll();
-                std::string sheetEncoding = SniffCssEncoding(bytes, r->contentType, encoding);
-                document->SetStyleSheetText(handle, DecodeText(bytes, sheetEncoding));
-            });
-            break;
-        case SubresourceKind::Script:
-            Request(url, allowFile, [document, handle](const Response& r) {
-                if (!Loaded(r)) return document->SetFailed(handle);
-                document->SetScriptLoaded(handle);
-            });
-            break;
-        case SubresourceKind::Frame:
-        case SubresourceKind::InlineFrame:
-            LoadFrame(document, context, resource);
-            break;
-        }
+    const std::size_t handle = resource.handle;
+    const std::string url = WithoutFragment(resource.url);
+    switch (resource.kind) {
+    case SubresourceKind::Image:
+        Request(url, allowFile, [document, handle](const Response& r) {
+            if (!Loaded(r)) return document->SetFailed(handle);
+            std::string head(std::min<std::uint64_t>(r->body->Size(), kImageHeadBytes), '\0');
+            head.resize(r->body->Read(0, head.data(), head.size()));
+            document->SetImageLoaded(handle, r->body->Size(), head, r->contentType);
+        });
+        break;
+    case SubresourceKind::StyleSheet: {
+        // An imported sheet falls back on its importer's encoding, any
+        // other on its document's (CSS Syntax 3).
+        const std::string environment =
+            resource.referrerEncoding.empty() ? context.encoding : resource.referrerEncoding;
+        Request(url, allowFile, [this, document, handle, context, environment](const Response& r) {
+            if (!Loaded(r)) return document->SetFailed(handle);
+            for (const Subresource& named : document->SetStyleSheetText(handle, ReadStyleSheet(*r, environment)))
+                Load(document, context, named);
+        });
+        break;
+    }
+    case SubresourceKind::Script:
+        Request(url, allowFile, [document, handle](const Response& r) {
+            if (!Loaded(r)) return document->SetFailed(handle);
+            document->SetScriptLoaded(handle);
+        });
+        break;
+    case SubresourceKind::Other:
+        Request(url, allowFile, [document, handle](const Response& r) {
+            if (!Loaded(r)) return document->SetFailed(handle);
+            document->SetFileLoaded(handle);
+        });
+        break;
+    case SubresourceKind::Frame:
+    case SubresourceKind::InlineFrame:
+        LoadFrame(document, context, resource);
+        break;
     }
 }
 

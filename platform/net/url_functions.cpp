@@ -1,5 +1,7 @@
 #include "platform/net/url_functions.h"
 
+#include "platform/com/text.h"
+
 #include <boost/url.hpp>
 #include <idn2.h>
 
@@ -434,4 +436,16 @@ std::string ToAsciiHost(std::string_view url)
     converted += url.substr(begin + hostEnd);
     std::free(ascii);
     return converted;
+std::string SchemeOfAddress(std::wstring_view text)
+{
+    while (!text.empty() && IsAsciiWhitespace(text.front())) text.remove_prefix(1);
+    auto isAlpha = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
+    if (text.empty() || !isAlpha(text[0])) return {};
+    std::string scheme;
+    for (wchar_t c : text) {
+        if (c == L':') return scheme;
+        if (!isAlpha(c) && !(c >= L'0' && c <= L'9') && c != L'+' && c != L'-' && c != L'.') return {};
+        scheme += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+    }
+    return {};
 }

@@ -485,45 +485,64 @@ void ConsoleBackend::AddInputFds(DWORD thread, std::vector<pollfd>& fds)
     if (rawActive.load()) fds.push_back({STDIN_FILENO, POLLIN, 0});
 }
 
-void ConsoleBackend::HandleInput(const pollfd* fds, std::size_t count)
+// What one wait brought: the bytes the terminal sent, and what the signal
+// handlers reported through their pipe.
+struct ConsoleInput {
+    std::string keys;
+    bool ended = false;        // standard input has ended
+    bool interrupted = false;  // Ctrl-C
+    bool redraw = false;       // continued after a stop, or resized
+};
+
+namespace {
+
+ConsoleInput ReadConsoleInput(const pollfd* fds, std::size_t count)
 {
-    {
-        std::unique_lock guard(state_->lock);
-        if (!state_->forms.empty()) {
-            guard.unlock();
-            HandleModalInput(fds, count);
-            return;
-        }
-    }
-    bool cancel = false;
-    bool redraw = false;
+    ConsoleInput input;
     for (std::size_t i = 0; i < count; ++i) {
         if (!fds[i].revents) continue;
-        char buffer[64];
+        char buffer[256];
         ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
         if (fds[i].fd == STDIN_FILENO) {
-            if (got <= 0) {
-                // Input ended: stop watching it, or the wait would spin.
-                std::lock_guard guard(state_->lock);
-                state_->stdinUsable = false;
-                state_->LeaveRaw();
-                continue;
-            }
-            // A lone Escape; escape sequences of other keys arrive whole.
-            if (got == 1 && buffer[0] == '\x1b') cancel = true;
+            if (got <= 0) input.ended = true;
+            else input.keys.append(buffer, static_cast<std::size_t>(got));
             continue;
         }
         for (ssize_t k = 0; k < got; ++k) {
-            if (buffer[k] == 'i') cancel = true;
-            if (buffer[k] == 'c') redraw = true;
+            if (buffer[k] == 'i') input.interrupted = true;
+            if (buffer[k] == 'c') input.redraw = true;
         }
     }
+    return input;
+}
+
+} // namespace
+
+void ConsoleBackend::HandleInput(const pollfd* fds, std::size_t count)
+{
+    auto& s = *state_;
+    ConsoleInput input = ReadConsoleInput(fds, count);
+    if (input.ended) {
+        // Input ended: stop watching it, or the wait would spin.
+        std::lock_guard guard(s.lock);
+        s.stdinUsable = false;
+        s.LeaveRaw();
+    }
+    {
+        std::unique_lock guard(s.lock);
+        if (!s.forms.empty()) {
+            guard.unlock();
+            HandleModalInput(input);
+            return;
+        }
+    }
+    // A lone Escape; escape sequences of other keys arrive whole.
+    bool cancel = input.interrupted || input.keys == "\x1b";
     HWND dialog = nullptr;
     HWND button = nullptr;
     {
-        auto& s = *state_;
         std::lock_guard guard(s.lock);
-        if (redraw) {
+        if (input.redraw) {
             lineShown.store(false);
             s.Draw();
         }
@@ -535,40 +554,17 @@ void ConsoleBackend::HandleInput(const pollfd* fds, std::size_t count)
                      reinterpret_cast<LPARAM>(button));
 }
 
-void ConsoleBackend::HandleModalInput(const pollfd* fds, std::size_t count)
+void ConsoleBackend::HandleModalInput(const ConsoleInput& input)
 {
     auto& s = *state_;
     std::vector<TerminalInput> inputs;
-    bool cancel = false;
-    bool redraw = false;
     HWND dialog = nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!fds[i].revents) continue;
-        char buffer[256];
-        ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-        std::lock_guard guard(s.lock);
-        if (fds[i].fd == STDIN_FILENO) {
-            if (got <= 0) {
-                // Input ended: nobody is left to answer the dialog.
-                s.stdinUsable = false;
-                s.LeaveRaw();
-                cancel = true;
-                continue;
-            }
-            auto decoded = DecodeTerminalInput(s.pendingInput, std::string_view(buffer, static_cast<std::size_t>(got)));
-            inputs.insert(inputs.end(), decoded.begin(), decoded.end());
-            continue;
-        }
-        for (ssize_t k = 0; k < got; ++k) {
-            if (buffer[k] == 'i') cancel = true;
-            if (buffer[k] == 'c') redraw = true;
-        }
-    }
     {
         std::lock_guard guard(s.lock);
         if (s.forms.empty()) return;
         dialog = s.forms.back().dialog;
-        if (redraw) {
+        inputs = DecodeTerminalInput(s.pendingInput, input.keys);
+        if (input.redraw) {
             s.frame.clear();
             s.DrawForm(GetCurrentThreadId());
         }
@@ -576,27 +572,27 @@ void ConsoleBackend::HandleModalInput(const pollfd* fds, std::size_t count)
     // Keys go to the dialog, which hands each to the control that has the
     // focus when it comes to it; clicks go to the control under the pointer,
     // and a release to the control that holds the capture.
-    for (const auto& input : inputs) {
-        switch (input.kind) {
+    for (const auto& key : inputs) {
+        switch (key.kind) {
         case TerminalInput::Kind::Char:
-            PostMessageA(dialog, WM_CHAR, input.character, 0);
+            PostMessageA(dialog, WM_CHAR, key.character, 0);
             break;
         case TerminalInput::Kind::Key:
-            PostMessageA(dialog, WM_KEYDOWN, input.key, input.shift ? KF_SHIFT : 0);
+            PostMessageA(dialog, WM_KEYDOWN, key.key, key.shift ? KF_SHIFT : 0);
             break;
         case TerminalInput::Kind::MouseDown:
         case TerminalInput::Kind::MouseUp: {
-            bool down = input.kind == TerminalInput::Kind::MouseDown;
+            bool down = key.kind == TerminalInput::Kind::MouseDown;
             HWND capture = down ? nullptr : GetCapture();
             HWND target = nullptr;
             int x = -1, y = -1;
             {
                 std::lock_guard guard(s.lock);
-                const FormHit* hit = capture ? s.HitOf(capture) : s.HitAt(input.row, input.column);
+                const FormHit* hit = capture ? s.HitOf(capture) : s.HitAt(key.row, key.column);
                 target = capture ? capture : hit ? hit->handle : nullptr;
                 if (hit) {
-                    x = input.column - hit->column;
-                    y = input.row - hit->row;
+                    x = key.column - hit->column;
+                    y = key.row - hit->row;
                 }
             }
             if (target)
@@ -606,7 +602,8 @@ void ConsoleBackend::HandleModalInput(const pollfd* fds, std::size_t count)
         }
         }
     }
-    if (cancel)
+    // Ctrl-C cancels; so does the end of the input: nobody is left to answer.
+    if (input.interrupted || input.ended)
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
 }

@@ -42,6 +42,8 @@ struct DialogView {
 // cancelled. The texts are cut with "..." when the line is too long.
 std::string FormatConsoleLine(const DialogView& view, int width);
 
+struct ConsoleInput;
+
 class ConsoleBackend {
 public:
     static ConsoleBackend& Instance();
@@ -71,7 +73,7 @@ public:
 
 private:
     ConsoleBackend();
-    void HandleModalInput(const pollfd* fds, std::size_t count);
+    void HandleModalInput(const ConsoleInput& input);
     struct State;
     State* state_;  // kept for the whole run: threads may draw while the program exits
 };

@@ -96,6 +96,25 @@ void WalkDom(const ComPtr<HtmlDocument>& document)
     }
 }
 
+// A sheet and, to a few levels, what it imports.
+void ReadSheet(IHTMLStyleSheet* sheet, int depth)
+{
+    std::wstring text;
+    sheet->get_href(&text);
+    sheet->get_cssText(&text);
+    sheet->get_charset(&text);
+    sheet->get_responseUrl(&text);
+    ComPtr<IHTMLStyleSheetsCollection> imports;
+    sheet->get_imports(imports.put());
+    std::int32_t length = 0;
+    imports->get_length(&length);
+    for (std::int32_t i = 0; i < length && depth < 4; ++i) {
+        VARIANT index(i), item;
+        imports->item(&index, &item);
+        ReadSheet(QueryInterfaceAs<IHTMLStyleSheet>(item.Object()).get(), depth + 1);
+    }
+}
+
 void ReadCollections(const ComPtr<HtmlDocument>& document)
 {
     ComPtr<IHTMLElementCollection> all;
@@ -115,9 +134,7 @@ void ReadCollections(const ComPtr<HtmlDocument>& document)
         VARIANT index(i), item;
         sheets->item(&index, &item);
         auto sheet = QueryInterfaceAs<IHTMLStyleSheet>(item.Object());
-        std::wstring text;
-        sheet->get_href(&text);
-        sheet->get_cssText(&text);
+        ReadSheet(sheet.get(), 0);
     }
 
     ComPtr<IHTMLFramesCollection2> frames;
@@ -130,6 +147,13 @@ void ReadCollections(const ComPtr<HtmlDocument>& document)
         ComPtr<IHTMLFrameBase> frame;
         window->get_frameElement(frame.put());
         ReadElement(QueryInterfaceAs<IDispatch>(frame));
+    }
+
+    std::int32_t files = 0;
+    document->get_fileCount(&files);
+    for (std::int32_t i = 0; i < files; ++i) {
+        std::wstring url, initiator;
+        document->getFile(i, &url, &initiator);
     }
 
     ComPtr<IEnumUnknown> objects;
@@ -152,12 +176,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     html::ReadImageHeader(bytes);
 
     auto document = HtmlDocument::Parse(Widen(bytes), "http://fuzz.example/dir/page.html");
-    // Give every load a result, feeding the page's own bytes as the image.
-    for (const Subresource& load : document->Subresources()) {
+    // Give every load a result, feeding the page's own bytes as the image
+    // and its text as every sheet, whose imports then load too.
+    const std::wstring text = Widen(bytes);
+    std::vector<Subresource> loads = document->Subresources();
+    while (!loads.empty()) {
+        const Subresource load = loads.back();
+        loads.pop_back();
         switch (load.kind) {
         case SubresourceKind::Image: document->SetImageLoaded(load.handle, size, bytes, ""); break;
-        case SubresourceKind::StyleSheet: document->SetStyleSheetText(load.handle, L"p{}"); break;
+        case SubresourceKind::StyleSheet:
+            for (const Subresource& named : document->SetStyleSheetText(load.handle, {text, "UTF-8", load.url}))
+                loads.push_back(named);
+            break;
         case SubresourceKind::Script: document->SetScriptLoaded(load.handle); break;
+        case SubresourceKind::Other: document->SetFileLoaded(load.handle); break;
         case SubresourceKind::Frame:
         case SubresourceKind::InlineFrame:
             document->SetFrameDocument(load.handle, HtmlDocument::Parse(L"<p>f", load.url), true);

@@ -13,6 +13,7 @@
 #include "platform/xml/xml_dom.h"
 
 #include <cstddef>
+#include <vector>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -52,11 +53,19 @@ ComPtr<HtmlDocument> LoadPage(std::string_view bytes)
 {
     const std::wstring text = Widen(bytes);
     auto page = HtmlDocument::Parse(text, "http://fuzz.example/dir/page.html");
-    for (const Subresource& load : page->Subresources()) {
+    // A sheet's text is the page's own, so its imports and files are loaded too.
+    std::vector<Subresource> loads = page->Subresources();
+    while (!loads.empty()) {
+        const Subresource load = loads.back();
+        loads.pop_back();
         switch (load.kind) {
         case SubresourceKind::Image: page->SetImageLoaded(load.handle, bytes.size(), bytes, ""); break;
-        case SubresourceKind::StyleSheet: page->SetStyleSheetText(load.handle, L"p{}"); break;
+        case SubresourceKind::StyleSheet:
+            for (const Subresource& named : page->SetStyleSheetText(load.handle, {text, "UTF-8", load.url}))
+                loads.push_back(named);
+            break;
         case SubresourceKind::Script: page->SetScriptLoaded(load.handle); break;
+        case SubresourceKind::Other: page->SetFileLoaded(load.handle); break;
         case SubresourceKind::Frame:
         case SubresourceKind::InlineFrame:
             page->SetFrameDocument(load.handle, HtmlDocument::Parse(text, load.url), true);

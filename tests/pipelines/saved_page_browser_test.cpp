@@ -50,9 +50,12 @@ protected:
             ASSERT_EQ(SaveCompletePage(LoadDocument(server.Url(path)), page), SaveOutcome::PageWritten);
         }
         // The server is gone and the network blocked: what shows comes
-        // from the disk.
-        ASSERT_TRUE(browser_->Screenshot("file://" + page, saved, HeadlessChromium::Network::kBlocked, error))
+        // from the disk, and the page asks the network for nothing.
+        std::vector<std::string> requests;
+        ASSERT_TRUE(browser_->Screenshot("file://" + page, saved, HeadlessChromium::Network::kBlocked, error, 1024,
+                                         768, &requests))
             << error;
+        EXPECT_EQ(requests, std::vector<std::string>()) << "the saved page still asks the network";
         const long differing = DifferingPixels(live, saved, error, dir / "diff.png");
         ASSERT_GE(differing, 0) << error;
         EXPECT_EQ(differing, 0) << "the saved page renders differently; kept for a look: " << KeepForALook(dir);
@@ -85,6 +88,13 @@ TEST_F(SavedPageInBrowser, PageWithABaseAddress)
 TEST_F(SavedPageInBrowser, FrameSetWithAnInlineFrame)
 {
     ExpectSameAsLive("/frames/index.html");
+}
+
+// Every kind of file a page, its sheets and their imports name (but a
+// preloaded module, which a browser loads over HTTP only).
+TEST_F(SavedPageInBrowser, PageWithEveryKindOfResource)
+{
+    ExpectSameAsLive("/resources/index.html");
 }
 
 } // namespace

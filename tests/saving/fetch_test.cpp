@@ -15,17 +15,11 @@
 
 namespace {
 
+using testing_support::PatternBytes;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
-
-std::string Pattern(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
 
 class FetchTest : public ::testing::Test {
 protected:
@@ -73,7 +67,7 @@ protected:
 
 TEST_F(FetchTest, ExactBytesInMemoryAndInFile)
 {
-    const std::string body = Pattern(3000);
+    const std::string body = PatternBytes(3000);
     server_.Serve("/big.bin", body, "application/octet-stream");
     CByteBuffer buffer;
     ASSERT_TRUE(FetchToMemory(server_.Url("/big.bin"), buffer));
@@ -194,7 +188,7 @@ TEST_F(FetchTest, CachedResponseIsServedWithoutATransfer)
 
 TEST_F(FetchTest, LocalFilesOnlyUnderALocalPage)
 {
-    const std::string body = Pattern(2500);
+    const std::string body = PatternBytes(2500);
     WriteFileBytes(dir_ / "my pic.gif", body);
     const std::string url = "file://" + (dir_ / "my%20pic.gif");
     const std::string target = dir_ / "copy.gif";

@@ -74,8 +74,8 @@ TEST(LinkRewriting, ReadsStartTagsAsTheTokenizerDoes)
          L"<img alt=\"x>y\" src=img/a.gif>a < b <3 </p title='>'><img src=img/a.gif>",
          L"<img alt=\"x>y\" src=\"./page_files/a.gif\">a < b <3 </p title='>'><img src=\"./page_files/a.gif\">"},
         {"other attributes, a missing value, a repeated attribute, an unfinished tag",
-         L"<img datasrc=img/a.gif srcset=img/a.gif><img src><img src=x.gif src=img/a.gif><img src=\"img/a.gif\"",
-         L"<img datasrc=img/a.gif srcset=img/a.gif><img src><img src=x.gif src=img/a.gif><img src=\"img/a.gif\""},
+         L"<img datasrc=img/a.gif title=img/a.gif><img src><img src=x.gif src=img/a.gif><img src=\"img/a.gif\"",
+         L"<img datasrc=img/a.gif title=img/a.gif><img src><img src=x.gif src=img/a.gif><img src=\"img/a.gif\""},
         {"character references are decoded before the value is looked up",
          L"<img src=\"img&#x2F;a&#46;gif\"><img src=\"img/a.gif?\">",
          L"<img src=\"./page_files/a.gif\"><img src=\"img/a.gif?\">"},
@@ -103,9 +103,11 @@ TEST(LinkRewriting, WritesEachKindOfLinkForTheSavedFile)
         L"<item src=\"http://h/dir/page.htm#s2\" relsrc=\"#s2\"/></anchors>"
         L"<forms><item src=\"http://h/dir/go.cgi\" relsrc=\"go.cgi\"/></forms>";
     const Row rows[] = {
-        {"the same document: '#fragment'",
-         L"<a href=\"#s2\">1</a><a href=\"page.htm#s2\">2</a><A HREF='http://h/dir/page.htm#s2'>3</A>",
-         L"<a href=\"#s2\">1</a><a href=\"#s2\">2</a><A HREF=\"#s2\">3</A>"},
+        {"the same document: '#fragment', or as written",
+         L"<a href=\"#s2\">1</a><a href=\"page.htm#s2\">2</a><A HREF='http://h/dir/page.htm#s2'>3</A>"
+         L"<a href=\"\">4</a><link rel=copyright href=\"#\"><link rel=self href=page.htm>",
+         L"<a href=\"#s2\">1</a><a href=\"#s2\">2</a><A HREF=\"#s2\">3</A>"
+         L"<a href=\"\">4</a><link rel=copyright href=\"#\"><link rel=self href=page.htm>"},
         {"anchors and forms written relatively get their full address, fragment kept",
          L"<a href=p2.htm>1</a><a class=x href=\"p2.htm#top\">2</a><form method=post action=go.cgi>"
          L"<a href=\"http://h/dir/p2.htm\">3</a><a href=\"elsewhere.htm\">4</a><link rel=next href=p2.htm>",
@@ -126,9 +128,44 @@ TEST(LinkRewriting, WritesEachKindOfLinkForTheSavedFile)
          L"<meta http-equiv=refresh content=\"5; charset=x\"><meta charset=UTF-8>",
          L"<meta charset=\"utf-8\"><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">"
          L"<meta http-equiv=refresh content=\"5; charset=x\"><meta charset=UTF-8>"},
-        {"the base address goes, its target stays",
-         L"<head><base href=\"http://h/dir/\" target=_top><BASE HREF=x>",
-         L"<head><base target=_top><BASE>"},
+        {"the base address goes with its repeats, its target stays",
+         L"<head><base href=\"http://h/dir/\" target=_top><BASE HREF=x href=y><base href=\"\"target=_self>"
+         L"<base b href=x =y>",
+         L"<head><base target=_top><BASE><base target=_self><base b / =y>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Rewrite(items, row.html), row.expected);
+    }
+}
+
+TEST(LinkRewriting, CandidateListsPostersStylesAndStyleSheets)
+{
+    // Two saved images, one of them under a name with a blank and a comma;
+    // b.png was not saved.
+    const std::wstring items =
+        std::wstring(kImage) +
+        L"<resources><item src=\"http://h/dir/img/2x.png\" savedPath=\"/x/page_files/two x,2.png\"/>"
+        L"<item src=\"http://h/dir/v/poster.jpg\" savedPath=\"/x/page_files/poster.jpg\"/>"
+        L"<item src=\"http://h/dir/icons.svg\" savedPath=\"/x/page_files/icons.svg\"/></resources>";
+    const Row rows[] = {
+        {"every srcset candidate in place, descriptors and unsaved ones kept",
+         L"<img srcset=\"img/a.gif 1x, img/2x.png 2x,b.png 3x\"><picture><source srcset='img/2x.png'></picture>",
+         L"<img srcset=\"./page_files/a.gif 1x, ./page_files/two%20x%2C2.png 2x,b.png 3x\">"
+         L"<picture><source srcset=\"./page_files/two%20x%2C2.png\"></picture>"},
+        {"posters and SVG images",
+         L"<video poster=v/poster.jpg></video><svg><image xlink:href=\"icons.svg#a\"/></svg>",
+         L"<video poster=\"./page_files/poster.jpg\"></video><svg><image xlink:href=\"./page_files/icons.svg#a\"/></svg>"},
+        {"a style attribute: saved files local, unsaved relative ones full, the rest as written",
+         L"<p style=\"background: url(img/a.gif) , url(&quot;b.png&quot;); color: red\">"
+         L"<p style='mask: url(icons.svg#m); x: url(data:,z) url(http://o/q.png)'>",
+         L"<p style=\"background: url(&quot;./page_files/a.gif&quot;) , url(&quot;http://h/dir/b.png&quot;); color: red\">"
+         L"<p style=\"mask: url(&quot;./page_files/icons.svg#m&quot;); x: url(data:,z) url(http://o/q.png)\">"},
+        {"a <style> element's sheet, its imports included; '<' never ends it",
+         L"<style>@import 'img/2x.png'; p { background: url(img/a.gif) } /* url(img/a.gif) */</style>"
+         L"<style>q { background: url(\"a<b.png\") }</style><style>r{}</style>",
+         L"<style>@import \"./page_files/two x,2.png\"; p { background: url(\"./page_files/a.gif\") } "
+         L"/* url(img/a.gif) */</style><style>q { background: url(\"http://h/dir/a\\3c b.png\") }</style><style>r{}</style>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -162,6 +162,24 @@ TEST_F(ResourceSaversTest, LocalStyleSheetUnderALocalPageIsCopiedUnderAUniqueNam
     EXPECT_EQ(ReadFileBytes(folder_ + "/site.css"), "already here");
 }
 
+TEST_F(ResourceSaversTest, LargeMediaIsNamedByItsStartAndCopiedWhole)
+{
+    // Past the 1 MiB the type is detected from, from the network and from disk.
+    std::string movie("\x00\x00\x00\x18" "ftypmp42\x00\x00\x00\x00" "mp42isom", 24);
+    for (std::size_t i = 0; movie.size() < 5 * 1024 * 1024 + 7; ++i) movie += static_cast<char>(i * 7919 % 251);
+    server_.Serve("/clip", movie, "application/octet-stream");
+    WriteFileBytes(dir_ / "local-clip", movie);
+    const ComPtr<IXMLDOMElement> root =
+        Load("<page><frame src=\"U/index.html\"><resources>"
+             "<item id=\"web\" src=\"U/clip\"/><item id=\"disk\" src=\"file://" + (dir_ / "local-clip") +
+             "\"/></resources></frame></page>");
+    CLocalPageScope local(true);
+    CItemWithSrcSaveProcessorWithMimeDetection(L"//resources/item", folder_).Process(root);
+    EXPECT_EQ(Names(L"savedPath"), (std::map<std::string, std::string>{{"web", "clip.mp4"}, {"disk", "local-clip.mp4"}}));
+    EXPECT_EQ(ReadFileBytes(folder_ + "/clip.mp4"), movie);
+    EXPECT_EQ(ReadFileBytes(folder_ + "/local-clip.mp4"), movie);
+}
+
 TEST_F(ResourceSaversTest, FailedWriteRecordsNoSavedPath)
 {
     const std::string big(64 * 1024, 'x');

@@ -37,6 +37,25 @@ std::string LastLine(const std::string& text)
     return newline == std::string::npos ? trimmed : trimmed.substr(newline + 1);
 }
 
+// The addresses of the requests in a net log that a page made: the log
+// holds one event a line, and a page's requests name their initiator (the
+// page's origin, "null" for a file), the browser's own "not an origin".
+std::vector<std::string> PageRequests(const std::string& netLog)
+{
+    std::vector<std::string> requests;
+    std::stringstream lines(netLog);
+    const std::string initiator = "\"initiator\":\"", url = "\"url\":\"";
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t from = line.find(initiator);
+        if (from == std::string::npos || line.compare(from + initiator.size(), 13, "not an origin") == 0) continue;
+        const std::size_t at = line.find(url);
+        if (at == std::string::npos) continue;
+        const std::size_t start = at + url.size();
+        requests.push_back(line.substr(start, line.find('"', start) - start));
+    }
+    return requests;
+}
+
 } // namespace
 
 std::unique_ptr<HeadlessChromium> HeadlessChromium::Start(std::string& whyNot)
@@ -59,7 +78,7 @@ std::unique_ptr<HeadlessChromium> HeadlessChromium::Start(std::string& whyNot)
 }
 
 bool HeadlessChromium::Screenshot(const std::string& url, const std::string& png, Network network,
-                                  std::string& error, int width, int height) const
+                                  std::string& error, int width, int height, std::vector<std::string>* requests) const
 {
     TempDir profile;
     std::vector<std::string> args = {kTimeLimit, program_, "--headless", "--disable-gpu", "--no-first-run",
@@ -79,9 +98,12 @@ bool HeadlessChromium::Screenshot(const std::string& url, const std::string& png
     } else {
         args.push_back("--no-proxy-server");
     }
+    const std::string netLog = profile / "net-log.json";
+    if (requests) args.push_back("--log-net-log=" + netLog);
     args.push_back(url);
     std::filesystem::remove(png);
     const ProgramResult result = RunProgram(OnPath("timeout"), args);
+    if (requests) *requests = PageRequests(ReadFileBytes(netLog));
     if (result.exitCode == 0 && std::filesystem::is_regular_file(png)) return true;
     error = "exit status " + std::to_string(result.exitCode) + ": " + LastLine(result.err);
     return false;

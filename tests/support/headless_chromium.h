@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -25,9 +26,12 @@ public:
 
     // Opens `url` (http:, file:, a saved page or archive) in a window of
     // width x height and writes its screenshot as PNG to `png`; false with
-    // the browser's last words in `error` when no screenshot came.
+    // the browser's last words in `error` when no screenshot came. With
+    // `requests`, it gets the addresses of the network requests the page
+    // made (from Chromium's net log; the browser's own, to its services,
+    // left out): with the network blocked, each of them failed.
     bool Screenshot(const std::string& url, const std::string& png, Network network, std::string& error,
-                    int width = 1024, int height = 768) const;
+                    int width = 1024, int height = 768, std::vector<std::string>* requests = nullptr) const;
 
 private:
     explicit HeadlessChromium(std::string program) : program_(std::move(program)) {}

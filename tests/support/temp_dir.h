@@ -1,6 +1,7 @@
 // Temporary folders and environment overrides for tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,10 @@ private:
 
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
+// `size` bytes of every value in a pattern that does not repeat within a
+// line's length, so that a lost, moved or changed byte shows.
+std::string PatternBytes(std::size_t size);
+
 // Writes bytes to a file, replacing it.
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 

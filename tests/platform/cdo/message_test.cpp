@@ -21,19 +21,12 @@ namespace fs = std::filesystem;
 using testing_support::Archive;
 using testing_support::CanonicalText;
 using testing_support::ReadArchive;
+using testing_support::PatternBytes;
 using testing_support::ReadFileBytes;
 using testing_support::SourceDir;
 using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
-
-// Bytes of every value, so that a part that lost or changed one shows.
-std::string AllBytes(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
 
 const std::string kGif = ReadFileBytes(fs::path(SourceDir()) / "examples/sample/images/logo.gif");
 
@@ -83,13 +76,13 @@ void ServeFramedSite(TestServer& server)
                  "text/html; charset=utf-8");
     server.Serve("/s/css/site.css", "body { color: navy }\nh1 { color: red }\n", "text/css");
     server.Serve("/s/app.js", "var x = 1;\r\n", "application/javascript");
-    server.Serve("/s/img/a.png", AllBytes(5000), "image/png");
+    server.Serve("/s/img/a.png", PatternBytes(5000), "image/png");
     server.Serve("/s/frames/f1.htm",
                  "<html><body>caf\xC3\xA9<img src=../img/a.png><img src=b.gif><iframe src=f2.htm></iframe></body></html>",
                  "text/html; charset=utf-8");
     server.Serve("/s/frames/b.gif", kGif, "image/gif");
     server.Serve("/s/frames/f2.htm", "<html><body><img src=c.bin></body></html>");
-    server.Serve("/s/frames/c.bin", AllBytes(300), "");
+    server.Serve("/s/frames/c.bin", PatternBytes(300), "");
 }
 
 TEST_F(MessageTest, ArchiveHoldsThePageThenEveryResourceOfEveryFrameOnce)
@@ -115,12 +108,12 @@ TEST_F(MessageTest, ArchiveHoldsThePageThenEveryResourceOfEveryFrameOnce)
         {"/s/page.htm", "text/html", "", true},
         {"/s/css/site.css", "text/css", "body { color: navy }\nh1 { color: red }\n", true},
         {"/s/app.js", "application/javascript", "var x = 1;\r\n", false},
-        {"/s/img/a.png", "image/png", AllBytes(5000), false},
+        {"/s/img/a.png", "image/png", PatternBytes(5000), false},
         {"/s/frames/f1.htm", "text/html", "", true},
         {"/s/frames/b.gif", "image/gif", kGif, false},
         {"/s/frames/f2.htm", "text/html", "", true},
         // No type from the server: detected from the bytes, else generic.
-        {"/s/frames/c.bin", "application/octet-stream", AllBytes(300), false},
+        {"/s/frames/c.bin", "application/octet-stream", PatternBytes(300), false},
     };
     ASSERT_EQ(archive.parts.size(), std::size(expected));
     for (const Expected& row : expected) {
@@ -178,7 +171,7 @@ TEST_F(MessageTest, TakesWhatTheBrowserLoadedUnlessTheLatestVersionIsWanted)
 
 TEST_F(MessageTest, BodyOverAMebibyteIsStreamedWhole)
 {
-    const std::string big = AllBytes(3 * 1024 * 1024 + 17);
+    const std::string big = PatternBytes(3 * 1024 * 1024 + 17);
     server.Serve("/big.htm", "<img src=big.png>");
     server.Serve("/big.png", big, "image/png");
     auto message = NewMessage();
@@ -192,7 +185,7 @@ TEST_F(MessageTest, BodyOverAMebibyteIsStreamedWhole)
 TEST_F(MessageTest, RelatedPartIsLocatedAtItsReferenceAndAddedOnce)
 {
     server.Serve("/m/page.htm", "<p>movie</p>");
-    server.Serve("/m/intro.swf", AllBytes(100), "application/x-shockwave-flash");
+    server.Serve("/m/intro.swf", PatternBytes(100), "application/x-shockwave-flash");
     auto message = NewMessage();
     ASSERT_EQ(Build(message.get(), server.Url("/m/page.htm")), S_OK);
     const std::wstring movie = Widen(server.Url("/m/intro.swf"));
@@ -207,7 +200,7 @@ TEST_F(MessageTest, RelatedPartIsLocatedAtItsReferenceAndAddedOnce)
     const Archive archive = ReadArchive(dir / "m.mht");
     EXPECT_EQ(archive.parts.size(), 2u);
     EXPECT_EQ(archive.Count(Narrow(movie)), 1);
-    EXPECT_EQ(archive.Find(Narrow(movie))->bytes, AllBytes(100));
+    EXPECT_EQ(archive.Find(Narrow(movie))->bytes, PatternBytes(100));
 }
 
 TEST_F(MessageTest, FailuresGiveTheirOwnCodeAndText)

@@ -42,11 +42,122 @@ TEST(StyleSheets, BlocksAndLinkedSheetsInDocumentOrder)
     EXPECT_EQ(Sheets(document),
               "[|p { color: red }][http://example.com/dir/css/a.css|][http://example.com/dir/broken.css|]"
               "[|][|rect{}]");
-    document->SetStyleSheetText(0, L"a { b: c }");
+    document->SetStyleSheetText(0, {L"a { b: c }", "UTF-8", "http://example.com/dir/css/a.css"});
     document->SetFailed(1);
     EXPECT_EQ(Sheets(document),
               "[|p { color: red }][http://example.com/dir/css/a.css|a { b: c }]"
               "[http://example.com/dir/broken.css|][|][|rect{}]");
+}
+
+// The address, encoding and text of each sheet `sheets` holds, "|" between.
+std::string Imports(IHTMLStyleSheetsCollection* sheets)
+{
+    std::int32_t length = 0;
+    sheets->get_length(&length);
+    std::string text;
+    for (std::int32_t i = 0; i < length; ++i) {
+        VARIANT index(i), item;
+        sheets->item(&index, &item);
+        auto sheet = QueryInterfaceAs<IHTMLStyleSheet>(item.Object());
+        std::wstring href, charset, css;
+        sheet->get_href(&href);
+        sheet->get_charset(&charset);
+        sheet->get_cssText(&css);
+        text += (text.empty() ? "" : "|") + Narrow(href) + " " + Narrow(charset) + " " + Narrow(css);
+    }
+    return text;
+}
+
+ComPtr<IHTMLStyleSheet> SheetAt(const ComPtr<HtmlDocument>& document, std::int32_t i)
+{
+    ComPtr<IHTMLStyleSheetsCollection> sheets;
+    document->get_styleSheets(sheets.put());
+    VARIANT index(i), item;
+    sheets->item(&index, &item);
+    return QueryInterfaceAs<IHTMLStyleSheet>(item.Object());
+}
+
+std::string ImportsOf(const ComPtr<HtmlDocument>& document, std::int32_t i)
+{
+    ComPtr<IHTMLStyleSheetsCollection> imports;
+    EXPECT_EQ(SheetAt(document, i)->get_imports(imports.put()), S_OK);
+    return Imports(imports.get());
+}
+
+std::string Render(const std::vector<Subresource>& loads)
+{
+    std::string text;
+    for (const Subresource& load : loads) {
+        text += load.kind == SubresourceKind::StyleSheet ? "sheet " : load.kind == SubresourceKind::Other ? "file " : "? ";
+        text += load.url + (load.referrerEncoding.empty() ? "" : " (" + load.referrerEncoding + ")") + "\n";
+    }
+    return text;
+}
+
+TEST(StyleSheets, ImportsAndFilesOfASheetAreLoadedOnceEachWithoutLoops)
+{
+    auto document = Page(L"<link rel=stylesheet href=a.css><link rel=stylesheet href=b.css>"
+                         L"<style>@import 'c.css'; @import 'a.css'; p { background: url(s.png) }</style>");
+    // Sheets import what the page links too: each is a sheet of its own.
+    EXPECT_EQ(Render(document->Subresources()),
+              "sheet http://example.com/dir/a.css\nsheet http://example.com/dir/b.css\n"
+              "sheet http://example.com/dir/c.css\nsheet http://example.com/dir/a.css\n"
+              "file http://example.com/dir/s.png\n");
+
+    // a.css came from css/a.css: its references resolve there. It imports
+    // d.css twice, itself (under the address it was redirected to) and a
+    // sheet the page links too, and names one image twice.
+    const std::wstring text = L"@import 'd.css'; @import url(d.css); @import 'a.css';"
+                              L"@import '/dir/b.css'; p { background: url(x.png) }"
+                              L"q { background: url(x.png), url(img/y.png) }";
+    EXPECT_EQ(Render(document->SetStyleSheetText(0, {text, "windows-1252", "http://example.com/dir/css/a.css"})),
+              "sheet http://example.com/dir/css/d.css (windows-1252)\n"
+              "sheet http://example.com/dir/b.css (windows-1252)\n"
+              "file http://example.com/dir/css/x.png (windows-1252)\n"
+              "file http://example.com/dir/css/img/y.png (windows-1252)\n");
+    EXPECT_EQ(Render(document->SetStyleSheetText(0, {text, "windows-1252", "http://example.com/dir/css/a.css"})), "");
+
+    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css  |http://example.com/dir/b.css  ");
+    EXPECT_EQ(ImportsOf(document, 1), "");
+    EXPECT_EQ(ImportsOf(document, 2), "http://example.com/dir/c.css  |http://example.com/dir/a.css  ");
+    std::wstring charset, url;
+    auto linked = SheetAt(document, 0);
+    linked->get_charset(&charset);
+    linked->get_responseUrl(&url);
+    EXPECT_EQ(charset, L"windows-1252");
+    EXPECT_EQ(url, L"http://example.com/dir/css/a.css");
+    auto block = SheetAt(document, 2);
+    block->get_charset(&charset);
+    block->get_responseUrl(&url);
+    EXPECT_EQ(charset + url, L"");
+
+    // The imported sheet's own text, once loaded; importing the sheet that
+    // imports it adds nothing. A failed one has no text.
+    const std::size_t d = document->Subresources()[5].handle;
+    EXPECT_EQ(Render(document->SetStyleSheetText(d, {L"@import '../a.css'; @import 'a.css';", "UTF-8",
+                                                     "http://example.com/dir/css/d.css"})),
+              "");
+    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css UTF-8 @import '../a.css'; @import 'a.css';"
+                                      "|http://example.com/dir/b.css  ");
+    document->SetFailed(d);
+    EXPECT_EQ(ImportsOf(document, 0), "http://example.com/dir/css/d.css  |http://example.com/dir/b.css  ");
+}
+
+TEST(StyleSheets, ImportChainsEndAtTheDepthBound)
+{
+    auto document = Page(L"<link rel=stylesheet href=s0.css>");
+    std::vector<Subresource> loads = document->Subresources();
+    int sheets = 0;
+    while (!loads.empty()) {
+        const Subresource load = loads.back();
+        loads.pop_back();
+        ASSERT_EQ(load.kind, SubresourceKind::StyleSheet);
+        ++sheets;
+        const std::wstring next = L"@import 's" + std::to_wstring(sheets) + L".css';";
+        for (const Subresource& added : document->SetStyleSheetText(load.handle, {next, "UTF-8", load.url}))
+            loads.push_back(added);
+    }
+    EXPECT_EQ(sheets, 1 + kMaxImportDepth);
 }
 
 TEST(Scripts, InlineAndExternal)

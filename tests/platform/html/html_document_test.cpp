@@ -9,7 +9,7 @@ namespace {
 
 std::string Render(const std::vector<Subresource>& list)
 {
-    static const char* const kinds[] = {"image", "sheet", "script", "frame", "iframe"};
+    static const char* const kinds[] = {"image", "sheet", "script", "frame", "iframe", "file"};
     std::string text;
     for (const Subresource& s : list)
         text += std::string(kinds[static_cast<int>(s.kind)]) + " " + s.url + "\n";
@@ -27,6 +27,7 @@ TEST(HtmlDocument, ListsSubresourcesInDocumentOrder)
         "http://example.com/dir/page.html");
     EXPECT_EQ(Render(document->Subresources()),
               "sheet http://example.com/dir/a.css\n"
+              "file http://example.com/dir/favicon.ico\n"
               "script http://example.com/dir/s.js\n"
               "image http://example.com/dir/i/1.png\n"
               "image http://example.com/dir/i/1.png\n"
@@ -90,7 +91,7 @@ TEST(HtmlDocument, RefusesForeignHandles)
     auto document = HtmlDocument::Parse(L"<img src=a.png><link rel=stylesheet href=a.css>",
                                         "http://example.com/");
     ASSERT_EQ(document->Subresources().size(), 2u);
-    EXPECT_THROW(document->SetStyleSheetText(0, L"x"), CAtlException);  // an image
+    EXPECT_THROW(document->SetStyleSheetText(0, {L"x", "UTF-8", "http://example.com/a.png"}), CAtlException);  // an image
     EXPECT_THROW(document->SetImageLoaded(7, 1, "", ""), CAtlException);
     EXPECT_THROW(document->SetFrameDocument(1, nullptr, true), CAtlException);
     EXPECT_NO_THROW(document->SetFailed(1));

@@ -2,6 +2,7 @@
 
 #include "platform/com/text.h"
 #include "platform/html/charset.h"
+#include "platform/html/document_interfaces.h"
 #include "platform/html/element_interfaces.h"
 #include "platform/html/frame_interfaces.h"
 #include "platform/html/style_sheet_interfaces.h"
@@ -134,6 +135,7 @@ std::map<std::string, ImageState> Images(IHTMLDocument2* document)
 struct SheetState {
     std::string href;
     std::wstring cssText;
+    std::string imports;   // "address charset" of each imported sheet, "|" between
 };
 
 std::vector<SheetState> Sheets(IHTMLDocument2* document)
@@ -154,6 +156,20 @@ std::vector<SheetState> Sheets(IHTMLDocument2* document)
         sheet->get_href(&href);
         state.href = Narrow(href);
         sheet->get_cssText(&state.cssText);
+        ComPtr<IHTMLStyleSheetsCollection> imports;
+        sheet->get_imports(imports.put());
+        std::int32_t count = 0;
+        imports->get_length(&count);
+        for (std::int32_t j = 0; j < count; ++j) {
+            VARIANT at(j);
+            VARIANT imported;
+            imports->item(&at, &imported);
+            auto importedSheet = QueryInterfaceAs<IHTMLStyleSheet>(imported.Object());
+            std::wstring address, charset;
+            importedSheet->get_href(&address);
+            importedSheet->get_charset(&charset);
+            state.imports += (state.imports.empty() ? "" : "|") + Narrow(address) + " " + Narrow(charset);
+        }
         sheets.push_back(state);
     }
     return sheets;
@@ -425,7 +441,64 @@ TEST_F(LoaderTest, StyleSheetsCarryTheirText)
     EXPECT_NE(sheets[2].cssText.find(L"caf\u00e9"), std::wstring::npos) << Narrow(sheets[2].cssText);
     EXPECT_EQ(sheets[3].href, server_.Url("/styles/missing.css"));
     EXPECT_EQ(sheets[3].cssText, L"");
-    EXPECT_EQ(server_.Hits("/styles/imported.css"), 0);
+    // Imported sheets are the imports of the sheet that imports them, read
+    // (like it) in the page's encoding, which is the default one.
+    EXPECT_EQ(server_.Hits("/styles/imported.css"), 1);
+    EXPECT_EQ(sheets[1].imports, server_.Url("/styles/imported.css") + " windows-1252");
+}
+
+TEST_F(LoaderTest, SheetsBringTheirImportsAndFilesIntoTheCache)
+{
+    TestServer server([](httplib::Server& http) {
+        http.Get("/css/moved.css", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/css/deep/moved.css");
+        });
+    });
+    server.Serve("/page.html",
+                 "<link rel=stylesheet href=css/a.css><link rel=stylesheet href=css/moved.css>"
+                 "<style>@import 'css/b.css';</style>"
+                 "<img srcset='i/1.png 1x, i/2.png 2x'><video poster=i/p.png></video>"
+                 "<p style='background: url(i/s.png)'>");
+    // a.css imports c.css, which imports a.css again: the loop ends.
+    server.Serve("/css/a.css", "@import 'c.css'; @import 'a.css'; p { background: url(../i/bg.png) }",
+                 "text/css; charset=koi8-r");
+    server.Serve("/css/c.css", "@import url(a.css); q { background: url(/i/missing.png) }", "text/css");
+    server.Serve("/css/b.css", "@font-face { font-family: F; src: url(f.woff2) format('woff2') }", "text/css");
+    server.Serve("/css/deep/moved.css", "p { background: url(x.png) }", "text/css");
+    for (const char* path : {"/i/1.png", "/i/2.png", "/i/p.png", "/i/s.png", "/i/bg.png", "/css/f.woff2",
+                             "/css/deep/x.png"})
+        server.Serve(path, std::string("bytes of ") + path, "application/octet-stream");
+
+    auto document = Load(server.Url("/page.html"));
+    for (const char* path : {"/css/a.css", "/css/b.css", "/css/c.css", "/css/deep/moved.css", "/i/1.png",
+                             "/i/2.png", "/i/p.png", "/i/s.png", "/i/bg.png", "/css/f.woff2", "/css/deep/x.png",
+                             "/i/missing.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(server.Hits(path), 1);
+        EXPECT_TRUE(net::DownloadCache::Instance().Lookup(server.Url(path)));
+    }
+
+    auto sheets = Sheets(document.get());
+    ASSERT_EQ(sheets.size(), 3u);
+    // An imported sheet falls back on the encoding of the one importing it.
+    EXPECT_EQ(sheets[0].imports, server.Url("/css/c.css") + " KOI8-R");
+    EXPECT_EQ(sheets[1].imports, "");
+    EXPECT_EQ(sheets[2].imports, server.Url("/css/b.css") + " windows-1252");
+
+    // Every file that loaded, once, in document order (what a sheet names
+    // where the sheet is); the missing one is not among them.
+    auto files = QueryInterfaceAs<IHTMLDocumentFiles>(document);
+    ASSERT_TRUE(files);
+    std::int32_t count = 0;
+    files->get_fileCount(&count);
+    std::string listed;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::wstring url, initiator;
+        files->getFile(i, &url, &initiator);
+        listed += Narrow(initiator) + " " + Narrow(url).substr(server.Url("").size()) + "\n";
+    }
+    EXPECT_EQ(listed, "css /i/bg.png\ncss /css/deep/x.png\ncss /css/f.woff2\n"
+                      "img /i/1.png\nimg /i/2.png\nvideo /i/p.png\ncss /i/s.png\n");
 }
 
 TEST_F(LoaderTest, TextsPastTheBoundAreNotReadAndProgressIsReported)
@@ -703,6 +776,45 @@ TEST(CharsetTest, SniffingAndDecodingEdges)
     EXPECT_EQ(html::PrescanForEncoding("<meta charset=\"gbk"), "");
     EXPECT_EQ(html::SniffCssEncoding("@charset \"koi8-r\";", "", "UTF-8"), "KOI8-R");
     EXPECT_EQ(html::SniffCssEncoding("p{}", "", "windows-1251"), "windows-1251");
+}
+
+TEST(CharsetTest, EncodingGivesTheDecodedBytesBack)
+{
+    const struct {
+        const char* encoding;
+        std::string bytes;
+    } roundTrips[] = {
+        {"UTF-8", "caf\xC3\xA9 \xE6\x97\xA5"},
+        {"windows-1252", "\x80 caf\xE9 \x81\x8D\x8F\x90\x9D"},
+        {"ISO-8859-2", "\xB1\xE6"},
+        {"Shift_JIS", "\x93\xFA\x96\x7B p{}"},
+        {"ISO-2022-JP", "\x1b$BF|\x1b(B!"},
+        {"UTF-16LE", std::string("a\0\xE9\0", 4)},
+        {"UTF-16BE", std::string("\0a\0\xE9", 4)},
+        {"x-user-defined", "a\x80\xFF"},
+    };
+    const auto noSubstitute = [](wchar_t) -> std::string { ADD_FAILURE() << "nothing to substitute"; return {}; };
+    for (const auto& row : roundTrips) {
+        SCOPED_TRACE(row.encoding);
+        std::string bytes;
+        ASSERT_TRUE(html::EncodeText(html::DecodeText(row.bytes, row.encoding), row.encoding, bytes, noSubstitute));
+        EXPECT_EQ(bytes, row.bytes);
+    }
+
+    // What an encoding cannot hold becomes the caller's substitute.
+    const auto escape = [](wchar_t c) {
+        char text[16];
+        std::snprintf(text, sizeof text, "\\%x ", static_cast<unsigned>(c));
+        return std::string(text);
+    };
+    std::string bytes;
+    ASSERT_TRUE(html::EncodeText(L"caf\u00E9 \u65E5!", "windows-1252", bytes, escape));
+    EXPECT_EQ(bytes, "caf\xE9 \\65e5 !");
+    ASSERT_TRUE(html::EncodeText(L"\u00E9\u65E5", "ISO-2022-JP", bytes, escape));
+    EXPECT_EQ(bytes, "\\e9 \x1b$BF|\x1b(B");
+    EXPECT_FALSE(html::EncodeText(L"x", "replacement", bytes, escape));
+    EXPECT_FALSE(html::EncodeText(L"x", "no-such", bytes, escape));
+    EXPECT_EQ(bytes, "");
 }
 
 TEST(AddressTest, OriginsAndFileAddresses)

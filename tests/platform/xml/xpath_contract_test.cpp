@@ -55,24 +55,30 @@ TEST(XPathContract, EveryStageExpressionSelectsTheRightNodes)
         const char* expected;  // ids in document order
     };
     const Row rows[] = {
-        // Plain saver: style sheets and scripts with an address, in every frame.
-        {"root", L"(//css/item|//scripts/item)[@src != '']", "css1 js1 css3 js2"},
-        // Type-detecting saver: images and movies with an address.
-        {"root", L"(//images/item|//objects/*/item)[@src != '']", "img1 fl1 mp1 img4 qt1"},
+        // Plain saver: style sheets, imported sheets, scripts and preloads
+        // with an address, in every frame.
+        {"root",
+         L"(//css/item|//cssimports/item|//scripts/item|//resources/item[@initiator = 'preload'])[@src != '']",
+         "css1 imp1 js1 res2 css3 imp2 js2"},
+        // Type-detecting saver: images, movies and the other files.
+        {"root", L"(//images/item|//objects/*/item|//resources/item[not(@initiator = 'preload')])[@src != '']",
+         "img1 fl1 mp1 res1 img4 qt1"},
         // An absolute expression searches the whole document from any context.
         {"fr3", L"(//css/item|//scripts/item)[@src != '']", "css1 js1 css3 js2"},
+        // Saved sheet rewriter: the sheets that were saved.
+        {"root", L"(//css/item|//cssimports/item)[@savedPath != '']", "css1 imp1"},
         // Frame reserver: every frame below the root with an address.
         {"root", L"//*/frame[@src != \"\"]", "fr1 fr2 fr3 fr5"},
         // Links rewriter, over the root frame: its own items with an address
         // (src or relsrc) and a local copy, and its direct child frames.
         {"root",
-         L"(css/item|images/item|scripts/item|objects/*/item|frame)[(@src != '' or @relsrc != '')"
-         L" and (@savedPath != '' or @reservedPath != '')]",
-         "img1 img3 css1 fl1 fr1 fr2"},
+         L"(css/item|cssimports/item|images/item|resources/item|scripts/item|objects/*/item|frame)"
+         L"[(@src != '' or @relsrc != '') and (@savedPath != '' or @reservedPath != '')]",
+         "img1 img3 css1 imp1 fl1 res1 fr1 fr2"},
         // ... and over a nested frame: only that frame's items and children.
         {"fr2",
-         L"(css/item|images/item|scripts/item|objects/*/item|frame)[(@src != '' or @relsrc != '')"
-         L" and (@savedPath != '' or @reservedPath != '')]",
+         L"(css/item|cssimports/item|images/item|resources/item|scripts/item|objects/*/item|frame)"
+         L"[(@src != '' or @relsrc != '') and (@savedPath != '' or @reservedPath != '')]",
          "fr3"},
         // Anchor and form rewriters: relative links only.
         {"root", L"anchors/item[@src != '' and @relsrc != '' ]", "a1"},

@@ -1,0 +1,129 @@
+#include "saving/saved_sheet_rewriter.h"
+
+#include "platform/com/text.h"
+#include "platform/html/charset.h"
+#include "platform/shell/file_calls.h"
+#include "saving/css_rewriter.h"
+
+#include <cstdio>
+
+namespace {
+
+// The saved items links may lead to, in the order their copies are
+// preferred for an address saved twice (by the two savers): what a sheet
+// names is most often an image.
+const wchar_t* const kSavedItems[] = {L"//resources/item", L"//images/item", L"//cssimports/item",
+                                      L"//css/item", L"//objects/*/item", L"//scripts/item"};
+
+// A byte-order mark or an @charset rule stands within the first bytes.
+constexpr std::size_t kDeclarationBytes = 1024;
+
+bool HasNonAscii(std::wstring_view text)
+{
+    for (wchar_t c : text)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+std::string FileHead(const std::string& path)
+{
+    shell::FileHandle file = shell::OpenFileForReading(path);
+    std::string head(kDeclarationBytes, '\0');
+    std::size_t read = 0;
+    if (!file.IsValid() || !shell::ReadFile(file, head.data(), head.size(), read)) return {};
+    head.resize(read);
+    return head;
+}
+
+// `text` beginning with an @charset rule that names `encoding`: its own
+// rule's label replaced, or a rule put in front.
+std::wstring WithCharsetRule(const std::wstring& text, const std::string& encoding)
+{
+    const std::wstring rule = L"@charset \"";
+    const std::wstring label = Widen(encoding);
+    if (text.compare(0, rule.size(), rule) == 0) {
+        const std::size_t close = text.find(L"\";", rule.size());
+        if (close != std::wstring::npos) return rule + label + text.substr(close);
+    }
+    return rule + label + L"\";" + text;
+}
+
+// A character the sheet's encoding cannot hold, as a CSS escape.
+std::string CssEscape(wchar_t c)
+{
+    char escape[16];
+    std::snprintf(escape, sizeof escape, "\\%x ", static_cast<unsigned>(c));
+    return escape;
+}
+
+// Replaces the file at `path` with `bytes`, whole or not at all.
+bool ReplaceFile(const std::string& path, const std::string& bytes)
+{
+    shell::FileReplacement file(path);
+    return file.Write(bytes.data(), bytes.size()) && file.Commit();
+}
+
+} // namespace
+
+CSavedSheetRewriter::CSavedSheetRewriter(std::wstring expression) : CXPathNodeProcessor(std::move(expression)) {}
+
+void CSavedSheetRewriter::Process(ComPtr<IXMLDOMNode> context)
+{
+    if (!context) return;
+    for (const wchar_t* group : kSavedItems) {
+        ComPtr<IXMLDOMNodeList> items;
+        context->selectNodes(std::wstring(group) + L"[@src != '' and @savedPath != '']", items.put());
+        ComPtr<IXMLDOMNode> node;
+        while (items && items->nextNode(node.put()) == S_OK && node) {
+            const auto item = NodeAttributes::AsElement(node.get());
+            std::wstring src, path;
+            NodeAttributes::Read(item.get(), L"src", src);
+            NodeAttributes::Read(item.get(), L"savedPath", path);
+            targets_.AddLocalCopy(src, path);
+        }
+    }
+    CXPathNodeProcessor::Process(context);
+}
+
+void CSavedSheetRewriter::ProcessNode(ComPtr<IXMLDOMNode> node)
+{
+    const auto item = NodeAttributes::AsElement(node.get());
+    std::wstring savedPath, text, charset, src, base;
+    if (!NodeAttributes::ReadNonEmpty(item.get(), L"savedPath", savedPath) || !done_.insert(savedPath).second) return;
+    // Without the text the browser read, or its encoding, there is nothing
+    // to write back: the copy keeps the bytes served.
+    if (FAILED(node->get_text(&text)) || text.empty()) return;
+    if (!NodeAttributes::ReadNonEmpty(item.get(), L"charset", charset)) return;
+    NodeAttributes::Read(item.get(), L"src", src);
+    NodeAttributes::Read(item.get(), L"base", base);
+    targets_.SetDocument(src, base, savedPath);
+
+    bool changed = false;
+    const std::wstring rewritten = RewriteCssText(text, html::CssText::StyleSheet, targets_, &changed);
+    const std::string path = Narrow(savedPath);
+    const std::string encoding = Narrow(charset);
+    const std::string head = FileHead(path);
+    const std::string mark = html::EncodingFromBom(head);
+    const bool declared = mark.empty() ? html::EncodingFromCharsetRule(head) == encoding : mark == encoding;
+    // Text in ASCII reads the same in whatever the reader falls back on; a
+    // UTF-16 sheet reads at all only by its mark.
+    const bool utf16 = encoding == "UTF-16LE" || encoding == "UTF-16BE";
+    const bool declare = !declared && (HasNonAscii(rewritten) || utf16);
+    if (!changed && !declare) return;
+
+    const std::string bytes = SheetBytes(rewritten, encoding, !mark.empty(), declare);
+    if (bytes.empty() || !ReplaceFile(path, bytes)) failedPaths_.push_back(savedPath);
+}
+
+std::string CSavedSheetRewriter::SheetBytes(const std::wstring& text, const std::string& encoding, bool hadMark,
+                                            bool declare)
+{
+    std::string mark;
+    if (encoding == "UTF-16LE") mark = "\xFF\xFE";
+    else if (encoding == "UTF-16BE") mark = "\xFE\xFF";
+    else if (encoding == "UTF-8" && (hadMark || declare)) mark = "\xEF\xBB\xBF";
+    const bool byRule = declare && mark.empty();
+    std::string bytes;
+    if (!html::EncodeText(byRule ? WithCharsetRule(text, encoding) : text, encoding, bytes, CssEscape)) return {};
+    return mark + bytes;
+}
