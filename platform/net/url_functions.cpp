@@ -436,6 +436,8 @@ std::string ToAsciiHost(std::string_view url)
     converted += url.substr(begin + hostEnd);
     std::free(ascii);
     return converted;
+}
+
 std::string SchemeOfAddress(std::wstring_view text)
 {
     while (!text.empty() && IsAsciiWhitespace(text.front())) text.remove_prefix(1);

@@ -279,7 +279,11 @@ TEST_F(HostilePages, NoFrameOrPageTextIsLostWhileTheSaveReportsSuccess)
                  "<html><frameset cols='50%,50%'><frame src=one.html><frame src=two.html></frameset></html>");
     server.Serve("/frames/one.html", "<html><body><img src=\"" + data + "\"></body></html>");
     server.Serve("/frames/two.html", "<html><body><p>the second frame</p></body></html>");
-    const ProgramResult framed = Save(server.Url("/frames/index.html"), dir / "framed.htm", {"--quiet"});
+    // Every stage handles the 10 MB address whole, several times over: slow
+    // under the sanitizers.
+    ProgramOptions patient;
+    patient.timeLimitSeconds = kSanitized ? 400 : 120;
+    const ProgramResult framed = Save(server.Url("/frames/index.html"), dir / "framed.htm", {"--quiet"}, patient);
     EXPECT_EQ(framed.exitCode, 0) << framed.err;
     EXPECT_NE(SavedText(dir / "framed_files/one.htm").find(data), std::string::npos);
     EXPECT_NE(SavedText(dir / "framed_files/two.htm").find("the second frame"), std::string::npos);
