@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -39,18 +40,21 @@ std::string RegisteredExtension(const std::wstring& mimeType)
 constexpr std::size_t kDetectionBytes = 1024 * 1024;
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
-// Reads up to kDetectionBytes of the stream into `head`; false on a failed read.
+// Reads up to kDetectionBytes of the stream into `head`, which grows as
+// bytes come (most resources are small); false on a failed read.
 bool ReadHead(CResourceStream& stream, CByteBuffer& head)
 {
-    if (!head.Resize(kDetectionBytes)) return false;
     std::size_t filled = 0;
-    while (filled < kDetectionBytes) {
-        std::size_t read = 0;
-        if (!stream.Read(head.Data() + filled, kDetectionBytes - filled, read)) return false;
-        if (read == 0) break;
-        filled += read;
+    for (std::size_t size = kCopyChunk;; size = std::min(size * 2, kDetectionBytes)) {
+        if (!head.Resize(size)) return false;
+        while (filled < size) {
+            std::size_t read = 0;
+            if (!stream.Read(head.Data() + filled, size - filled, read)) return false;
+            if (read == 0) return head.Resize(filled);
+            filled += read;
+        }
+        if (size == kDetectionBytes) return true;
     }
-    return head.Resize(filled);
 }
 
 // Writes the head, then copies the rest of the stream; false when a read or
