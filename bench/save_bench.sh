@@ -3,9 +3,10 @@
 # complete) against `wget -p -k` on the same page, in the same run, from the
 # same loopback server.
 #
-# 1. The generated page: 300 images, 10 style sheets, 10 scripts and 4
-#    frames of 20 images each. Prints both times, their ratio (target: at
-#    most 1.0) and the peak memory of each.
+# 1. The generated page: 300 images, 10 style sheets naming 5 images each
+#    by url(), 10 scripts and 4 frames of 20 images each (455 files with the
+#    page). Prints both times, their ratio (target: at most 1.0) and the
+#    peak memory of each, and fails when a file of the page was not saved.
 #    The same page saved as a web archive, in the same run: its time
 #    against the complete page's (target: at most 1.0).
 # 2. The same page with large images, totalling about 500 MB of resources.
@@ -24,10 +25,16 @@
 # Latest, against nginx: pagestower 0.16 to 0.19 s a run, wget 0.18 to
 # 0.25 s; ratio 0.76 to 0.98 over 5 to 20 runs (1.11 to 1.19 before the
 # link patterns lost their wide-character sets). Loading the page takes
-# about 0.07 s of a run; most of the rest is compiling one regular
-# expression per rewritten item. 500 MB page: 3.8 s against wget's 1.3 s
+# about 0.07 s of a run; most of the rest was compiling one regular
+# expression per rewritten item (since gone: the links are rewritten in one
+# pass; on a loaded machine the same runs of the code before and after that
+# change gave 0.225 s and 0.227 s a run, wget 0.15 s). 500 MB page: 3.8 s against wget's 1.3 s
 # (every body is written twice: to the download cache and to its copy),
 # peak 23 MB.
+#
+# With the sheets' 50 url() images (all 455 files saved), against nginx on
+# a loaded machine: pagestower 0.52 s a run, wget 0.76 s, ratio 0.68 over 3
+# runs; 500 MB page: 6.7 s against wget's 3.0 s, peak 25 MB.
 #
 # Latest web archive, in the same runs (a loaded machine): 0.15 to 0.17 s a
 # run against the complete page's 0.25 to 0.29 s, ratio 0.37 to 0.59 over 3
@@ -63,7 +70,11 @@ def write(name, data):
 for i in range(300 + 4 * 20):
     write(f"img{i}.png", png(i + 1))
 for i in range(10):
-    write(f"sheet{i}.css", "".join(f".c{i}-{j} {{ margin: {j}px; }}\n" for j in range(200)))
+    rules = "".join(f".c{i}-{j} {{ margin: {j}px; }}\n" for j in range(200))
+    images = "".join(f".b{i}-{k} {{ background: url(bg{i}-{k}.png); }}\n" for k in range(5))
+    write(f"sheet{i}.css", rules + images)
+    for k in range(5):
+        write(f"bg{i}-{k}.png", png(400 + i * 5 + k))
     write(f"script{i}.js", "".join(f"var v{i}_{j} = {j};\n" for j in range(200)))
 for f in range(4):
     imgs = "".join(f'<img src="img{300 + f * 20 + j}.png">\n' for j in range(20))
@@ -98,8 +109,11 @@ read -r wget_time wget_peak <<<"$theirs"
 read -r archive_time archive_peak <<<"$archive"
 stop
 printf 'server: %s\n' "$server_name"
-printf 'page: 300 images, 10 style sheets, 10 scripts, 4 frames of 20 images (%s files saved)\n' \
-  "$(find "$work/ours" -type f | wc -l)"
+saved=$(find "$work/ours" -type f | wc -l)
+files=$(find "$work/site" -type f | wc -l)
+printf 'page: 300 images, 10 style sheets of 5 url() images each, 10 scripts, 4 frames of 20 images (%s of %s files saved)\n' \
+  "$saved" "$files"
+[ "$saved" -eq "$files" ] || { echo "save_bench: $((files - saved)) files of the page were not saved" >&2; exit 1; }
 printf 'pagestower save: %.3f s for %d runs, peak %d MB\n' "$our_time" "$runs" $((our_peak / 1024))
 printf 'wget -p -k:      %.3f s for %d runs, peak %d MB\n' "$wget_time" "$runs" $((wget_peak / 1024))
 printf 'ratio pagestower / wget -p -k: %.2f (target at most 1.00)\n' \
@@ -111,7 +125,7 @@ printf 'ratio archive / complete page: %.2f (target at most 1.00)\n' \
 
 if [ "$large_mb" -gt 0 ]; then
   rm -rf "$work/site" "$work/ours" "$work/wget" "$work/warm" "$work/wget-warm"
-  site "$work/large" $((large_mb * 1024 * 1024 / 380))
+  site "$work/large" $((large_mb * 1024 * 1024 / 430))
   serve "$work/large"
   compare 1
   read -r our_time our_peak <<<"$ours"

@@ -7,6 +7,7 @@
 #include "saving/fetch.h"
 #include "saving/file_naming.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -34,20 +35,24 @@ std::string RegisteredExtension(const std::wstring& mimeType)
 // further into a body, and a body up to this size is detected whole, as
 // the download cache keeps it in memory.
 constexpr std::size_t kDetectionBytes = 1024 * 1024;
+constexpr std::size_t kFirstRead = 64 * 1024;
 
-// Reads up to kDetectionBytes of the stream into `head`; false on a failed
-// read (LastFetchError says why).
+// Reads up to kDetectionBytes of the stream into `head`, which grows as
+// bytes come (most resources are small); false on a failed read
+// (LastFetchError says why).
 bool ReadHead(CResourceStream& stream, CByteBuffer& head)
 {
-    if (!head.Resize(kDetectionBytes)) throw std::bad_alloc();
     std::size_t filled = 0;
-    while (filled < kDetectionBytes) {
-        std::size_t read = 0;
-        if (!stream.Read(head.Data() + filled, kDetectionBytes - filled, read)) return false;
-        if (read == 0) break;
-        filled += read;
+    for (std::size_t size = kFirstRead;; size = std::min(size * 2, kDetectionBytes)) {
+        if (!head.Resize(size)) throw std::bad_alloc();
+        while (filled < size) {
+            std::size_t read = 0;
+            if (!stream.Read(head.Data() + filled, size - filled, read)) return false;
+            if (read == 0) return head.Resize(filled);
+            filled += read;
+        }
+        if (size == kDetectionBytes) return true;
     }
-    return head.Resize(filled);
 }
 
 } // namespace

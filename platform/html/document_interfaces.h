@@ -79,8 +79,9 @@ protected:
 // images, sheets, scripts, frames and player movies (srcset candidates,
 // posters, media, tracks, input images, icons, preloads, SVG images, object
 // data, backgrounds) and what its style sheets and style attributes name.
-// One entry per address, in the order the browser met them; only the files
-// that loaded. Imported sheets are not among them: they are their sheets'
+// One entry per address, in document order (what a sheet names where the
+// sheet stands), whatever order the loads ended in; only the files that
+// loaded. Imported sheets are not among them: they are their sheets'
 // imports (IHTMLStyleSheet::get_imports).
 struct IHTMLDocumentFiles : IDispatch {
     static constexpr IID iid = MakeGuid("{5B0E5C8E-3A7F-4C1D-9E2B-6F4A8D1C0B37}");

@@ -200,7 +200,11 @@ void AppendDecodedRun(std::string& out, const std::string& bytes, Decode mode)
             continue;
         }
         const std::size_t length = Utf8SequenceLength(bytes, at);
-        const bool decode = length != 0 && (mode == Decode::All || mode == Decode::UnsafeOnly);
+        // U+FFFE and U+FFFF are no characters XML can hold, and the system
+        // keeps addresses in XML: their escapes stay.
+        const bool xmlChar = !(length == 3 && bytes.compare(at, 2, "\xEF\xBF") == 0 &&
+                               static_cast<unsigned char>(bytes[at + 2]) >= 0xBE);
+        const bool decode = length != 0 && xmlChar && (mode == Decode::All || mode == Decode::UnsafeOnly);
         if (decode) {
             out.append(bytes, at, length);
             at += length;

@@ -78,7 +78,7 @@ protected:
 // PAGESTOWER_UPDATE_EXPECTED=1 the files are written anew instead.
 TEST_F(PageAnalysisTest, OutputHasThePageInfoFormat)
 {
-    for (const char* site : {"frames", "images", "players", "styles", "scripts"}) {
+    for (const char* site : {"frames", "images", "players", "styles", "scripts", "resources"}) {
         SCOPED_TRACE(site);
         const std::string actual = Analyse(Load(server_.Url(std::string("/") + site + "/index.html")).get());
         const std::string file = DataDir() + "/" + site + ".expected.xml";

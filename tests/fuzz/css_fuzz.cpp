@@ -1,10 +1,13 @@
-// Fuzzes the browser's CSS reading: any bytes, as a sheet and as a style
-// attribute, through the tokenizer and the reference finder. Checks what
-// callers rely on: the tokens advance and stay inside the text, and the
-// references lie inside it, in order, without overlapping.
+// Fuzzes the CSS reading and rewriting: any bytes, as a sheet and as a
+// style attribute, through the tokenizer, the reference finder and the
+// saved sheets' rewriting. Checks what callers rely on: the tokens advance
+// and stay inside the text; the references lie inside it, in order, without
+// overlapping; and a text whose every reference is rewritten names, read
+// again, the new addresses and nothing else.
 #include "platform/com/text.h"
 #include "platform/html/css_references.h"
 #include "platform/html/css_tokenizer.h"
+#include "saving/css_rewriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +45,23 @@ void FindReferences(std::wstring_view text, html::CssText what)
     }
 }
 
+// Every reference rewritten to a made-up address holding what a string must
+// escape: read again, the text names exactly those addresses.
+void RewriteEveryReference(std::wstring_view text, html::CssText what)
+{
+    const std::size_t count = html::FindCssReferences(text, what).size();
+    std::size_t next = 0;
+    const auto address = [](std::size_t i) { return L"./f\"" + std::to_wstring(i) + L"\\<\n).png"; };
+    bool changed = false;
+    const std::wstring rewritten = RewriteCssReferences(
+        text, what, [&](const html::CssReference&) { return std::optional<std::wstring>(address(next++)); },
+        &changed);
+    Check(changed == (count > 0));
+    const auto again = html::FindCssReferences(rewritten, what);
+    Check(again.size() == count);
+    for (std::size_t i = 0; i < again.size(); ++i) Check(again[i].address == address(i));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -50,5 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Tokenize(text);
     FindReferences(text, html::CssText::StyleSheet);
     FindReferences(text, html::CssText::Declarations);
+    RewriteEveryReference(text, html::CssText::StyleSheet);
+    RewriteEveryReference(text, html::CssText::Declarations);
     return 0;
 }

@@ -136,6 +136,9 @@ TEST(InternetCanonicalizeUrl, DecodesEscapesAndRemovesDotSegments)
         {"http://h/a.php?x=1%26y%3D2&z=%2B", "http://h/a.php?x=1%26y%3D2&z=%2B", both},
         {"http://h/a%5Cb%40c%3Ad", "http://h/a%5Cb%40c%3Ad", both},
         {"http://h/a%20b%22c%7Bd%7C.gif", "http://h/a b\"c{d|.gif", both},
+        // U+FFFE and U+FFFF stay encoded: the page-info document, which is
+        // XML, could not hold the address; U+FFFD is a character like any.
+        {"http://h/%EF%BF%BF%EF%BF%BE%EF%BF%BD", "http://h/%EF%BF%BF%EF%BF%BE\xEF\xBF\xBD", both},
         // Without flags: the form a request is sent in. Escapes agree in
         // every component, so that spellings of one address meet.
         {"http://h/a b/caf\xc3\xa9.gif?q=a b#f g", "http://h/a%20b/caf%C3%A9.gif?q=a%20b#f%20g", 0},
