@@ -25,8 +25,10 @@
 # Latest, against nginx: pagestower 0.16 to 0.19 s a run, wget 0.18 to
 # 0.25 s; ratio 0.76 to 0.98 over 5 to 20 runs (1.11 to 1.19 before the
 # link patterns lost their wide-character sets). Loading the page takes
-# about 0.07 s of a run; most of the rest is compiling one regular
-# expression per rewritten item. 500 MB page: 3.8 s against wget's 1.3 s
+# about 0.07 s of a run; most of the rest was compiling one regular
+# expression per rewritten item (since gone: the links are rewritten in one
+# pass; on a loaded machine the same runs of the code before and after that
+# change gave 0.225 s and 0.227 s a run, wget 0.15 s). 500 MB page: 3.8 s against wget's 1.3 s
 # (every body is written twice: to the download cache and to its copy),
 # peak 23 MB.
 #
