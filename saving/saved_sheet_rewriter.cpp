@@ -6,8 +6,6 @@
 #include "saving/css_rewriter.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -58,18 +56,11 @@ std::string CssEscape(wchar_t c)
     return escape;
 }
 
-// Replaces the file at `path` with `bytes`: written beside it under a fresh
-// name and renamed over it, so that a write that fails leaves it whole.
+// Replaces the file at `path` with `bytes`, whole or not at all.
 bool ReplaceFile(const std::string& path, const std::string& bytes)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    shell::FileHandle file(fd);
-    const bool written = shell::WriteFile(file, bytes.data(), bytes.size()) && file.Close();
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+    shell::FileReplacement file(path);
+    return file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 } // namespace

@@ -82,6 +82,11 @@ ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::stri
     return document;
 }
 
+ComPtr<HtmlDocument> HtmlDocument::Unread(const std::string& url)
+{
+    return ComPtr<HtmlDocument>::Adopt(new HtmlDocument(std::make_unique<html::DomTree>(), url));
+}
+
 std::size_t HtmlDocument::AddRecord(html::ResourceState state)
 {
     const std::size_t handle = resources_.size();
