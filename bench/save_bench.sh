@@ -33,8 +33,10 @@
 # peak 23 MB.
 #
 # With the sheets' 50 url() images (all 455 files saved), against nginx on
-# a loaded machine: pagestower 0.52 s a run, wget 0.76 s, ratio 0.68 over 3
-# runs; 500 MB page: 6.7 s against wget's 3.0 s, peak 25 MB.
+# a machine with a load of 13 to 17: ratio 0.68 to 1.85 over 3 to 10 runs
+# (pagestower 0.22 to 0.52 s a run, wget 0.15 to 0.76 s), the spread the
+# load's; pagestower spends 0.13 to 0.20 s of processor time a run, wget
+# 0.04 to 0.06 s. 500 MB page: 6.7 s against wget's 3.0 s, peak 25 MB.
 #
 # Latest web archive, in the same runs (a loaded machine): 0.15 to 0.17 s a
 # run against the complete page's 0.25 to 0.29 s, ratio 0.37 to 0.59 over 3

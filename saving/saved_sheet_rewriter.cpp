@@ -56,13 +56,6 @@ std::string CssEscape(wchar_t c)
     return escape;
 }
 
-// Replaces the file at `path` with `bytes`, whole or not at all.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
-{
-    shell::FileReplacement file(path);
-    return file.Write(bytes.data(), bytes.size()) && file.Commit();
-}
-
 } // namespace
 
 CSavedSheetRewriter::CSavedSheetRewriter(std::wstring expression) : CXPathNodeProcessor(std::move(expression)) {}
@@ -112,7 +105,9 @@ void CSavedSheetRewriter::ProcessNode(ComPtr<IXMLDOMNode> node)
     if (!changed && !declare) return;
 
     const std::string bytes = SheetBytes(rewritten, encoding, !mark.empty(), declare);
-    if (bytes.empty() || !ReplaceFile(path, bytes)) failedPaths_.push_back(savedPath);
+    // The copy takes the served one's place only when written whole.
+    shell::FileReplacement copy(path);
+    if (bytes.empty() || !copy.Write(bytes.data(), bytes.size()) || !copy.Commit()) failedPaths_.push_back(savedPath);
 }
 
 std::string CSavedSheetRewriter::SheetBytes(const std::wstring& text, const std::string& encoding, bool hadMark,
