@@ -46,9 +46,7 @@ std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& doctype, c
 
 void CFrameContentSaveProcessor::Process(ComPtr<IXMLDOMNode> context)
 {
-    if (!context) return;
-    ComPtr<IXMLDOMNodeList> list;
-    context->selectNodes(xpath, list.put());
+    const ComPtr<IXMLDOMNodeList> list = Select(context);
     if (!list) return;
     ComPtr<IXMLDOMNode> page;
     if (list->nextNode(page.put()) != S_OK || !page) return;
