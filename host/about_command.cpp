@@ -2,6 +2,7 @@
 // terminal to show it on.
 #include "host/commands.h"
 
+#include "host/command_usage.h"
 #include "host/own_module.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 int RunAboutCommand(const CommandArgs& args)
 {
     if (!args.empty()) {
-        std::fprintf(stderr, "usage: pagestower about\n");
+        PrintUsageLine(stderr, UsageOf("about"));
         return 2;
     }
     std::string problem;

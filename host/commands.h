@@ -9,6 +9,7 @@
 using CommandArgs = std::vector<std::string>;
 
 int RunAboutCommand(const CommandArgs& args);
+int RunHelpCommand(const CommandArgs& args);
 int RunInfoCommand(const CommandArgs& args);
 int RunMenuCommand(const CommandArgs& args);
 int RunRegisterCommand(const CommandArgs& args);

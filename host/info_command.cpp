@@ -3,6 +3,7 @@
 // save finds.
 #include "host/commands.h"
 
+#include "host/command_usage.h"
 #include "host/own_module.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
@@ -16,7 +17,7 @@
 int RunInfoCommand(const CommandArgs& args)
 {
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::fprintf(stderr, "usage: pagestower info URL\n");
+        PrintUsageLine(stderr, UsageOf("info"));
         return 2;
     }
     // Messages name the page without the user's credentials.

@@ -1,6 +1,7 @@
 // pagestower: plays the browser for the module. It loads a page into the
 // browser layer and offers the module's entry points as subcommands; it
 // registers and unregisters the module.
+#include "host/command_usage.h"
 #include "host/commands.h"
 #include "pagestower/version.h"
 #include "platform/com/class_registry.h"
@@ -18,44 +19,18 @@ namespace {
 struct Command {
     const char* name;
     int (*run)(const CommandArgs&);
-    const char* summary;
 };
 
-// One line per subcommand.
+// Their usage texts are in host/command_usage.cpp.
 const Command kCommands[] = {
-    {"info", RunInfoCommand, "info URL           print what a save of the page will find"},
-    {"save", RunSaveCommand, "save URL [-o FILE] save the page, complete or as a .mht web archive,\n"
-                             "                     asking where and how in the save dialog (the way\n"
-                             "                     of the browser's toolbar button)\n"
-                             "                     [--type htm|mht] [--[no-]date-stamp] [--[no-]time-stamp]\n"
-                             "                     [--overwrite] [--quiet] [--timeout SECONDS]\n"
-                             "                     [--transfer-timeout SECONDS] [--max-text-size MB]"},
-    {"menu", RunMenuCommand, "menu URL [-o FILE] the same, the way of the browser's context menu\n"
-                             "                     (the module must be registered), with save's options"},
-    {"register", RunRegisterCommand, "register           register the module, so that its class is found by\n"
-                                     "                     its ProgID"},
-    {"unregister", RunUnregisterCommand, "unregister         remove the module's registration"},
-    {"about", RunAboutCommand, "about              show the product's name, version and maker"},
+    {"info", RunInfoCommand},
+    {"save", RunSaveCommand},
+    {"menu", RunMenuCommand},
+    {"register", RunRegisterCommand},
+    {"unregister", RunUnregisterCommand},
+    {"about", RunAboutCommand},
+    {"help", RunHelpCommand},
 };
-
-void PrintUsage(std::FILE* out)
-{
-    std::fprintf(out,
-        "Usage: pagestower COMMAND [ARGS]\n"
-        "       pagestower --help | --version\n"
-        "\n"
-        "Saves a web page to disk: as a complete page (the HTML file and a\n"
-        "<name>_files folder with its images, style sheets, scripts, movies\n"
-        "and frame documents, links rewritten) or as a single-file web archive.\n"
-        "\n"
-        "Commands:\n");
-    for (const auto& command : kCommands) std::fprintf(out, "  %s\n", command.summary);
-    std::fprintf(out,
-        "\n"
-        "Options:\n"
-        "  --help             show this text\n"
-        "  --version          show the version\n");
-}
 
 // The environment a run needs before anything else.
 void PrepareProcess()
@@ -73,6 +48,11 @@ void PrepareProcess()
 
 int RunCommand(const Command& command, const CommandArgs& args)
 {
+    const CommandUsage* usage = FindCommandUsage(command.name);
+    if (usage && AsksForHelp(*usage, args)) {
+        PrintCommandHelp(stdout, *usage);
+        return 0;
+    }
     int status = 1;
     try {
         status = command.run(args);
@@ -93,12 +73,12 @@ int main(int argc, char** argv)
 {
     PrepareProcess();
     if (argc < 2) {
-        PrintUsage(stderr);
+        PrintProgramUsage(stderr);
         return 2;
     }
     const std::string name = argv[1];
     if (name == "--help" || name == "-h") {
-        PrintUsage(stdout);
+        PrintProgramUsage(stdout);
         return 0;
     }
     if (name == "--version") {
@@ -107,6 +87,6 @@ int main(int argc, char** argv)
     }
     for (const auto& command : kCommands)
         if (name == command.name) return RunCommand(command, CommandArgs(argv + 2, argv + argc));
-    std::fprintf(stderr, "pagestower: unknown command '%s' (try --help)\n", name.c_str());
+    std::fprintf(stderr, "pagestower: unknown command '%s' (try pagestower help)\n", name.c_str());
     return 2;
 }

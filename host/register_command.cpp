@@ -5,6 +5,7 @@
 // HKEY_CLASSES_ROOT.reg in $XDG_CONFIG_HOME/pagestower.
 #include "host/commands.h"
 
+#include "host/command_usage.h"
 #include "host/own_module.h"
 #include "platform/com/com_error.h"
 #include "platform/registry/registry.h"
@@ -19,7 +20,7 @@ int RunRegistration(const CommandArgs& args, const char* command, const char* en
 {
     const bool quiet = args.size() == 1 && (args[0] == "--quiet" || args[0] == "-q");
     if (!args.empty() && !quiet) {
-        std::fprintf(stderr, "usage: pagestower %s [--quiet]\n", command);
+        PrintUsageLine(stderr, UsageOf(command));
         return 2;
     }
     std::string problem;

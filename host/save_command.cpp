@@ -16,6 +16,7 @@
 #include "host/commands.h"
 
 #include "browser/pagestow_host.h"
+#include "host/command_usage.h"
 #include "host/loading_window.h"
 #include "host/own_module.h"
 #include "host/save_feedback.h"
@@ -44,11 +45,6 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = SaveRequestOutcome::Kind;
 
-constexpr char kOptions[] =
-    " URL [-o FILE] [--type htm|mht] [--date-stamp|--no-date-stamp]\n"
-    "       [--time-stamp|--no-time-stamp] [--overwrite] [--quiet]\n"
-    "       [--timeout SECONDS] [--transfer-timeout SECONDS] [--max-text-size MB]";
-
 // The two ways into the module.
 enum class Way { ToolbarButton, ContextMenu };
 
@@ -73,7 +69,7 @@ int Fail(const std::string& reason)
 int Usage(Way way, const std::string& problem)
 {
     if (!problem.empty()) std::fprintf(stderr, "pagestower %s: %s\n", CommandName(way), problem.c_str());
-    std::fprintf(stderr, "usage: pagestower %s%s\n", CommandName(way), kOptions);
+    PrintUsageLine(stderr, UsageOf(CommandName(way)));
     return 2;
 }
 
