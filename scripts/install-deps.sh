@@ -21,6 +21,10 @@ packages=(
   # The browser tests: saved pages and archives opened in headless
   # Chromium, screenshots compared by ImageMagick.
   chromium imagemagick
+  # Installing and packaging: the man page linted and rendered, the Debian
+  # package made by cpack (dpkg-shlibdeps, file) and read (readelf).
+  mandoc groff-base
+  dpkg-dev file binutils
 )
 
 missing=()

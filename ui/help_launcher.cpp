@@ -29,7 +29,7 @@ std::string ModuleHelpFilePath()
 {
     std::filesystem::path module = ModuleFileName();
     if (module.empty()) return "";
-    return (module.parent_path() / ".." / "share" / "pagestower").lexically_normal().string();
+    return (module.parent_path() / PAGESTOWER_DATA_FROM_MODULE).lexically_normal().string();
 }
 
 void SetHelpFilePath(const std::string& path)

@@ -11,9 +11,9 @@
 void SetHelpFilePath(const std::string& path);
 std::string HelpFilePath();
 
-// The module's own help folder, <module's folder>/../share/pagestower (the
-// build puts the topics there beside the module's folder, as an
-// installation does); "" when the module's file cannot be found.
+// The module's own help folder, at a fixed place relative to the module's
+// folder (../../share/pagestower from lib/pagestower, in the build tree as
+// in an installation); "" when the module's file cannot be found.
 std::string ModuleHelpFilePath();
 
 // The help's own topic about saving pages.

@@ -1,5 +1,6 @@
 #include "tests/support/run_program.h"
 
+#include "platform/shell/process.h"
 #include "tests/support/temp_dir.h"
 
 #include <chrono>
@@ -50,6 +51,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
             rlimit limit {value, value};
             if (setrlimit(resource, &limit) != 0) _exit(126);
         }
+        if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(125);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -72,6 +74,16 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
     return result;
+}
+
+ProgramResult RunOnPath(const std::string& name, const std::vector<std::string>& args,
+                        const ProgramOptions& options)
+{
+    const std::string program = shell::FindProgram(name);
+    if (!program.empty()) return RunProgram(program, args, options);
+    ProgramResult missing;
+    missing.err = name + " is not on PATH";
+    return missing;
 }
 
 std::string HostProgram()

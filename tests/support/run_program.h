@@ -33,11 +33,18 @@ struct ProgramOptions {
     // The program is killed when it runs longer: a hang fails the test
     // instead of stalling the suite.
     int timeLimitSeconds = 60;
+    // The folder it runs in; the test's own when empty.
+    std::string folder;
 };
 
 // Runs `program` with `args`, standard input from /dev/null.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const ProgramOptions& options = {});
+
+// Runs the program `name`, looked up on PATH; when there is none, the
+// result's exitCode is -1 and its `err` says so.
+ProgramResult RunOnPath(const std::string& name, const std::vector<std::string>& args,
+                        const ProgramOptions& options = {});
 
 // The path of the pagestower program of this build.
 std::string HostProgram();

@@ -1,0 +1,32 @@
+# The Debian package: `cpack -G DEB` in the build folder packs what
+# `cmake --install` installs, under /usr, into pagestower_<version>_<arch>.deb.
+# The libraries it needs are found by dpkg-shlibdeps (dpkg-dev) from the
+# files themselves; the two libraries of its own are in the package.
+set(PAGESTOWER_PACKAGE_CONTACT "Pagestower developers <pagestower@localhost>" CACHE STRING
+  "The package's maintainer, as Debian writes one: Name <address>")
+
+set(CPACK_PACKAGE_NAME pagestower)
+set(CPACK_PACKAGE_VENDOR Tarvolen)
+set(CPACK_PACKAGE_CONTACT ${PAGESTOWER_PACKAGE_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "save web pages complete or as single-file web archives")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Pagestower saves a web page to disk, the way a browser's Save As does:
+as a complete page (the HTML file plus a <name>_files folder holding its
+images, style sheets, scripts, movies and frame documents, with the links
+rewritten to the local copies) or as a single-file MHT web archive
+(RFC 2557).]=])
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package carries no debugging information; the build folder keeps it.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The system's MIME table and the certificates of https sites are read at
+# run time, not linked; the help topic opens in the desktop's viewer.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "media-types, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, bash-completion")
+
+include(CPack)

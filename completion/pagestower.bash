@@ -1,0 +1,58 @@
+# bash completion of pagestower: its commands, each command's options, the
+# values of --type, and file names where a file or a page's path goes.
+# The tests hold the options to what "pagestower help COMMAND" prints.
+
+_pagestower_options()
+{
+    case $1 in
+    save | menu)
+        echo "-o --output --type --date-stamp --no-date-stamp --time-stamp --no-time-stamp" \
+            "--overwrite -q --quiet --timeout --transfer-timeout --max-text-size -h --help"
+        ;;
+    register | unregister) echo "-q --quiet -h --help" ;;
+    info | about | help) echo "-h --help" ;;
+    esac
+}
+
+_pagestower_files()
+{
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
+_pagestower()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="save menu info register unregister about help"
+    COMPREPLY=()
+
+    if ((COMP_CWORD == 1)); then
+        mapfile -t COMPREPLY < <(compgen -W "$commands -h --help --version" -- "$cur")
+        return
+    fi
+    local command=${COMP_WORDS[1]}
+    case $prev in
+    -o | --output)
+        [[ $command == save || $command == menu ]] && _pagestower_files "$cur"
+        return
+        ;;
+    --type)
+        mapfile -t COMPREPLY < <(compgen -W "htm mht" -- "$cur")
+        return
+        ;;
+    --timeout | --transfer-timeout | --max-text-size)
+        return # a number
+        ;;
+    esac
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$(_pagestower_options "$command")" -- "$cur")
+        return
+    fi
+    case $command in
+    save | menu | info) _pagestower_files "$cur" ;; # a page's path, or type the address
+    help) ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
+    esac
+}
+
+complete -F _pagestower pagestower
