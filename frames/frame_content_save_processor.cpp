@@ -2,13 +2,16 @@
 
 #include "platform/com/text.h"
 #include "platform/shell/file_calls.h"
+#include "saving/fetch.h"
 #include "saving/links_replacer.h"
 #include "saving/src_relsrc_to_src_replacer.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
-const wchar_t kFramesWithText[] =
-    L"//frame[@src != \"\" and @reservedPath != \"\" and string(dochtml/item) != \"\"]";
+const wchar_t kFramesToWrite[] = L"//frame[@src != \"\" and @reservedPath != \"\"]";
 const wchar_t kAnchors[] = L"anchors/item[@src != '' and @relsrc != '' ]";
 const wchar_t kForms[] = L"forms/item[@src != '' and @relsrc != '' ]";
 
@@ -17,19 +20,17 @@ const wchar_t kForms[] = L"forms/item[@src != '' and @relsrc != '' ]";
 // links in that encoding too.
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-// Writes a page file's bytes, replacing the file; false when creating,
-// writing or closing it failed.
+// Puts a page file's bytes in place of `path`, whole or not at all; false,
+// with errno set and `path` as it was, when that failed.
 bool WritePageFile(const std::string& path, const std::string& bytes)
 {
-    shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateAlways);
-    if (!file.IsValid()) return false;
-    const bool written = shell::WriteFile(file, bytes.data(), bytes.size());
-    return file.Close() && written;
+    shell::FileReplacement file(path);
+    return file.File().IsValid() && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 } // namespace
 
-CFrameContentSaveProcessor::CFrameContentSaveProcessor() : CXPathNodeProcessor(kFramesWithText) {}
+CFrameContentSaveProcessor::CFrameContentSaveProcessor() : CXPathNodeProcessor(kFramesToWrite) {}
 
 std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& doctype, const std::wstring& startTag,
                                                   const std::wstring& text)
@@ -42,18 +43,33 @@ std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& doctype, c
     return bytes;
 }
 
+void CFrameContentSaveProcessor::Fail(const std::wstring& path, std::string reason)
+{
+    failedPaths.push_back(path);
+    failureReasons[path] = std::move(reason);
+}
+
 void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
 {
     auto element = NodeAttributes::AsElement(node.get());
     if (!element) return;
+    std::wstring src, reservedPath;
+    NodeAttributes::Read(element.get(), L"src", src);
+    NodeAttributes::Read(element.get(), L"reservedPath", reservedPath);
     ComPtr<IXMLDOMNode> item;
     element->selectSingleNode(L"./dochtml/item", item.put());
     auto itemElement = NodeAttributes::AsElement(item.get());
-    if (!itemElement) return;
     std::wstring text;
-    if (FAILED(item->get_text(&text))) return;
-    std::wstring reservedPath, doctype, startTag;
-    NodeAttributes::Read(element.get(), L"reservedPath", reservedPath);
+    if (itemElement && FAILED(item->get_text(&text))) text.clear();
+
+    if (text.empty()) {
+        // Not read by the browser: the document's own bytes, unchanged.
+        if (!FetchReplacing(Narrow(src), Narrow(reservedPath))) return Fail(reservedPath, LastFetchError());
+        writtenPaths.push_back(reservedPath);
+        unchangedPaths.push_back(reservedPath);
+        return;
+    }
+    std::wstring doctype, startTag;
     NodeAttributes::Read(itemElement.get(), L"doctype", doctype);
     NodeAttributes::Read(itemElement.get(), L"startTag", startTag);
 
@@ -69,5 +85,6 @@ void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
     text = targets.GetText();
 
     if (!WritePageFile(Narrow(reservedPath), FileBytes(doctype, startTag, text)))
-        failedPaths.push_back(reservedPath);
+        return Fail(reservedPath, "cannot write " + Narrow(reservedPath) + ": " + std::strerror(errno));
+    writtenPaths.push_back(reservedPath);
 }

@@ -157,14 +157,14 @@ std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
     return Widen(address);
 }
 
-void CSAXFrameSrcProcessor::Run(const std::wstring& text)
+HRESULT CSAXFrameSrcProcessor::Run(const std::wstring& text)
 {
     result.clear();
     // A malformed earlier document may have left frames open.
     frameSources.clear();
     auto reader = CreateInstance<ISAXXMLReader>(CLSID_SAXXMLReader40);
     auto writer = CreateInstance<IMXWriter>(CLSID_MXXMLWriter40);
-    if (!reader || !writer) return;
+    if (!reader || !writer) return E_FAIL;
     writer->put_standalone(VARIANT_FALSE);
 
     next = QueryInterfaceAs<ISAXContentHandler>(writer);
@@ -179,13 +179,14 @@ void CSAXFrameSrcProcessor::Run(const std::wstring& text)
         ComPtr<ISAXContentHandler>& slot;
         ~ReleaseNext() { slot.reset(); }
     } releaseNext {next};
-    reader->parse(VARIANT(text));
+    const HRESULT parsed = reader->parse(VARIANT(text));
     next.reset();
 
     writer->flush();
     VARIANT output;
     writer->get_output(&output);
     if (output.IsString()) result = output.bstrVal;
+    return parsed;
 }
 
 HRESULT CSAXFrameSrcProcessor::QueryInterface(REFIID iid, void** out)

@@ -36,9 +36,11 @@ public:
     // Parses `text` and keeps the filtered text as the result. Any earlier
     // result is dropped first; the result stays empty when the reader or the
     // writer cannot be created, and holds what the writer wrote up to the
-    // point of a parse error. Raises CAtlException(E_OUTOFMEMORY) when
-    // memory runs out.
-    void Run(const std::wstring& text);
+    // point of a parse error. Returns the parse's result: S_OK for a text
+    // that was read whole, a failure when the result is missing or partial
+    // (which the caller must not use as the page-info document). Raises
+    // CAtlException(E_OUTOFMEMORY) when memory runs out.
+    HRESULT Run(const std::wstring& text);
     // A copy of the text of the last run (empty when it produced nothing).
     std::wstring GetResult() const { return result; }
 

@@ -7,6 +7,7 @@
 #include "platform/com/text.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
+#include "platform/net/url_functions.h"
 
 #include <cstdio>
 
@@ -16,6 +17,8 @@ int RunInfoCommand(const CommandArgs& args)
         std::fprintf(stderr, "usage: pagestower info URL\n");
         return 2;
     }
+    // Messages name the page without the user's credentials.
+    const std::string shownUrl = RemoveUserInfo(args[0]);
     try {
         auto browser = WebBrowser::Create();
         browser->Navigate(args[0]);
@@ -23,7 +26,7 @@ int RunInfoCommand(const CommandArgs& args)
         browser->get_Document(shown.put());
         auto document = QueryInterfaceAs<IHTMLDocument2>(shown);
         if (!document) {
-            std::fprintf(stderr, "pagestower: %s: no document to analyse\n", args[0].c_str());
+            std::fprintf(stderr, "pagestower: %s: no document to analyse\n", shownUrl.c_str());
             return 1;
         }
         ZoXMLInfoExtractors::CPageAnalysers analysers;
@@ -33,7 +36,7 @@ int RunInfoCommand(const CommandArgs& args)
     } catch (const html::PageLoadError& error) {
         std::fprintf(stderr, "pagestower: %s\n", error.what());
     } catch (const _com_error& error) {
-        std::fprintf(stderr, "pagestower: analysing %s failed: %s\n", args[0].c_str(),
+        std::fprintf(stderr, "pagestower: analysing %s failed: %s\n", shownUrl.c_str(),
                      error.ErrorMessage().c_str());
     }
     return 1;

@@ -2,9 +2,13 @@
 // browser layer and offers the module's entry points as subcommands.
 #include "host/commands.h"
 #include "module/version.h"
+#include "platform/com/com_error.h"
 
+#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -21,7 +25,8 @@ const Command kCommands[] = {
     {"save", RunSaveCommand, "save URL [-o FILE] save the page, complete or as a .mht web archive,\n"
                              "                     asking where and how in the save dialog\n"
                              "                     [--type htm|mht] [--[no-]date-stamp] [--[no-]time-stamp]\n"
-                             "                     [--overwrite] [--quiet]"},
+                             "                     [--overwrite] [--quiet] [--timeout SECONDS]\n"
+                             "                     [--transfer-timeout SECONDS] [--max-text-size MB]"},
     {"about", RunAboutCommand, "about              show the product's name, version and maker"},
 };
 
@@ -44,10 +49,38 @@ void PrintUsage(std::FILE* out)
         "  --version          show the version\n");
 }
 
+// The environment a run needs before anything else.
+void PrepareProcess()
+{
+    // The user's locale, for the conversions of text that follow it; dates
+    // and numbers keep the C forms (the file-name stamps use English month
+    // names, saved files use "." in numbers).
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_TIME, "C");
+    std::setlocale(LC_NUMERIC, "C");
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, reported
+    // like any other write error, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int RunCommand(const Command& command, const CommandArgs& args)
+{
+    try {
+        return command.run(args);
+    } catch (const std::exception& error) {
+        if (!IsOutOfMemory(error)) throw;
+        // Every file a run writes is put in place only when complete, so
+        // nothing half-written is left behind.
+        std::fprintf(stderr, "pagestower: out of memory; stopped\n");
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    PrepareProcess();
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;
@@ -62,7 +95,7 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const auto& command : kCommands)
-        if (name == command.name) return command.run(CommandArgs(argv + 2, argv + argc));
+        if (name == command.name) return RunCommand(command, CommandArgs(argv + 2, argv + argc));
     std::fprintf(stderr, "pagestower: unknown command '%s' (try --help)\n", name.c_str());
     return 2;
 }

@@ -4,11 +4,17 @@
 // and its "_files" folder) or as a web archive.
 #include "host/commands.h"
 
+#include "host/save_feedback.h"
 #include "pipelines/complete_page_pipeline.h"
 #include "pipelines/web_archive_pipeline.h"
+#include "platform/com/com_error.h"
 #include "platform/com/text.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
+#include "platform/net/content_limits.h"
+#include "platform/net/transfer_cancel.h"
+#include "platform/net/transfer_options.h"
+#include "platform/net/url_functions.h"
 #include "platform/ui/console.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -19,6 +25,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -28,14 +35,18 @@ namespace fs = std::filesystem;
 
 constexpr char kUsage[] =
     "usage: pagestower save URL [-o FILE] [--type htm|mht] [--date-stamp|--no-date-stamp]\n"
-    "                           [--time-stamp|--no-time-stamp] [--overwrite] [--quiet]";
+    "                           [--time-stamp|--no-time-stamp] [--overwrite] [--quiet]\n"
+    "                           [--timeout SECONDS] [--transfer-timeout SECONDS] [--max-text-size MB]";
 constexpr char kDialogTitle[] = "Save Web Page - Tarvolen Pagestower";
 constexpr std::size_t kProposedNameLength = 60;
 
 struct SaveArgs {
     std::string url;
+    std::string shownUrl;  // the address as messages show it: without credentials
     ConsoleFileDialogAnswers answers;
     bool quiet = false;
+    long timeoutSeconds = 1800;  // the whole run; 0 for no bound
+    std::shared_ptr<RunTimeBound> timeBound;
 };
 
 int Fail(const std::string& reason)
@@ -44,23 +55,35 @@ int Fail(const std::string& reason)
     return 1;
 }
 
+// "save cancelled", or why the time bound ended the save.
+std::string Stopped(const SaveArgs& args)
+{
+    return args.timeBound->Passed() ? args.timeBound->Reason() : "save cancelled";
+}
+
 int SaveComplete(ComPtr<IHTMLDocument2> document, const std::string& path, const SaveArgs& args)
 {
     const std::string folder = CompanionFolder(path);
     std::error_code error;
-    switch (SaveCompletePage(std::move(document), path)) {
+    SaveReport report;
+    switch (SaveCompletePage(std::move(document), path, &report)) {
     case SaveOutcome::PageWritten:
         if (!args.quiet) std::printf("saved %s\n  with its files in %s\n", path.c_str(), folder.c_str());
+        std::fflush(stdout);
+        PrintSaveSummary(report, args.quiet);
         return 0;
+    case SaveOutcome::FrameNotWritten:
+        PrintSaveSummary(report, args.quiet);
+        return Fail("saved " + path + ", but not every frame of the page (see above)");
     case SaveOutcome::Cancelled:
-        return Fail(fs::exists(folder, error) ? "save cancelled; what was saved so far stays in " + folder
-                                              : "save cancelled; nothing was saved");
+        return Fail(fs::exists(folder, error) ? Stopped(args) + "; what was saved so far stays in " + folder
+                                              : Stopped(args) + "; nothing was saved");
     case SaveOutcome::FolderNotCreated:
         return 1;  // the message box has said why
     case SaveOutcome::NoDocument:
-        return Fail("cannot load " + args.url + ": the browser shows no document");
+        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
     case SaveOutcome::NoPageInfo:
-        return Fail("cannot save " + args.url + ": the page could not be analysed");
+        return Fail("cannot save " + args.shownUrl + ": the page could not be analysed");
     case SaveOutcome::PageNotWritten:
         return Fail("cannot write " + path + " (its resources are in " + folder + ")");
     }
@@ -79,11 +102,11 @@ int SaveArchive(ComPtr<IHTMLDocument2> document, const std::string& path, const 
         if (!args.quiet) std::printf("saved %s\n", path.c_str());
         return 0;
     case ArchiveOutcome::Cancelled:
-        return Fail("save cancelled; nothing was saved");
+        return Fail(Stopped(args) + "; nothing was saved");
     case ArchiveOutcome::PageNotFetched:
         return 1;  // the message box has said why
     case ArchiveOutcome::NoDocument:
-        return Fail("cannot load " + args.url + ": the browser shows no document");
+        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
     }
     return 1;
 }
@@ -122,6 +145,34 @@ int Usage(const std::string& problem)
     return 2;
 }
 
+// A whole number of at most `max` from `text`; false for anything else.
+bool ParseNumber(const std::string& text, long max, long& value)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stol(text);
+    return value <= max;
+}
+
+// The options that bound a run (time, text size); false for a bad value.
+bool ParseBound(const std::string& option, const std::string& text, SaveArgs& parsed)
+{
+    constexpr long kYear = 365L * 24 * 3600;
+    long value = 0;
+    if (option == "--timeout" && ParseNumber(text, kYear, value)) {
+        parsed.timeoutSeconds = value;
+        return true;
+    }
+    if (option == "--transfer-timeout" && ParseNumber(text, kYear, value)) {
+        net::CurrentTransferOptions().totalTimeoutSeconds = value;
+        return true;
+    }
+    if (option == "--max-text-size" && ParseNumber(text, 1L << 20, value) && value > 0) {
+        net::CurrentContentLimits().maxTextBytes = static_cast<std::uint64_t>(value) << 20;
+        return true;
+    }
+    return false;
+}
+
 // The answers the command line gives the dialog; a stamp option not given
 // leaves the box as the remembered setting checks it.
 std::optional<SaveArgs> ParseArgs(const CommandArgs& args, std::string& problem)
@@ -144,6 +195,11 @@ std::optional<SaveArgs> ParseArgs(const CommandArgs& args, std::string& problem)
             check(CSaveDialog::kDateStampText, arg == "--date-stamp");
         } else if (arg == "--time-stamp" || arg == "--no-time-stamp") {
             check(CSaveDialog::kTimeStampText, arg == "--time-stamp");
+        } else if ((arg == "--timeout" || arg == "--transfer-timeout" || arg == "--max-text-size") && hasValue) {
+            if (!ParseBound(arg, args[++i], parsed)) {
+                problem = "bad value '" + args[i] + "' for " + arg;
+                return std::nullopt;
+            }
         } else if (arg == "--overwrite") {
             parsed.answers.replaceExisting = true;
         } else if (arg == "--quiet" || arg == "-q") {
@@ -156,6 +212,7 @@ std::optional<SaveArgs> ParseArgs(const CommandArgs& args, std::string& problem)
         }
     }
     if (parsed.url.empty()) return std::nullopt;
+    parsed.shownUrl = RemoveUserInfo(parsed.url);
     if (parsed.answers.fileName && parsed.answers.fileName->empty()) {
         problem = "-o needs a file name";
         return std::nullopt;
@@ -209,16 +266,22 @@ int RunSaveCommand(const CommandArgs& args)
     if (!parsed) return Usage(problem);
 
     SetConsoleQuiet(parsed->quiet);
+    // The run's time bound ends transfers and the save as a cancel does.
+    parsed->timeBound = std::make_shared<RunTimeBound>(parsed->timeoutSeconds);
+    net::TransferCancelScope timeBound([bound = parsed->timeBound] { return bound->Passed(); });
     auto browser = WebBrowser::Create();
     try {
-        browser->Navigate(parsed->url);
+        NavigateShowingProgress(*browser, parsed->url);
+    } catch (const html::LoadCancelled&) {
+        return Fail((parsed->timeBound->Passed() ? parsed->timeBound->Reason() : "loading cancelled") +
+                    "; nothing was saved");
     } catch (const html::PageLoadError& failure) {
         return Fail(failure.what());
     }
     ComPtr<IDispatch> shown;
     browser->get_Document(shown.put());
     auto document = QueryInterfaceAs<IHTMLDocument2>(shown);
-    if (!document) return Fail("cannot load " + parsed->url + ": the browser shows no document");
+    if (!document) return Fail("cannot load " + parsed->shownUrl + ": the browser shows no document");
 
     SetConsoleFileDialogAnswers(parsed->answers);
     const std::string filter = FilterList();
@@ -227,17 +290,21 @@ int RunSaveCommand(const CommandArgs& args)
     dialog.m_ofn.nFilterIndex = 1;
     dialog.m_ofn.lpstrTitle = kDialogTitle;
     Propose(dialog, ProposedName(*document));
+    // The time the dialog waits for its user does not count.
+    parsed->timeBound->Pause();
     INT_PTR chosen = dialog.DoModal(nullptr);
     if (chosen != IDOK && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
         Propose(dialog, "Untitled");
         chosen = dialog.DoModal(nullptr);
     }
+    parsed->timeBound->Resume();
     if (chosen != IDOK) return ReportNoFile(LastFileDialogEnd());
     const DWORD index = dialog.m_ofn.nFilterIndex;
     if (index == 0 || index > std::size(kSaveTypes)) return Fail("no file type was chosen");
     try {
         return kSaveTypes[index - 1].save(document, dialog.GetSavePath(), *parsed);
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        if (IsOutOfMemory(failure)) throw;  // one line from main, nothing half-written
         // As the browser module's request flow reports any failure of a save.
         MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
         return 1;

@@ -10,17 +10,19 @@
 #include "platform/shell/path_functions.h"
 #include "platform/ui/message_box.h"
 #include "platform/xml/xml_dom.h"
+#include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
 #include "saving/fetch.h"
-#include "saving/file_naming.h"
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
 #include "saving/saved_sheet_rewriter.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 using namespace ZoXMLInfoExtractors;
 
@@ -57,7 +59,8 @@ std::wstring TransformPageInfo(IXMLDOMElement* frameElement)
 }
 
 // Runs the analysers over the page and every frame, and gives the page-info
-// text with every address resolved (empty when it cannot be had).
+// text with every address resolved: empty when it cannot be had whole (a
+// partial text would lose the frames after the point where it broke off).
 std::wstring AnalysePage(ComPtr<IHTMLDocument2> document, ProgressCloser& progress, bool& cancelled)
 {
     CPageAnalysers analysers;
@@ -68,15 +71,33 @@ std::wstring AnalysePage(ComPtr<IHTMLDocument2> document, ProgressCloser& progre
         return {};
     }
     std::wstring transformed = TransformPageInfo(analysers.frame.GetElement().get());
+    if (transformed.empty()) return {};
     CSAXFrameSrcProcessor resolver;
-    resolver.Run(transformed);
+    if (FAILED(resolver.Run(transformed))) return {};
     return resolver.GetResult();
 }
 
-bool FileHasContent(const std::string& path)
+// Removes, when the run ends whichever way, the reserved frame files that
+// were never written: an empty file is no copy of anything.
+class ReservationCleanup {
+public:
+    ReservationCleanup() = default;
+    ReservationCleanup(const ReservationCleanup&) = delete;
+    ReservationCleanup& operator=(const ReservationCleanup&) = delete;
+    ~ReservationCleanup()
+    {
+        for (const std::string& path : files) {
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+                ::unlink(path.c_str());
+        }
+    }
+    std::vector<std::string> files;
+};
+
+void AddFailures(SaveReport& report, const std::map<std::wstring, std::string>& failures)
 {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    for (const auto& [address, reason] : failures) report.failures.push_back({Narrow(address), reason});
 }
 
 } // namespace
@@ -88,14 +109,17 @@ std::string CompanionFolder(const std::string& pagePath)
     return drive + folder + name + "_files";
 }
 
-SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string& pagePath)
+SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string& pagePath, SaveReport* report)
 {
-    return SaveCompletePage(std::move(document), pagePath, StartProgressWindow);
+    return SaveCompletePage(std::move(document), pagePath, StartProgressWindow, report);
 }
 
 SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string& pagePath,
-                             const SaveProgressStarter& startProgress)
+                             const SaveProgressStarter& startProgress, SaveReport* report)
 {
+    SaveReport unused;
+    SaveReport& out = report ? *report : unused;
+    out = SaveReport();
     if (!document) return SaveOutcome::NoDocument;
     // Resources with file: addresses are read from disk only for a page that
     // is itself a local file.
@@ -105,6 +129,8 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     CLocalPageScope localPage(pageUrl.CrackUrl(Narrow(pageAddress)) &&
                               pageUrl.GetScheme() == net::UrlScheme::kFile);
     ProgressCloser progress(startProgress());
+    // Transfers and copies of this run end as soon as the user cancels.
+    net::TransferCancelScope cancelScope([&progress] { return progress.CancelRequested(); });
 
     if (!progress.Step(10, "Analyzing...")) return SaveOutcome::Cancelled;
     const std::string folder = CompanionFolder(pagePath);
@@ -132,23 +158,44 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     // Sheets, the sheets they import, scripts and what the page preloads
     // (sheets and scripts mostly: one copy with those) keep their addresses'
     // names; images, movies and every other file are named by their type.
-    CItemWithSrcSaveProcessor(kPlainSaverItems, folder).Process(root);
-    CItemWithSrcSaveProcessorWithMimeDetection(kTypedSaverItems, folder).Process(root);
+    CItemWithSrcSaveProcessor sheetsAndScripts(kPlainSaverItems, folder);
+    sheetsAndScripts.Process(root);
+    CItemWithSrcSaveProcessorWithMimeDetection typed(kTypedSaverItems, folder);
+    typed.Process(root);
+    out.savedFiles = sheetsAndScripts.SavedPaths().SavedCount() + typed.SavedPaths().SavedCount();
+    AddFailures(out, sheetsAndScripts.SavedPaths().Failures());
+    AddFailures(out, typed.SavedPaths().Failures());
     // The saved sheets then lead to the local copies of what they name.
-    CSavedSheetRewriter(kSavedSheets).Process(root);
-    CItemFileReserver(L"//*/frame[@src != \"\"]", folder).Process(root);
+    CSavedSheetRewriter sheets(kSavedSheets);
+    sheets.Process(root);
+    // A sheet whose links could not be written keeps the bytes served, its
+    // links leading to the web: not saved as it should be.
+    for (const std::wstring& path : sheets.GetFailedPaths()) {
+        out.failures.push_back({Narrow(path), "cannot write its links to the local copies"});
+        if (out.savedFiles > 0) --out.savedFiles;
+    }
 
-    // Without "reservedPath" the page is not written and its file stays as it is.
-    const bool reserved = CreateEmptyFile(pagePath);
-    if (reserved) root->setAttribute(L"reservedPath", VARIANT(Widen(pagePath)));
+    ReservationCleanup cleanup;
+    CItemFileReserver frames(L"//*/frame[@src != \"\"]", folder);
+    frames.Process(root);
+    cleanup.files = frames.ReservedFiles();
+    AddFailures(out, frames.Failures());
+
+    // The page file is not touched before it is written whole: the writer
+    // puts it in place complete or not at all.
+    root->setAttribute(L"reservedPath", VARIANT(Widen(pagePath)));
 
     if (!progress.Step(80, "Finalizing...")) return SaveOutcome::Cancelled;
     CFrameContentSaveProcessor writer;
     writer.Process(root);
-    // The file was emptied above, so content now is this run's, unless its
-    // writing broke off.
-    const auto& failed = writer.GetFailedPaths();
-    bool complete = std::find(failed.begin(), failed.end(), Widen(pagePath)) == failed.end();
-    return reserved && complete && FileHasContent(pagePath) ? SaveOutcome::PageWritten
-                                                             : SaveOutcome::PageNotWritten;
+    out.savedFiles += writer.WrittenPaths().size();
+    for (const std::wstring& path : writer.GetFailedPaths())
+        out.failures.push_back({Narrow(path), writer.FailureReasons().at(path)});
+    for (const std::wstring& path : writer.UnchangedPaths()) out.unchanged.push_back(Narrow(path));
+
+    const auto& written = writer.WrittenPaths();
+    if (std::find(written.begin(), written.end(), Widen(pagePath)) == written.end())
+        return SaveOutcome::PageNotWritten;
+    if (!writer.GetFailedPaths().empty() || !frames.Failures().empty()) return SaveOutcome::FrameNotWritten;
+    return SaveOutcome::PageWritten;
 }

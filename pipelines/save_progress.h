@@ -13,6 +13,9 @@ public:
     // False when the run must stop.
     virtual bool ReportStep(int percent, const std::string& text) = 0;
     virtual void CloseProgress() = 0;
+    // True once the user has cancelled; asked often while transfers run, so
+    // that they end at once (net/transfer_cancel.h).
+    virtual bool CancelRequested() const { return false; }
 };
 
 using SaveProgressStarter = std::function<std::unique_ptr<CSaveProgress>()>;
@@ -31,7 +34,10 @@ public:
     ProgressCloser(const ProgressCloser&) = delete;
     ProgressCloser& operator=(const ProgressCloser&) = delete;
 
-    bool Step(int percent, const std::string& text) { return !progress_ || progress_->ReportStep(percent, text); }
+    // False when the run must stop: the user cancelled, or the caller's
+    // cancel scope says so (a time bound).
+    bool Step(int percent, const std::string& text);
+    bool CancelRequested() const { return progress_ && progress_->CancelRequested(); }
 
 private:
     std::unique_ptr<CSaveProgress> progress_;

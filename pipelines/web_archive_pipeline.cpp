@@ -7,6 +7,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
+#include "platform/net/transfer_cancel.h"
 #include "platform/ui/message_box.h"
 
 using namespace ZoUrlExtractors;
@@ -104,6 +105,8 @@ ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string
 {
     if (!document) return ArchiveOutcome::NoDocument;
     ProgressCloser progress(startProgress());
+    // The fetches of this run end as soon as the user cancels.
+    net::TransferCancelScope cancelScope([&progress] { return progress.CancelRequested(); });
     std::wstring pageAddress;
     document->get_URL(&pageAddress);
 

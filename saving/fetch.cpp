@@ -1,21 +1,44 @@
 #include "saving/fetch.h"
 
 #include "platform/net/internet.h"
+#include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
 #include "platform/shell/file_calls.h"
 #include "platform/shell/path_functions.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr char kUserAgent[] = "ZoPL";
 constexpr DWORD kFileChunk = 1024;
+constexpr std::size_t kLocalChunk = 64 * 1024;
 
 thread_local bool tSavingLocalPage = false;
+thread_local std::string tLastError;
 
 enum class Source { kNone, kLocal, kNetwork };
+
+// Receives the bytes of a fetch as they come; false stops it (the reason is
+// in tLastError).
+using Sink = std::function<bool(const void* data, std::size_t size)>;
+
+bool Fail(std::string reason)
+{
+    tLastError = std::move(reason);
+    return false;
+}
+
+bool FailWithErrno(const char* what)
+{
+    return Fail(std::string(what) + ": " + std::strerror(errno));
+}
 
 // Where the bytes of `url` come from; for a local file, its path.
 Source Classify(const std::string& url, std::string& localPath)
@@ -57,8 +80,11 @@ public:
     // A response with a success status: an error page is not the resource.
     bool Succeeded() const
     {
+        if (!request_) return Fail(InternetLastErrorText());
         DWORD status = 0;
-        return request_ && InternetQueryStatusCode(request_, &status) && status >= 200 && status < 300;
+        if (!InternetQueryStatusCode(request_, &status)) return Fail(InternetLastErrorText());
+        if (status < 200 || status >= 300) return Fail("the server answered HTTP " + std::to_string(status));
+        return true;
     }
     HINTERNET Request() const { return request_; }
 
@@ -67,15 +93,106 @@ private:
     HINTERNET request_ = nullptr;
 };
 
-bool ReadLocalFile(const std::string& path, CByteBuffer& buffer)
+// Hands the body of an open download to `sink` in reads of at most `chunk`
+// bytes, until it ends or `sink` has had `limit` bytes. False when the
+// transfer was cut short or delivers nothing.
+bool ReadBody(const Download& download, std::size_t chunk, std::uint64_t limit, const Sink& sink)
+{
+    std::vector<unsigned char> buffer(chunk);
+    std::uint64_t delivered = 0;
+    DWORD available = 0;
+    while (delivered < limit) {
+        if (!InternetQueryDataAvailable(download.Request(), &available, 0, 0)) return Fail(InternetLastErrorText());
+        if (available == 0) break;
+        DWORD read = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>({available, chunk, limit - delivered}));
+        if (!InternetReadFile(download.Request(), buffer.data(), wanted, &read)) return Fail(InternetLastErrorText());
+        if (read > 0 && !sink(buffer.data(), read)) return false;
+        delivered += read;
+    }
+    return delivered > 0 || Fail("the server sent no data");
+}
+
+// Hands a local file's bytes to `sink`, at most `limit` of them. An empty
+// file succeeds.
+bool ReadLocal(const std::string& path, std::uint64_t limit, const Sink& sink)
 {
     shell::FileHandle file = shell::OpenFileForReading(path);
-    if (!file.IsValid()) return false;
-    const auto size = shell::GetFileSize(file);
-    if (!size || !buffer.Resize(static_cast<std::size_t>(*size))) return false;
-    std::size_t read = 0;
-    if (!shell::ReadFile(file, buffer.Data(), buffer.Size(), read)) return false;
-    return buffer.Resize(read); // a file that shrank meanwhile gives what it had
+    if (!file.IsValid()) return FailWithErrno(("cannot open " + path).c_str());
+    std::vector<char> buffer(kLocalChunk);
+    std::uint64_t delivered = 0;
+    while (delivered < limit) {
+        if (net::TransferCancelled()) return Fail(net::kCancelledReason);
+        std::size_t got = 0;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - delivered));
+        if (!shell::ReadFile(file, buffer.data(), wanted, got)) return FailWithErrno(("cannot read " + path).c_str());
+        if (got == 0) break;
+        if (!sink(buffer.data(), got)) return false;
+        delivered += got;
+    }
+    return true;
+}
+
+// Fetches `url` into `sink` from wherever its bytes come from.
+bool Fetch(const std::string& url, std::uint64_t limit, std::size_t networkChunk, const Sink& sink)
+{
+    tLastError.clear();
+    std::string localPath;
+    switch (Classify(url, localPath)) {
+    case Source::kLocal: return ReadLocal(localPath, limit, sink);
+    case Source::kNetwork: {
+        const Download download(url);
+        return download.Succeeded() && ReadBody(download, networkChunk, limit, sink);
+    }
+    case Source::kNone: break;
+    }
+    return false; // nothing to fetch: no reason is recorded
+}
+
+// A file created for a copy: removed again on every way out (exceptions
+// included) unless the copy was kept, so no partial copy is left behind.
+class NewFile {
+public:
+    explicit NewFile(const std::string& path)
+        : path_(path), file_(shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateNew))
+    {
+    }
+    ~NewFile()
+    {
+        file_.Close();
+        if (created_ && !kept_) ::unlink(path_.c_str());
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    bool IsValid() const { return file_.IsValid(); }
+    Sink Writer()
+    {
+        return [this](const void* data, std::size_t size) {
+            return shell::WriteFile(file_, data, size) || FailWithErrno(("cannot write " + path_).c_str());
+        };
+    }
+    // Closes the complete copy and keeps it; false (the file removed) when
+    // the close reports an error.
+    bool Keep()
+    {
+        if (!file_.Close()) return FailWithErrno(("cannot write " + path_).c_str());
+        kept_ = true;
+        return true;
+    }
+
+private:
+    std::string path_;
+    shell::FileHandle file_;
+    bool created_ = file_.IsValid();
+    bool kept_ = false;
+};
+
+Sink IntoBuffer(CByteBuffer& buffer)
+{
+    return [&buffer](const void* data, std::size_t size) {
+        return buffer.Append(data, size) || Fail("out of memory for the resource's bytes");
+    };
 }
 
 } // namespace
@@ -83,13 +200,17 @@ bool ReadLocalFile(const std::string& path, CByteBuffer& buffer)
 struct CResourceStream::Reader {
     shell::FileHandle file;                  // a local file, or
     std::unique_ptr<Download> download;      // a transfer
+    std::string path;                        // the local file's, for messages
 };
 
 CResourceStream::CResourceStream(const std::string& url) : reader_(std::make_unique<Reader>())
 {
-    std::string localPath;
-    switch (Classify(url, localPath)) {
-    case Source::kLocal: reader_->file = shell::OpenFileForReading(localPath); break;
+    tLastError.clear();
+    switch (Classify(url, reader_->path)) {
+    case Source::kLocal:
+        reader_->file = shell::OpenFileForReading(reader_->path);
+        if (!reader_->file.IsValid()) FailWithErrno(("cannot open " + reader_->path).c_str());
+        break;
     case Source::kNetwork: {
         auto download = std::make_unique<Download>(url);
         if (download->Succeeded()) reader_->download = std::move(download);
@@ -106,16 +227,37 @@ bool CResourceStream::IsOpen() const { return reader_->file.IsValid() || reader_
 bool CResourceStream::Read(void* out, std::size_t count, std::size_t& read)
 {
     read = 0;
-    if (reader_->file.IsValid()) return shell::ReadFile(reader_->file, out, count, read);
+    if (reader_->file.IsValid()) {
+        if (net::TransferCancelled()) return Fail(net::kCancelledReason);
+        return shell::ReadFile(reader_->file, out, count, read) ||
+               FailWithErrno(("cannot read " + reader_->path).c_str());
+    }
     if (!reader_->download) return false;
     DWORD available = 0;
-    if (!InternetQueryDataAvailable(reader_->download->Request(), &available, 0, 0)) return false;
+    if (!InternetQueryDataAvailable(reader_->download->Request(), &available, 0, 0))
+        return Fail(InternetLastErrorText());
     if (available == 0 || count == 0) return true;
     DWORD got = 0;
     const auto wanted = static_cast<DWORD>(std::min<std::size_t>({count, available, 0xFFFFFFFFu}));
-    if (!InternetReadFile(reader_->download->Request(), out, wanted, &got)) return false;
+    if (!InternetReadFile(reader_->download->Request(), out, wanted, &got)) return Fail(InternetLastErrorText());
     read = got;
     return true;
+}
+
+bool StreamToNewFile(CResourceStream& stream, const CByteBuffer& head, const std::string& path)
+{
+    if (head.Empty()) return Fail("the resource is empty");
+    NewFile file(path);
+    if (!file.IsValid()) return FailWithErrno(("cannot create " + path).c_str());
+    const Sink write = file.Writer();
+    if (!write(head.Data(), head.Size())) return false;
+    std::vector<unsigned char> chunk(64 * 1024);
+    for (;;) {
+        std::size_t read = 0;
+        if (!stream.Read(chunk.data(), chunk.size(), read)) return false;
+        if (read == 0) return file.Keep();
+        if (!write(chunk.data(), read)) return false;
+    }
 }
 
 CLocalPageScope::CLocalPageScope(bool pageIsLocalFile) : previous_(tSavingLocalPage)
@@ -127,74 +269,68 @@ CLocalPageScope::~CLocalPageScope() { tSavingLocalPage = previous_; }
 
 bool IsSavingLocalPage() { return tSavingLocalPage; }
 
+const std::string& LastFetchError() { return tLastError; }
+
 bool FetchToMemory(const std::string& url, CByteBuffer& buffer)
 {
     std::string localPath;
-    switch (Classify(url, localPath)) {
-    case Source::kLocal: return ReadLocalFile(localPath, buffer);
-    case Source::kNetwork: return DownloadToMemory(url, buffer);
-    case Source::kNone: break;
+    const Source source = Classify(url, localPath);
+    if (source != Source::kLocal) {
+        tLastError.clear();
+        return source == Source::kNetwork && DownloadToMemory(url, buffer);
     }
-    return false;
+    CByteBuffer bytes;
+    if (!Fetch(url, UINT64_MAX, 0, IntoBuffer(bytes))) return false;
+    buffer = std::move(bytes);
+    return true;
 }
 
 bool FetchToFile(const std::string& url, const std::string& path)
 {
     std::string localPath;
-    switch (Classify(url, localPath)) {
-    case Source::kLocal: return shell::CopyFile(localPath, path, true);
-    case Source::kNetwork: return DownloadToFile(url, path);
-    case Source::kNone: break;
+    const Source source = Classify(url, localPath);
+    if (source == Source::kNetwork) return DownloadToFile(url, path);
+    tLastError.clear();
+    if (source == Source::kNone) return false;
+    if (shell::PathFileExists(path)) return Fail(path + " exists");
+    NewFile file(path);
+    if (!file.IsValid()) return FailWithErrno(("cannot create " + path).c_str());
+    return Fetch(url, UINT64_MAX, 0, file.Writer()) && file.Keep();
+}
+
+bool FetchReplacing(const std::string& url, const std::string& path)
+{
+    shell::FileReplacement file(path);
+    if (!file.File().IsValid()) return FailWithErrno(("cannot create a file beside " + path).c_str());
+    const bool fetched = Fetch(url, UINT64_MAX, kFileChunk, [&](const void* data, std::size_t size) {
+        return file.Write(data, size) || FailWithErrno(("cannot write " + path).c_str());
+    });
+    if (!fetched) {
+        if (tLastError.empty()) tLastError = "not an address that can be fetched";
+        return false;
     }
-    return false;
+    return file.Commit() || FailWithErrno(("cannot write " + path).c_str());
 }
 
 bool DownloadToMemory(const std::string& url, CByteBuffer& buffer)
 {
-    Download download(url);
-    if (!download.Succeeded()) return false;
+    tLastError.clear();
     const std::size_t before = buffer.Size();
-    CByteBuffer chunk;
-    DWORD available = 0;
-    bool ok = true;
-    while ((ok = InternetQueryDataAvailable(download.Request(), &available, 0, 0)) && available > 0) {
-        if (chunk.Size() < available && !chunk.Resize(available)) {
-            ok = false;
-            break;
-        }
-        DWORD read = 0;
-        if (!(ok = InternetReadFile(download.Request(), chunk.Data(), available, &read))) break;
-        if (read > 0 && !(ok = buffer.Append(chunk.Data(), read))) break;
-    }
-    if (ok && buffer.Size() > before) return true;
+    // Reads take what the handle announces, as large as it comes.
+    const Download download(url);
+    if (download.Succeeded() && ReadBody(download, 64 * 1024, UINT64_MAX, IntoBuffer(buffer))) return true;
     buffer.Resize(before);
     return false;
 }
 
 bool DownloadToFile(const std::string& url, const std::string& path)
 {
-    Download download(url);
+    tLastError.clear();
+    const Download download(url);
     if (!download.Succeeded()) return false;
-    if (shell::PathFileExists(path)) return false;
-    shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateNew);
-    if (!file.IsValid()) return false;
-
-    unsigned char chunk[kFileChunk];
-    std::uint64_t written = 0;
-    DWORD available = 0;
-    bool ok = true;
-    while ((ok = InternetQueryDataAvailable(download.Request(), &available, 0, 0)) && available > 0) {
-        DWORD read = 0;
-        if (!(ok = InternetReadFile(download.Request(), chunk, std::min(available, kFileChunk), &read))) break;
-        if (read > 0 && !(ok = shell::WriteFile(file, chunk, read))) break;
-        written += read;
-    }
-    ok = ok && written > 0;
-    // A cut or failed transfer leaves no partial copy, only the empty file
-    // that keeps the name taken.
-    if (!ok) {
-        const int ignored = ::ftruncate(file.Fd(), 0); // the result changes nothing: ok is already false
-        (void)ignored;
-    }
-    return file.Close() && ok;
+    if (shell::PathFileExists(path)) return Fail(path + " exists");
+    // A cut or failed transfer, or a full disk, leaves no partial copy.
+    NewFile file(path);
+    if (!file.IsValid()) return FailWithErrno(("cannot create " + path).c_str());
+    return ReadBody(download, kFileChunk, UINT64_MAX, file.Writer()) && file.Keep();
 }

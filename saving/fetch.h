@@ -3,9 +3,11 @@
 //
 // A fetch succeeds only when it has the whole resource: at least one byte,
 // an HTTP success status (2xx), and a transfer that ended without an error
-// and with every byte it announced. A failed fetch leaves nothing behind but,
-// for the file routines, an empty file at the target (which keeps its name
-// taken for later naming).
+// and with every byte it announced. A failed fetch leaves nothing behind:
+// a file it created is removed again. LastFetchError says why it failed.
+//
+// Bodies stream: the file routines copy a resource in chunks, never holding
+// it whole, and a cancel (net/transfer_cancel.h) ends a copy between chunks.
 //
 // "file" addresses are read from disk only while a CLocalPageScope says the
 // page being saved is itself a local file: a page from the web may not make
@@ -37,6 +39,13 @@ private:
 // True inside a CLocalPageScope made with true on this thread.
 bool IsSavingLocalPage();
 
+// Why the last fetch of this thread failed ("the server answered HTTP 404",
+// "cannot write /x/a.gif: No space left on device", "cancelled"); empty
+// after a success, and after a failure for an address that names nothing
+// to fetch (a scheme other than the recognised ones, such as data: or
+// javascript:, or a local file while the page is not one).
+const std::string& LastFetchError();
+
 // Puts the resource's bytes in `buffer` (replacing what it held, for a
 // local file; appending, for a download). False for an address that cannot
 // be cracked, has no recognised scheme, or cannot be fetched whole.
@@ -46,9 +55,15 @@ bool FetchToMemory(const std::string& url, CByteBuffer& buffer);
 // exists at `path` yet; a download likewise never replaces an existing file.
 bool FetchToFile(const std::string& url, const std::string& path);
 
+// Copies the resource to `path` through a shell::FileReplacement: whatever
+// is at `path` (a file, a link) is replaced only once every byte is written,
+// and stays as it was on failure.
+bool FetchReplacing(const std::string& url, const std::string& path);
+
 // A resource read in parts, from the disk or the network under the rules
 // above, so that a saver can look at its start before it names the file
-// and copy the rest without holding it whole. Used by one thread.
+// and copy the rest without holding it whole. Used by one thread. A failed
+// open or read sets LastFetchError.
 class CResourceStream {
 public:
     // Opens `url`; IsOpen() says whether it can be read (an address that
@@ -61,7 +76,8 @@ public:
 
     bool IsOpen() const;
     // Reads up to `count` bytes into `out`; `read` gets the count, 0 at the
-    // end. False when the read fails (a transfer cut short, a read error).
+    // end. False when the read fails (a transfer cut short, a read error, a
+    // cancel).
     bool Read(void* out, std::size_t count, std::size_t& read);
 
 private:
@@ -69,12 +85,18 @@ private:
     std::unique_ptr<Reader> reader_;
 };
 
+// Writes `head` (what was read of `stream` so far) and the rest of `stream`
+// into a new file at `path`, in chunks. False, with no file left at `path`,
+// when the file cannot be created, a read or a write fails, or nothing came
+// at all; LastFetchError says why.
+bool StreamToNewFile(CResourceStream& stream, const CByteBuffer& head, const std::string& path);
+
 // Appends the network resource's bytes to `buffer`; on failure `buffer` is
 // as it was.
 bool DownloadToMemory(const std::string& url, CByteBuffer& buffer);
 
 // Writes the network resource into a new file at `path`, in chunks of at
 // most 1024 bytes. False, the existing file untouched, when something
-// exists at `path`; false, with an empty file at `path`, when the transfer
-// fails after the file was created or a write fails.
+// exists at `path`; false, with no file at `path`, when the transfer fails
+// after the file was created or a write fails.
 bool DownloadToFile(const std::string& url, const std::string& path);

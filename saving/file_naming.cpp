@@ -49,19 +49,52 @@ std::string FitName(const std::string& base, const std::string& suffix)
 
 } // namespace
 
+namespace {
+
+// The length of the UTF-8 sequence at `at` when it is a character that
+// makes a name lie about itself on screen: a C1 control (U+0080..U+009F) or
+// a bidirectional formatting character (U+061C, U+200E, U+200F,
+// U+202A..U+202E, U+2066..U+2069), which can show "gif.exe" as "exe.gif".
+// 0 for anything else.
+std::size_t HiddenCharacterLength(const std::string& name, std::size_t at)
+{
+    auto byte = [&](std::size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0u; };
+    const unsigned lead = byte(at), second = byte(at + 1), third = byte(at + 2);
+    if (lead == 0xC2 && second >= 0x80 && second <= 0x9F) return 2;
+    if (lead == 0xD8 && second == 0x9C) return 2;
+    if (lead == 0xE2 && second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)))
+        return 3;
+    if (lead == 0xE2 && second == 0x81 && third >= 0xA6 && third <= 0xA9) return 3;
+    return 0;
+}
+
+} // namespace
+
 std::string MakeValidFileName(const std::string& name, bool replaceDots)
 {
     // UTF-8 continuation bytes are never ASCII, so a byte scan replaces
     // whole characters only.
-    std::string valid = name;
-    for (char& c : valid) {
+    std::string valid;
+    valid.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (const std::size_t hidden = HiddenCharacterLength(name, i)) {
+            valid += '_';
+            i += hidden - 1;
+            continue;
+        }
         switch (c) {
         case ':': case '*': c = ' '; break;
         case '\\': case '?': case '"': case '>': case '<': case '|': c = '_'; break;
         case '/': c = '-'; break;
         case '.': if (replaceDots) c = '_'; break;
-        default: break;
+        default:
+            // Control characters (line breaks, escapes, DEL) break listings
+            // and scripts that read names.
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+            break;
         }
+        valid += c;
     }
     return valid;
 }

@@ -15,7 +15,9 @@
 
 // `name` with the characters illegal in file names replaced: ":" and "*" by
 // a blank; "\", "?", double quote, "<", ">" and "|" by "_"; "/" by "-"; and,
-// with `replaceDots`, "." by "_". Nothing else changes.
+// with `replaceDots`, "." by "_". Control characters (C0, DEL, C1) and the
+// bidirectional formatting characters (U+202E and its kin) become "_" too,
+// so that a name shows what it is. Nothing else changes.
 std::string MakeValidFileName(const std::string& name, bool replaceDots);
 
 // Sets `path` to `folder` joined with a file name derived from `url`: the
@@ -31,6 +33,9 @@ void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std
 // (logo.gif, logo1.gif, logo2.gif). False, `path` unchanged, when all are
 // taken or the path is longer than a path may be.
 bool MakeUniquePath(std::string& path);
+
+// Why MakeSavePath failed, for the save's summary.
+inline constexpr char kNoFreeNameReason[] = "no free file name left in the folder, or the path is too long";
 
 // MakeLocalPathFromUrl then MakeUniquePath; sets `path` only on success.
 bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,

@@ -3,6 +3,9 @@
 #include "platform/com/text.h"
 #include "saving/file_naming.h"
 
+#include <cerrno>
+#include <cstring>
+
 CItemFileReserver::CItemFileReserver(std::wstring expression, std::string folder)
     : CXPathNodeProcessor(std::move(expression)), folder_(std::move(folder))
 {
@@ -19,8 +22,17 @@ void CItemFileReserver::ProcessNode(ComPtr<IXMLDOMNode> node)
         return;
     }
     std::string path;
-    if (!MakeSavePath(Narrow(src), folder_, path, ".htm") || !CreateEmptyFile(path)) return;
+    if (!MakeSavePath(Narrow(src), folder_, path, ".htm")) {
+        failures_[src] = kNoFreeNameReason;
+        return;
+    }
+    if (!CreateEmptyFile(path)) {
+        failures_[src] = "cannot create " + path + ": " + std::strerror(errno);
+        return;
+    }
     const std::wstring reserved = Widen(path);
     savedPaths_.emplace(src, reserved);
+    reservedFiles_.push_back(path);
+    failures_.erase(src);
     NodeAttributes::Write(element.get(), L"reservedPath", reserved);
 }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CItemFileReserver : public CXPathNodeProcessor {
 public:
@@ -20,9 +21,16 @@ public:
     // "src" tries again.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
 
+    // The files reserved so far, in the order they were made.
+    const std::vector<std::string>& ReservedFiles() const { return reservedFiles_; }
+    // The frame addresses that got no file, with the reason.
+    const std::map<std::wstring, std::string>& Failures() const { return failures_; }
+
 private:
     // "src" to the reserved path. Addresses compare code unit by code unit:
     // two different addresses never share a file.
     std::map<std::wstring, std::wstring> savedPaths_;
+    std::vector<std::string> reservedFiles_;
+    std::map<std::wstring, std::string> failures_;
     std::string folder_;
 };

@@ -18,6 +18,7 @@ void CItemWithSrcSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
     if (savedPaths_.Reuse(element.get(), src)) return;
     const std::string url = Narrow(src);
     std::string path;
-    if (!MakeSavePath(url, folder_, path, "") || !FetchToFile(url, path)) return;
+    if (!MakeSavePath(url, folder_, path, "")) return savedPaths_.RecordFailure(src, kNoFreeNameReason);
+    if (!FetchToFile(url, path)) return savedPaths_.RecordFailure(src, LastFetchError());
     savedPaths_.Record(element.get(), src, path);
 }

@@ -16,8 +16,12 @@ public:
     // item with the same "src", or a new file named after the address (name
     // and extension of its last path component) holding the fetched
     // resource. An item whose resource cannot be named or fetched whole gets
-    // no "savedPath"; a later item with the same "src" tries again.
+    // no "savedPath", and its address and the reason are recorded; a later
+    // item with the same "src" tries again.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
+
+    // What was saved and what failed so far.
+    const CSavedPaths& SavedPaths() const { return savedPaths_; }
 
 private:
     CSavedPaths savedPaths_;

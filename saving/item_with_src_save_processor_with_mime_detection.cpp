@@ -3,15 +3,12 @@
 #include "platform/com/text.h"
 #include "platform/mime/find_mime.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/file_calls.h"
 #include "saving/byte_buffer.h"
 #include "saving/fetch.h"
 #include "saving/file_naming.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <vector>
+#include <new>
 
 namespace {
 
@@ -38,15 +35,16 @@ std::string RegisteredExtension(const std::wstring& mimeType)
 // further into a body, and a body up to this size is detected whole, as
 // the download cache keeps it in memory.
 constexpr std::size_t kDetectionBytes = 1024 * 1024;
-constexpr std::size_t kCopyChunk = 64 * 1024;
+constexpr std::size_t kFirstRead = 64 * 1024;
 
 // Reads up to kDetectionBytes of the stream into `head`, which grows as
-// bytes come (most resources are small); false on a failed read.
+// bytes come (most resources are small); false on a failed read
+// (LastFetchError says why).
 bool ReadHead(CResourceStream& stream, CByteBuffer& head)
 {
     std::size_t filled = 0;
-    for (std::size_t size = kCopyChunk;; size = std::min(size * 2, kDetectionBytes)) {
-        if (!head.Resize(size)) return false;
+    for (std::size_t size = kFirstRead;; size = std::min(size * 2, kDetectionBytes)) {
+        if (!head.Resize(size)) throw std::bad_alloc();
         while (filled < size) {
             std::size_t read = 0;
             if (!stream.Read(head.Data() + filled, size - filled, read)) return false;
@@ -54,21 +52,6 @@ bool ReadHead(CResourceStream& stream, CByteBuffer& head)
             filled += read;
         }
         if (size == kDetectionBytes) return true;
-    }
-}
-
-// Writes the head, then copies the rest of the stream; false when a read or
-// a write fails.
-bool WriteAll(shell::FileHandle& file, const CByteBuffer& head, CResourceStream& stream)
-{
-    if (!shell::WriteFile(file, head.Data(), head.Size())) return false;
-    if (head.Size() < kDetectionBytes) return true;   // the stream ended within the head
-    std::vector<unsigned char> chunk(kCopyChunk);
-    for (;;) {
-        std::size_t read = 0;
-        if (!stream.Read(chunk.data(), chunk.size(), read)) return false;
-        if (read == 0) return true;
-        if (!shell::WriteFile(file, chunk.data(), read)) return false;
     }
 }
 
@@ -92,7 +75,8 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
     // in chunks, so that a large movie is never held whole.
     CResourceStream stream(url);
     CByteBuffer head;
-    if (!stream.IsOpen() || !ReadHead(stream, head) || head.Empty()) return;
+    if (!stream.IsOpen() || !ReadHead(stream, head)) return savedPaths_.RecordFailure(src, LastFetchError());
+    if (head.Empty()) return savedPaths_.RecordFailure(src, "the resource is empty");
 
     std::wstring mimeType;
     std::string extension;
@@ -100,16 +84,8 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
         extension = RegisteredExtension(mimeType);
 
     std::string path;
-    if (!MakeSavePath(url, folder_, path, extension)) return;
-    shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateNew);
-    if (!file.IsValid()) return;
-    if (!WriteAll(file, head, stream)) {
-        // A full disk or a transfer cut short leaves an empty file, never a
-        // short copy.
-        const int ignored = ::ftruncate(file.Fd(), 0);
-        (void)ignored;
-        return;
-    }
-    if (!file.Close()) return;
+    if (!MakeSavePath(url, folder_, path, extension)) return savedPaths_.RecordFailure(src, kNoFreeNameReason);
+    // A full disk or a transfer cut short leaves no file, never a short copy.
+    if (!StreamToNewFile(stream, head, path)) return savedPaths_.RecordFailure(src, LastFetchError());
     savedPaths_.Record(element.get(), src, path);
 }

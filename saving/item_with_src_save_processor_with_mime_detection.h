@@ -19,10 +19,15 @@ public:
     // (HKEY_CLASSES_ROOT "MIME\Database\Content Type\<type>", value
     // "Extension"), name the file after the address with that extension (or
     // the address's own name when the type or its extension is unknown), and
-    // write the bytes unchanged, the rest copied as it is read.
-    // An item whose resource cannot be fetched, named or written whole gets
-    // no "savedPath"; a later item with the same "src" tries again.
+    // write the bytes unchanged, the rest copied as it is read: the resource
+    // is never held whole in memory. An item whose resource cannot be
+    // fetched, named or written whole gets no "savedPath" and leaves no
+    // file, and its address and the reason are recorded; a later item with
+    // the same "src" tries again.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
+
+    // What was saved and what failed so far.
+    const CSavedPaths& SavedPaths() const { return savedPaths_; }
 
 private:
     CSavedPaths savedPaths_;

@@ -15,5 +15,11 @@ void CSavedPaths::Record(IXMLDOMElement* element, const std::wstring& src, const
 {
     const std::wstring saved = Widen(path);
     paths_.emplace(src, saved);
+    failures_.erase(src);
     NodeAttributes::Write(element, L"savedPath", saved);
+}
+
+void CSavedPaths::RecordFailure(const std::wstring& src, const std::string& reason)
+{
+    if (!reason.empty()) failures_[src] = reason;
 }

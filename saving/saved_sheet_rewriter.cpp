@@ -6,8 +6,6 @@
 #include "saving/css_rewriter.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -56,20 +54,6 @@ std::string CssEscape(wchar_t c)
     char escape[16];
     std::snprintf(escape, sizeof escape, "\\%x ", static_cast<unsigned>(c));
     return escape;
-}
-
-// Replaces the file at `path` with `bytes`: written beside it under a fresh
-// name and renamed over it, so that a write that fails leaves it whole.
-bool ReplaceFile(const std::string& path, const std::string& bytes)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    shell::FileHandle file(fd);
-    const bool written = shell::WriteFile(file, bytes.data(), bytes.size()) && file.Close();
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
 }
 
 } // namespace
@@ -121,7 +105,9 @@ void CSavedSheetRewriter::ProcessNode(ComPtr<IXMLDOMNode> node)
     if (!changed && !declare) return;
 
     const std::string bytes = SheetBytes(rewritten, encoding, !mark.empty(), declare);
-    if (bytes.empty() || !ReplaceFile(path, bytes)) failedPaths_.push_back(savedPath);
+    // The copy takes the served one's place only when written whole.
+    shell::FileReplacement copy(path);
+    if (bytes.empty() || !copy.Write(bytes.data(), bytes.size()) || !copy.Commit()) failedPaths_.push_back(savedPath);
 }
 
 std::string CSavedSheetRewriter::SheetBytes(const std::wstring& text, const std::string& encoding, bool hadMark,

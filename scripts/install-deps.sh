@@ -9,10 +9,12 @@ packages=(
   libboost1.81-dev libboost-url1.81-dev
   libcurl4-openssl-dev ca-certificates
   libgumbo-dev
+  libidn2-dev
   libmagic-dev libmagic-mgc
   libgmime-3.0-dev
   media-types
   libcpp-httplib-dev
+  zlib1g-dev libbrotli-dev
   googletest libgtest-dev
   tmux locales
   wget python3 gawk

@@ -39,6 +39,10 @@ public:
     // when repeated.
     void CloseProgress();
 
+    // True once the user has pressed Cancel. Cheap and safe from any thread,
+    // so that a transfer can ask it while it runs.
+    bool CancelRequested() const { return cancelRequested_.load(); }
+
     // The dialog, null until its thread has made it (also afterwards, once
     // destroyed, a handle that answers nothing), and the window thread.
     HWND Window() const { return dialogWindow_.load(std::memory_order_acquire); }

@@ -263,7 +263,11 @@ private:
 
     html::LoadOptions Options(const std::wstring& user, const std::wstring& password) const
     {
-        return {UseCache(), Narrow(user), Narrow(password)};
+        html::LoadOptions options;
+        options.useCache = UseCache();
+        options.user = Narrow(user);
+        options.password = Narrow(password);
+        return options;
     }
 
     static HRESULT GivePart(const MhtmlPart& held, IBodyPart** part)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -96,4 +97,12 @@ const char* CAtlException::what() const noexcept
     return hr_ == E_OUTOFMEMORY ? "out of memory"
          : hr_ == E_INVALIDARG ? "invalid argument"
                                : "failure";
+}
+
+bool IsOutOfMemory(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return true;
+    if (const auto* atl = dynamic_cast<const CAtlException*>(&error)) return atl->Error() == E_OUTOFMEMORY;
+    if (const auto* com = dynamic_cast<const _com_error*>(&error)) return com->Error() == E_OUTOFMEMORY;
+    return false;
 }

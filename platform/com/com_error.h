@@ -62,6 +62,10 @@ bool RegisterErrorDescriptions(const ErrorDescription* descriptions, std::size_t
 // 0x200), else "Unknown error 0xXXXXXXXX".
 std::string ComErrorMessage(HRESULT hr);
 
+// True for the exceptions that say memory ran out: std::bad_alloc, and a
+// CAtlException or _com_error carrying E_OUTOFMEMORY.
+bool IsOutOfMemory(const std::exception& error);
+
 // Raises _com_error when `hr` is a failure; the checking call of the system.
 inline void CheckComResult(HRESULT hr, const IID& iid = GUID_NULL)
 {

@@ -13,6 +13,10 @@ std::string ResolveAddress(const std::string& base, std::wstring_view reference)
     // that delimit ("%2F", "%3F", "%23") kept as they are.
     std::string combined;
     if (!InternetCombineUrl(base, Narrow(reference), combined)) return {};
+    // User information written in a page is neither sent nor kept (as
+    // browsers refuse it for the resources of a page): no address the
+    // system records or writes carries a password.
+    combined = RemoveUserInfo(combined);
     std::string canonical;
     return InternetCanonicalizeUrl(combined, canonical) ? canonical : combined;
 }

@@ -1,5 +1,6 @@
 #include "platform/html/gumbo.h"
 
+#include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -32,7 +33,20 @@ public:
         return p;
     }
 
+    // The allocation, or null when memory ran out; never raises (it is
+    // called from inside gumbo's C code).
+    void* TryAllocate(std::size_t size) noexcept
+    {
+        try {
+            return Allocate(size);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+
     GumboOutput* output = nullptr;
+    // Where a parse that ran out of memory goes back to.
+    std::jmp_buf escape;
 
 private:
     static constexpr std::size_t kAlign = alignof(std::max_align_t);
@@ -40,9 +54,10 @@ private:
 
     void* NewBlock(std::size_t size)
     {
+        blocks_.push_back(nullptr);  // room first, so that no block is lost
         void* block = std::malloc(size);
         if (!block) throw std::bad_alloc();
-        blocks_.push_back(block);
+        blocks_.back() = block;
         return block;
     }
 
@@ -53,9 +68,16 @@ private:
 
 namespace {
 
+// gumbo cannot go on without memory, and nothing may unwind through its C
+// frames: a failed allocation jumps straight back to ParseHtml. Everything
+// gumbo made lives in the arena, which goes as a whole, and the frames
+// jumped over hold nothing to release.
 void* ArenaAllocate(void* userdata, size_t size)
 {
-    return static_cast<GumboParse*>(userdata)->Allocate(size);
+    auto* parse = static_cast<GumboParse*>(userdata);
+    void* block = parse->TryAllocate(size);
+    if (!block) std::longjmp(parse->escape, 1);
+    return block;
 }
 
 void ArenaFree(void*, void*) {}
@@ -75,6 +97,7 @@ GumboParsePtr ParseHtml(std::string_view utf8)
     options.allocator = ArenaAllocate;
     options.deallocator = ArenaFree;
     options.userdata = parse.get();
+    if (setjmp(parse->escape) != 0) throw std::bad_alloc();
     parse->output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
     return parse;
 }

@@ -18,7 +18,8 @@ struct GumboParseDeleter {
 using GumboParsePtr = std::unique_ptr<GumboParse, GumboParseDeleter>;
 
 // Parses UTF-8 text as a whole HTML document; never null. The output points
-// into `utf8`, which must outlive it.
+// into `utf8`, which must outlive it. Raises std::bad_alloc when memory runs
+// out during the parse.
 //
 // Parse errors are not recorded: the tree is what a browser builds, and
 // keeping the errors costs memory quadratic in the nesting depth. The

@@ -39,19 +39,6 @@ std::optional<std::pair<SubresourceKind, const wchar_t*>> LoadOf(const Node& nod
     return std::nullopt;
 }
 
-bool IsStyleElement(const Node& element)
-{
-    return element.name == L"style" && (element.ns == html::Namespace::Html || element.ns == html::Namespace::Svg);
-}
-
-std::wstring TextContent(const Node& element)
-{
-    std::wstring text;
-    for (const Node* child : element.children)
-        if (child->type == html::NodeType::Text) text += child->data;
-    return text;
-}
-
 std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 } // namespace
@@ -80,6 +67,11 @@ ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::stri
 
     for (Node* element : tree.Elements()) document->AddElementLoads(*element);
     return document;
+}
+
+ComPtr<HtmlDocument> HtmlDocument::Unread(const std::string& url)
+{
+    return ComPtr<HtmlDocument>::Adopt(new HtmlDocument(std::make_unique<html::DomTree>(), url));
 }
 
 std::size_t HtmlDocument::AddRecord(html::ResourceState state)
@@ -117,9 +109,9 @@ void HtmlDocument::AddElementLoads(Node& element)
     }
     if (const std::wstring* style = element.Attr(L"style"))
         AddCssLoads(*style, baseUrl_, kNoSheet, nullptr, 0, {});
-    if (IsStyleElement(element)) {
+    if (html::IsStyleElement(element)) {
         std::vector<std::size_t> imports;
-        AddCssLoads(TextContent(element), baseUrl_, kNoSheet, &imports, 1, {});
+        AddCssLoads(html::StyleElementText(element), baseUrl_, kNoSheet, &imports, 1, {});
         if (!imports.empty()) styleImports_.emplace_back(&element, std::move(imports));
     }
 }

@@ -84,6 +84,12 @@ public:
     // first <base href> resolved against `url`, else `url`.
     static ComPtr<HtmlDocument> Parse(std::wstring_view html, const std::string& url);
 
+    // The document at `url` whose text was not read (it passes the text
+    // bound, net/content_limits.h): it has no element at all and loads
+    // nothing, so the system finds no HTML text to rewrite and saves the
+    // page's bytes unchanged.
+    static ComPtr<HtmlDocument> Unread(const std::string& url);
+
     const std::string& Url() const { return url_; }
     const std::string& BaseUrl() const { return baseUrl_; }
 

@@ -3,7 +3,10 @@
 #include "platform/com/text.h"
 #include "platform/html/charset.h"
 #include "platform/html/style_sheet_text.h"
+#include "platform/net/content_limits.h"
+#include "platform/net/credentials.h"
 #include "platform/net/transfer.h"
+#include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
 
 #include <boost/url/parse.hpp>
@@ -172,6 +175,7 @@ struct DocumentContext {
 ComPtr<HtmlDocument> ParseResponse(const Response& response, const std::string& url,
                                    std::string* encoding)
 {
+    if (!net::FitsTextBound(response->body->Size())) return HtmlDocument::Unread(url);
     std::string bytes = response->body->ReadAll();
     SniffedEncoding sniffed = SniffHtmlEncoding(bytes, response->contentType);
     *encoding = sniffed.encoding;
@@ -202,6 +206,7 @@ private:
 
 Loader::Loader(const LoadOptions& options, const std::string& pageUrl) : useCache_(options.useCache)
 {
+    if (options.progress) queue_.SetProgress(options.progress);
     queue_.SetUseCache(options.useCache);
     queue_.SetCredentials({options.user, options.password,
                            [pageUrl](const std::string& url) { return SameOrigin(pageUrl, url); }});
@@ -347,6 +352,7 @@ ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
     Response page;
     Request(url, true, [&page](const Response& r) { page = r; });
     queue_.Run();
+    if (net::TransferCancelled()) throw LoadCancelled("loading " + address + " was cancelled");
     if (!Loaded(page)) throw LoadFailure(address, page);
 
     DocumentContext context;
@@ -355,6 +361,7 @@ ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
     ComPtr<HtmlDocument> document = ParseResponse(page, context.url, &context.encoding);
     LoadSubresources(document, context);
     queue_.Run();
+    if (net::TransferCancelled()) throw LoadCancelled("loading " + address + " was cancelled");
     return document;
 }
 
@@ -440,7 +447,9 @@ std::string PageAddressFor(const std::string& input)
 
 ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadOptions& options)
 {
-    const std::string url = PageAddressFor(address);
+    // The credentials written in the address go to the page's own origin
+    // only; from here on no address carries them.
+    const std::string url = PageAddressFor(net::TakeCredentials(address));
     Loader loader(options, url);
     return loader.LoadTop(url);
 }

@@ -10,9 +10,18 @@
 //    same way, recursively, while the transfers of its parent still run.
 //
 // Every body goes through the download cache, so the saving stage reads what
-// the browser already has.
+// the browser already has. A page or frame document, or a style sheet,
+// longer than the text bound (net/content_limits.h) is not read: the
+// document is HtmlDocument::Unread, the sheet has no text, and either is
+// saved from its bytes unchanged.
+//
+// While a TransferCancelScope (net/transfer_cancel.h) of the calling thread
+// says so, loading stops within a tenth of a second with LoadCancelled.
 //
 // Rules a browser keeps, kept here too:
+// - credentials in the page's address (http://user:password@host/) are
+//   taken out of it first (net/credentials.h): they go to the page's own
+//   origin only, and no document address carries them;
 // - a page from the web never reads file: addresses (the element stays
 //   not loaded); a file: page reads its file: subresources from disk;
 // - frames nest at most kMaxFrameDepth deep, at most kMaxFrameDocuments
@@ -25,7 +34,9 @@
 
 #include "platform/html/html_document.h"
 #include "platform/net/download_cache.h"
+#include "platform/net/transfer.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,6 +63,16 @@ private:
     long status_;
 };
 
+// Loading was cancelled by the user (or the caller's time bound).
+class LoadCancelled : public PageLoadError {
+public:
+    explicit LoadCancelled(const std::string& what) : PageLoadError(what, Cause::Transfer) {}
+};
+
+// Told, about ten times a second while the transfers of a page run, how far
+// they have come.
+using LoadProgress = std::function<void(const net::TransferProgress&)>;
+
 // How a load treats what the browser already has and the page's server.
 struct LoadOptions {
     // False: every address is fetched anew, not taken from the download cache.
@@ -60,6 +81,8 @@ struct LoadOptions {
     // asks, never to another; empty for none.
     std::string user;
     std::string password;
+    // Hears how the transfers go; may be empty.
+    LoadProgress progress;
 };
 
 // How deep frames may nest: the page's own frames are at depth 1.
@@ -79,6 +102,7 @@ std::string PageAddressFor(const std::string& input);
 // loads for it. Raises PageLoadError when the page itself cannot be had (bad
 // address, unsupported scheme, refused connection, HTTP error status,
 // missing file); failed subresources only leave their elements not loaded.
+// Raises LoadCancelled when a cancel stops it.
 ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadOptions& options = {});
 
 // Fetches one resource as the browser fetches it for the page at `pageUrl`:

@@ -17,7 +17,8 @@ struct StyleSheetText {
 // Decodes `response`'s body by CSS Syntax 3: its byte-order mark, the
 // Content-Type charset, its @charset rule, else `environmentEncoding` (the
 // encoding of the document or sheet that refers to it; UTF-8 when ""). The
-// response must have a body.
+// response must have a body. A body past the text bound
+// (net/content_limits.h) is not read: the text and encoding stay empty.
 StyleSheetText ReadStyleSheet(const net::CachedResponse& response, const std::string& environmentEncoding);
 
 } // namespace html

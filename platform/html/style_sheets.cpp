@@ -43,8 +43,7 @@ public:
             if (const ResourceState* state = Loaded()) *text = state->sheet.text;
             return S_OK;
         }
-        for (const Node* child : source_.owner->children)
-            if (child->type == NodeType::Text) *text += child->data;
+        *text = StyleElementText(*source_.owner);
         return S_OK;
     }
 
@@ -130,12 +129,24 @@ ComPtr<IHTMLStyleSheetsCollection> MakeCollection(const ComPtr<HtmlDocument>& do
 
 } // namespace
 
+bool IsStyleElement(const Node& element)
+{
+    return element.name == L"style" && (element.ns == Namespace::Html || element.ns == Namespace::Svg);
+}
+
+std::wstring StyleElementText(const Node& element)
+{
+    std::wstring text;
+    for (const Node* child : element.children)
+        if (child->type == NodeType::Text) text += child->data;
+    return text;
+}
+
 ComPtr<IHTMLStyleSheetsCollection> MakeStyleSheets(const ComPtr<HtmlDocument>& document)
 {
     std::vector<SheetSource> sheets;
     for (const Node* element : document->Tree().Elements()) {
-        bool style = element->name == L"style"
-                     && (element->ns == Namespace::Html || element->ns == Namespace::Svg);
+        const bool style = IsStyleElement(*element);
         const ResourceState* state = document->ResourceOf(*element);
         bool linked = state && state->kind == SubresourceKind::StyleSheet;
         if (linked) sheets.push_back({element, static_cast<std::size_t>(element->resource)});

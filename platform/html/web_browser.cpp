@@ -1,12 +1,12 @@
 #include "platform/html/web_browser.h"
 
-#include "platform/html/page_loader.h"
-
 ComPtr<WebBrowser> WebBrowser::Create() { return MakeCom<WebBrowser>(); }
 
-void WebBrowser::Navigate(const std::string& address)
+void WebBrowser::Navigate(const std::string& address, const html::LoadProgress& progress)
 {
-    document_ = html::LoadPage(address);
+    html::LoadOptions options;
+    options.progress = progress;
+    document_ = html::LoadPage(address, options);
 }
 
 HRESULT WebBrowser::get_Document(IDispatch** document)

@@ -5,6 +5,7 @@
 #include "platform/com/dispatch_object.h"
 #include "platform/html/browser_interfaces.h"
 #include "platform/html/html_document.h"
+#include "platform/html/page_loader.h"
 
 #include <string>
 
@@ -15,8 +16,9 @@ public:
     // Loads the page at `address` (an http:, https: or file: address, or a
     // local path) with its images, style sheets, scripts and frames. Raises
     // html::PageLoadError, with a one-line reason, when the page cannot be
-    // loaded; the document shown before stays.
-    void Navigate(const std::string& address);
+    // loaded, and html::LoadCancelled when a cancel stopped it; the
+    // document shown before stays. `progress` hears how the transfers go.
+    void Navigate(const std::string& address, const html::LoadProgress& progress = {});
 
     // The document shown (answering IHTMLDocument2); S_FALSE and null
     // before a page has been loaded.

@@ -1,6 +1,14 @@
 #include "platform/net/curl.h"
 
+#include "platform/net/content_limits.h"
+#include "platform/net/credentials.h"
+#include "platform/net/transfer_cancel.h"
+#include "platform/net/url_functions.h"
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <new>
 
 namespace net {
 
@@ -44,12 +52,81 @@ void ApplyCommonOptions(CURL* handle, const std::string& userAgent)
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     // Only the schemes a page's resources use; a redirect to file: or any
     // other scheme is refused.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+namespace {
+
+size_t WriteToSink(char* data, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t bytes = size * count;
+    if (!sink->refusal.empty() || sink->failure) return 0;
+    try {
+        if (TransferCancelled()) {
+            sink->refusal = kCancelledReason;
+            return 0;
+        }
+        curl_off_t wire = 0;
+        curl_easy_getinfo(sink->handle, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+        sink->refusal = BodyBoundReason(sink->writer.Size() + bytes, static_cast<std::uint64_t>(wire));
+        if (!sink->refusal.empty()) return 0;
+        if (!sink->writer.Append(data, bytes)) {
+            sink->refusal = std::string("the body could not be stored: ") + std::strerror(errno);
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        sink->failure = std::current_exception();
+        return 0;
+    }
+    return bytes;
+}
+
+int CheckProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* sink = static_cast<BodySink*>(user);
+    if (!TransferCancelled()) return 0;
+    if (sink->refusal.empty()) sink->refusal = kCancelledReason;
+    return 1;
+}
+
+} // namespace
+
+void SetRequestAddress(CURL* handle, const std::string& url)
+{
+    curl_easy_setopt(handle, CURLOPT_URL, ToAsciiHost(url).c_str());
+    std::string user, password;
+    if (!CredentialsFor(url, user, password)) return;
+    curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    // A redirect to another host, port or scheme goes without them.
+    curl_easy_setopt(handle, CURLOPT_UNRESTRICTED_AUTH, 0L);
+}
+
+void CollectBody(CURL* handle, BodySink* sink)
+{
+    sink->handle = handle;
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToSink);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, sink);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, sink);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+}
+
+std::string TransferError(CURLcode code, const BodySink& sink, const char* errorText)
+{
+    if (sink.failure) std::rethrow_exception(sink.failure);
+    if (code == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
+    if (!sink.refusal.empty()) return sink.refusal;
+    if (errorText && errorText[0]) return errorText;
+    return Describe(code);
 }
 
 HRESULT ToHResult(CURLcode code)

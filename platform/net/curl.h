@@ -7,10 +7,12 @@
 #pragma once
 
 #include "platform/com/hresult.h"
+#include "platform/net/download_cache.h"
 #include "platform/net/transfer_options.h"
 
 #include <curl/curl.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -37,10 +39,39 @@ Multi MakeMulti();
 // Sets what every transfer shares: redirects followed (at most
 // TransferOptions::maxRedirects), TLS peers and host names verified, the
 // connect time-out, the stall time-out (less than one byte a second for that
-// long ends the transfer), proxies from the usual environment variables
-// (libcurl's own reading of http_proxy, https_proxy, no_proxy), the user
-// agent, and no signals (transfers may run on any thread).
+// long ends the transfer), the total time-out, proxies from the usual
+// environment variables (libcurl's own reading of http_proxy, https_proxy,
+// no_proxy), the user agent, and no signals (transfers may run on any
+// thread).
 void ApplyCommonOptions(CURL* handle, const std::string& userAgent);
+
+// Sets the address to transfer: its host in the form the DNS uses (an
+// international name converted as browsers do) and, for the origin the user
+// gave credentials for (credentials.h), those credentials, presented with
+// HTTP basic authentication and never passed on to another origin.
+void SetRequestAddress(CURL* handle, const std::string& url);
+
+// Where a transfer's body goes: the writer, and why it was refused. The
+// body is refused (and the transfer ended) when it passes the content
+// bounds (content_limits.h), when the writer cannot store it (disk full),
+// or when the user cancels (transfer_cancel.h). Memory running out while
+// storing is kept as `failure`, for the transfer's owner to raise once
+// libcurl has returned (nothing may unwind through libcurl).
+struct BodySink {
+    BodyWriter writer;
+    CURL* handle = nullptr;       // the transfer's; set by CollectBody
+    std::string refusal;          // empty while the body is accepted
+    std::exception_ptr failure;   // std::bad_alloc raised while storing
+};
+
+// Points the handle's body at `sink`, which must outlive the transfer, and
+// makes its progress callback end the transfer when the user cancels.
+void CollectBody(CURL* handle, BodySink* sink);
+
+// The response's reason for an ended transfer: the sink's refusal, else
+// libcurl's text (`errorText` when it holds one). Raises std::bad_alloc for
+// memory that ran out during the transfer.
+std::string TransferError(CURLcode code, const BodySink& sink, const char* errorText);
 
 // The HRESULT for a curl code, keeping curl's text for messages.
 HRESULT ToHResult(CURLcode code);

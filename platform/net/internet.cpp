@@ -1,7 +1,8 @@
 #include "platform/net/internet.h"
 
-#include "platform/net/curl.h"
 #include "platform/net/download_cache.h"
+#include "platform/net/transfer.h"
+#include "platform/net/transfer_cancel.h"
 #include "platform/net/url_functions.h"
 
 #include <algorithm>
@@ -49,60 +50,18 @@ HINTERNET Request(HINTERNET handle)
     return IsOpen(handle) && !handle->isRoot ? handle : nullptr;
 }
 
-std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* writer)
-{
-    const std::size_t bytes = size * count;
-    return static_cast<net::BodyWriter*>(writer)->Append(data, bytes) ? bytes : 0;
-}
-
-// Transfers `url` whole and stores the response in the download cache.
+// Transfers `url` whole (the download cache keeps the response).
 std::shared_ptr<const net::CachedResponse> Transfer(const InternetHandle& root, const std::string& url,
-                                                    const std::string& headers)
+                                                    std::string headers, bool reload)
 {
-    net::CachedResponse response;
-    response.url = url;
-    net::curl::Easy easy = net::curl::MakeEasy();
-    if (!easy) {
-        response.error = "libcurl could not make a transfer";
-        return std::make_shared<const net::CachedResponse>(std::move(response));
-    }
-    net::BodyWriter writer;
-    net::curl::ApplyCommonOptions(easy.get(), root.agent);
-    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &CollectBody);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &writer);
-    if (root.accessType == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(easy.get(), CURLOPT_NOPROXY, "*");
-
-    net::curl::Slist headerList;
-    for (std::size_t start = 0; start < headers.size();) {
-        std::size_t end = headers.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = headers.size();
-        if (end > start) {
-            const std::string line = headers.substr(start, end - start);
-            if (curl_slist* grown = curl_slist_append(headerList.get(), line.c_str())) {
-                headerList.release();
-                headerList.reset(grown);
-            }
-        }
-        start = end + 1;
-    }
-    if (headerList) curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headerList.get());
-
-    const CURLcode code = curl_easy_perform(easy.get());
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
-    char* finalUrl = nullptr;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
-        response.finalUrl = finalUrl;
-    char* type = nullptr;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-        response.contentType = type;
-    // libcurl reports a body shorter than its Content-Length as an error
-    // (CURLE_PARTIAL_FILE), so a clean end means the whole body came.
-    response.complete = code == CURLE_OK;
-    if (!response.complete) response.error = net::curl::Describe(code);
-    response.body = writer.Finish();
-    net::DownloadCache::Instance().Store(response);
-    return std::make_shared<const net::CachedResponse>(std::move(response));
+    net::TransferQueue queue(root.agent, 1);
+    queue.SetRequestHeaders(std::move(headers));
+    queue.SetDirect(root.accessType == INTERNET_OPEN_TYPE_DIRECT);
+    queue.SetUseCache(!reload);
+    std::shared_ptr<const net::CachedResponse> response;
+    queue.Add(url, [&response](const std::shared_ptr<const net::CachedResponse>& r) { response = r; });
+    queue.Run();
+    return response;
 }
 
 std::uint64_t Remaining(const InternetHandle& request)
@@ -114,7 +73,7 @@ std::uint64_t Remaining(const InternetHandle& request)
 bool EndOfBody(const InternetHandle& request)
 {
     if (request.response->complete) return true;
-    tLastError = "the transfer ended early: " + request.response->error;
+    tLastError = request.response->error.empty() ? "the transfer ended early" : request.response->error;
     return false;
 }
 
@@ -149,13 +108,10 @@ HINTERNET InternetOpenUrl(HINTERNET root, const std::string& url, const char* he
     // resolves it too, so that the cache knows it by the same text.
     std::string address = url;
     InternetCanonicalizeUrl(url, address);
-    std::shared_ptr<const net::CachedResponse> response;
-    if (!(flags & INTERNET_FLAG_RELOAD)) response = net::DownloadCache::Instance().Lookup(address);
-    if (!response) {
-        std::string extra;
-        if (headers) extra = headersLength ? std::string(headers, headersLength) : std::string(headers);
-        response = Transfer(*root, address, extra);
-    }
+    std::string extra;
+    if (headers) extra = headersLength ? std::string(headers, headersLength) : std::string(headers);
+    std::shared_ptr<const net::CachedResponse> response =
+        Transfer(*root, address, std::move(extra), (flags & INTERNET_FLAG_RELOAD) != 0);
     // No status and nothing received: there is no response to read.
     if (response->status == 0 && !response->complete) {
         tLastError = response->error.empty() ? "no response" : response->error;
@@ -193,6 +149,10 @@ bool InternetReadFile(HINTERNET handle, void* buffer, DWORD toRead, DWORD* read)
     if (read) *read = 0;
     HINTERNET request = Request(handle);
     if (!request || !read || (!buffer && toRead > 0)) return false;
+    if (net::TransferCancelled()) {
+        tLastError = net::kCancelledReason;
+        return false;
+    }
     const std::uint64_t remaining = Remaining(*request);
     if (remaining == 0) return EndOfBody(*request);
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, toRead));

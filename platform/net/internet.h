@@ -67,5 +67,6 @@ bool InternetReadFile(HINTERNET request, void* buffer, DWORD toRead, DWORD* read
 bool InternetCloseHandle(HINTERNET handle);
 
 // Why this thread's last failed call failed ("Couldn't connect to server",
-// "HTTP transfer ended early: ..."); empty after a call that succeeded.
+// "Transfer closed with 2000 bytes remaining to read", "cancelled"); empty
+// after a call that succeeded.
 std::string InternetLastErrorText();

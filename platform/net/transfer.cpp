@@ -1,8 +1,11 @@
 #include "platform/net/transfer.h"
 
+#include "platform/net/credentials.h"
 #include "platform/net/curl.h"
+#include "platform/net/transfer_cancel.h"
 #include "pagestower/version.h"
 
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -27,21 +30,16 @@ struct TransferQueue::MultiHandle {
 struct TransferQueue::Transfer {
     std::string url;
     curl::Easy easy;
-    BodyWriter body;
-    // Set when the cache file could not take the body; the transfer is
-    // aborted and stored as incomplete.
-    bool writeFailed = false;
+    curl::Slist headers;
+    curl::BodySink sink;
     char errorText[CURL_ERROR_SIZE] = {};
 };
 
 namespace {
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user)
-{
-    auto* body = static_cast<BodyWriter*>(user);
-    size_t bytes = size * count;
-    return body->Append(data, bytes) ? bytes : 0;
-}
+// How long Run() waits for the network before it looks at the cancel test
+// and the progress again.
+constexpr int kPollMilliseconds = 100;
 
 std::string InfoString(CURL* easy, CURLINFO info)
 {
@@ -50,15 +48,36 @@ std::string InfoString(CURL* easy, CURLINFO info)
     return text;
 }
 
-// A response for an address that could not even be started.
-std::shared_ptr<const CachedResponse> StoreFailure(const std::string& url, std::string reason)
+// A response that carries only why it failed. Kept in the cache (so that
+// a second reader does not try again) unless it was a cancel.
+std::shared_ptr<const CachedResponse> Failure(const std::string& url, std::string reason)
 {
     CachedResponse response;
     response.url = url;
     response.error = std::move(reason);
     response.body = BodyWriter().Finish();
+    if (response.error == kCancelledReason) return std::make_shared<const CachedResponse>(std::move(response));
     DownloadCache::Instance().Store(response);
     return DownloadCache::Instance().Lookup(url);
+}
+
+// The request lines of `headers` ("Name: value" separated by line breaks).
+curl::Slist HeaderList(const std::string& headers)
+{
+    curl::Slist list;
+    for (std::size_t start = 0; start < headers.size();) {
+        std::size_t end = headers.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = headers.size();
+        if (end > start) {
+            const std::string line = headers.substr(start, end - start);
+            curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+            if (!grown) throw std::bad_alloc();
+            list.release();
+            list.reset(grown);
+        }
+        start = end + 1;
+    }
+    return list;
 }
 
 } // namespace
@@ -91,8 +110,10 @@ void TransferQueue::Add(const std::string& url, Done done)
         return;
     }
     pending_[url].push_back(std::move(done));
+    ++requested_;
     auto cached = useCache_ ? DownloadCache::Instance().Lookup(url) : nullptr;
-    if (cached && !(cached->status == 401 && SendsCredentialsTo(url))) {
+    const bool credentials = SendsCredentialsTo(url) || HasCredentials(url);
+    if (cached && !(cached->status == 401 && credentials)) {
         ready_.emplace_back(url, std::move(cached));
         return;
     }
@@ -112,6 +133,8 @@ void TransferQueue::Deliver(const std::string& url,
     if (found == pending_.end()) return;
     std::vector<Done> callbacks = std::move(found->second);
     pending_.erase(found);
+    ++finished_;
+    if (response && response->body) finishedBytes_ += response->body->Size();
     for (Done& done : callbacks)
         if (done) done(response);
 }
@@ -124,9 +147,11 @@ void TransferQueue::Start(const std::string& url)
     if (!transfer->easy) throw std::bad_alloc();
     CURL* easy = transfer->easy.get();
     curl::ApplyCommonOptions(easy, userAgent_);
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl::SetRequestAddress(easy, url);
+    if (direct_) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    transfer->headers = HeaderList(headers_);
+    if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
+    curl::CollectBody(easy, &transfer->sink);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     if (SendsCredentialsTo(url)) {
@@ -139,7 +164,7 @@ void TransferQueue::Start(const std::string& url)
     }
     CURLMcode added = curl_multi_add_handle(multi_->handle.get(), easy);
     if (added != CURLM_OK) {
-        Deliver(url, StoreFailure(url, curl_multi_strerror(added)));
+        Deliver(url, Failure(url, curl_multi_strerror(added)));
         return;
     }
     running_[transfer.get()] = std::move(transfer);
@@ -169,30 +194,54 @@ void TransferQueue::Finish(Transfer* transfer, int codeValue)
     // chunked body cut before its last chunk) as an error, so a clean code
     // means every announced byte arrived.
     response.complete = code == CURLE_OK;
-    if (!response.complete) {
-        response.error = transfer->errorText[0] ? transfer->errorText : curl::Describe(code);
-        if (code == CURLE_WRITE_ERROR) response.error = "the body could not be stored (disk full?)";
-    }
-    response.body = transfer->body.Finish();
+    if (!response.complete) response.error = curl::TransferError(code, transfer->sink, transfer->errorText);
+    response.body = transfer->sink.writer.Finish();
 
     std::string url = transfer->url;
     running_.erase(transfer);
+    if (response.error == kCancelledReason) {
+        Deliver(url, std::make_shared<const CachedResponse>(std::move(response)));
+        return;
+    }
     DownloadCache::Instance().Store(std::move(response));
     Deliver(url, DownloadCache::Instance().Lookup(url));
+}
+
+void TransferQueue::CancelAll()
+{
+    std::vector<std::string> urls;
+    for (auto& [key, transfer] : running_) {
+        curl_multi_remove_handle(multi_->handle.get(), transfer->easy.get());
+        urls.push_back(transfer->url);
+    }
+    running_.clear();
+    for (std::string& url : waiting_) urls.push_back(std::move(url));
+    waiting_.clear();
+    for (const std::string& url : urls) Deliver(url, Failure(url, kCancelledReason));
+}
+
+void TransferQueue::ReportProgress()
+{
+    if (!progress_) return;
+    TransferProgress progress {finished_, requested_, finishedBytes_};
+    for (const auto& [key, transfer] : running_) progress.bytes += transfer->sink.writer.Size();
+    progress_(progress);
 }
 
 void TransferQueue::Run()
 {
     CURLM* multi = multi_->handle.get();
+    auto lastReport = std::chrono::steady_clock::now();
     for (;;) {
         while (!ready_.empty()) {
             auto [url, response] = std::move(ready_.front());
             ready_.pop_front();
             Deliver(url, response);
         }
+        if (TransferCancelled()) CancelAll();
         StartWaiting();
         if (running_.empty()) {
-            if (ready_.empty() && waiting_.empty()) return;
+            if (ready_.empty() && waiting_.empty()) break;
             continue;
         }
 
@@ -209,9 +258,15 @@ void TransferQueue::Run()
             auto found = running_.find(key);
             if (found != running_.end()) Finish(found->second.get(), code);
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport >= std::chrono::milliseconds(kPollMilliseconds)) {
+            lastReport = now;
+            ReportProgress();
+        }
         if (!running_.empty() && ready_.empty())
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
+    ReportProgress();
 }
 
 std::vector<std::shared_ptr<const CachedResponse>> FetchAll(const std::vector<std::string>& urls)

@@ -11,6 +11,7 @@
 
 #include "platform/net/download_cache.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -27,9 +28,17 @@ const std::string& BrowserUserAgent();
 // a browser would show.
 bool IsOk(const CachedResponse& response);
 
+// How far a queue's transfers have come.
+struct TransferProgress {
+    std::size_t finished = 0;   // addresses answered
+    std::size_t requested = 0;  // addresses added so far
+    std::uint64_t bytes = 0;    // body bytes received, finished and running
+};
+
 class TransferQueue {
 public:
     using Done = std::function<void(const std::shared_ptr<const CachedResponse>&)>;
+    using Progress = std::function<void(const TransferProgress&)>;
 
     // At most `maxParallel` transfers run at once (a browser opens six per
     // host; on loopback more is harmless).
@@ -58,14 +67,24 @@ public:
     };
     void SetCredentials(Credentials credentials) { credentials_ = std::move(credentials); }
 
+    // Extra request lines for every transfer ("Name: value", one a line).
+    void SetRequestHeaders(std::string headers) { headers_ = std::move(headers); }
+    // With true, no proxy is used, whatever the environment says.
+    void SetDirect(bool direct) { direct_ = direct; }
+
     // Queues `url`; `done` runs inside Run() once its response is known.
     // Any address is accepted: one libcurl refuses (a bad address, a scheme
     // other than http: and https:) gives an incomplete response carrying the
     // reason. May be called from a callback.
     void Add(const std::string& url, Done done);
 
+    // Called from Run() about ten times a second while transfers run, and
+    // once more when it returns.
+    void SetProgress(Progress progress) { progress_ = std::move(progress); }
+
     // Transfers everything queued and runs the callbacks, on this thread,
-    // until nothing is left. Exceptions a callback raises propagate; the
+    // until nothing is left. Exceptions a callback raises propagate, and so
+    // does std::bad_alloc when memory runs out during a transfer; the
     // transfers still running are then abandoned (and not stored).
     void Run();
 
@@ -75,7 +94,9 @@ private:
     void StartWaiting();
     void Start(const std::string& url);
     void Finish(Transfer* transfer, int code);
+    void CancelAll();
     void Deliver(const std::string& url, const std::shared_ptr<const CachedResponse>& response);
+    void ReportProgress();
 
     bool SendsCredentialsTo(const std::string& url) const;
 
@@ -83,6 +104,12 @@ private:
     int maxParallel_;
     bool useCache_ = true;
     Credentials credentials_;
+    std::string headers_;
+    bool direct_ = false;
+    Progress progress_;
+    std::size_t finished_ = 0;
+    std::size_t requested_ = 0;
+    std::uint64_t finishedBytes_ = 0;
     struct MultiHandle;
     std::unique_ptr<MultiHandle> multi_;
     // Addresses waiting for a free slot, in the order they were added.

@@ -7,6 +7,9 @@ struct TransferOptions {
     long connectTimeoutSeconds = 15;
     // A transfer slower than one byte a second for this long is cut off.
     long stallTimeoutSeconds = 30;
+    // The longest one transfer may take, however steadily it trickles; 0
+    // for no bound.
+    long totalTimeoutSeconds = 600;
     long maxRedirects = 10;
 };
 

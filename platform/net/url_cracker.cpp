@@ -145,7 +145,6 @@ bool CUrl::CrackUrl(std::string_view url, unsigned flags)
         if (!PercentDecode(url, decoded) || decoded.find('\0') != std::string::npos) return false;
         text = decoded;
     }
-    if (text.size() > kMaxUrlLength) return false;
 
     const ParseableText parseable = MakeParseable(text, (flags & kDecode) == 0);
     const auto parsed = boost::urls::parse_uri(parseable.text);

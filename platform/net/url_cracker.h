@@ -49,16 +49,13 @@ public:
     static constexpr unsigned kNoFlags = 0;
     static constexpr unsigned kDecode = 1; // percent-decode the whole text first
 
-    // Longest address cracked (after decoding), the usual limit of browsers'
-    // address handling; a longer one fails.
-    static constexpr std::size_t kMaxUrlLength = 2083;
-
     CUrl() = default;
 
-    // Cracks `url`. Returns false, leaving every component empty and the
-    // scheme kUnknown, when the text is longer than kMaxUrlLength, when a "%"
-    // lacks its two hexadecimal digits or decodes to a NUL byte (with
-    // kDecode), when it has no scheme (a relative reference such as
+    // Cracks `url`, of any length (pages write addresses far longer than the
+    // 2083 characters old browsers took). Returns false, leaving every
+    // component empty and the scheme kUnknown, when a "%" lacks its two
+    // hexadecimal digits or decodes to a NUL byte (with kDecode), when it
+    // has no scheme (a relative reference such as
     // images/a.gif or //host/a.gif), or when it is otherwise malformed (a
     // port that is not a number up to 65535, a broken authority).
     bool CrackUrl(std::string_view url, unsigned flags = kNoFlags);

@@ -3,8 +3,11 @@
 #include "platform/com/text.h"
 
 #include <boost/url.hpp>
+#include <idn2.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -384,6 +387,59 @@ bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD
     // one address (a query's "%7e" and "~", "%2f" and "%2F") agree.
     canonical = ApplyDecoding(NormalizeEscapes(address->buffer()), DecodeMode(flags));
     return true;
+}
+
+bool FindAuthority(std::string_view url, std::size_t& begin, std::size_t& end)
+{
+    const std::string_view scheme = SchemeOf(url);
+    if (scheme.empty() || url.substr(scheme.size() + 1, 2) != "//") return false;
+    begin = scheme.size() + 3;
+    const char* ends = IsSpecialScheme(scheme) ? "/\\?#" : "/?#";
+    end = url.find_first_of(ends, begin);
+    if (end == std::string_view::npos) end = url.size();
+    return true;
+}
+
+std::string RemoveUserInfo(std::string_view url, std::string* userInfo)
+{
+    if (userInfo) userInfo->clear();
+    std::size_t begin = 0, end = 0;
+    if (!FindAuthority(url, begin, end)) return std::string(url);
+    const std::size_t at = url.substr(begin, end - begin).rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    if (userInfo) *userInfo = std::string(url.substr(begin, at));
+    return std::string(url.substr(0, begin)) + std::string(url.substr(begin + at + 1));
+}
+
+std::string ToAsciiHost(std::string_view url)
+{
+    std::size_t begin = 0, end = 0;
+    if (!FindAuthority(url, begin, end)) return std::string(url);
+    const std::string_view authority = url.substr(begin, end - begin);
+    std::size_t hostBegin = authority.rfind('@');
+    hostBegin = hostBegin == std::string_view::npos ? 0 : hostBegin + 1;
+    std::size_t hostEnd = authority.size();
+    const std::size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos && colon >= hostBegin && authority.find(']', colon) == std::string_view::npos)
+        hostEnd = colon;
+    const std::string_view host = authority.substr(hostBegin, hostEnd - hostBegin);
+    const bool plainAscii = std::all_of(host.begin(), host.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '%';
+    });
+    if (plainAscii || host.front() == '[') return std::string(url);
+
+    const std::string decoded = ApplyDecoding(host, Decode::All);
+    char* ascii = nullptr;
+    int status = idn2_to_ascii_8z(decoded.c_str(), &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    // As browsers, fall back to transitional processing for names that
+    // the newer rules refuse.
+    if (status == IDN2_DISALLOWED) status = idn2_to_ascii_8z(decoded.c_str(), &ascii, IDN2_NFC_INPUT | IDN2_TRANSITIONAL);
+    if (status != IDN2_OK || !ascii) return std::string(url);
+    std::string converted(url.substr(0, begin + hostBegin));
+    converted += ascii;
+    converted += url.substr(begin + hostEnd);
+    std::free(ascii);
+    return converted;
 }
 
 std::string SchemeOfAddress(std::wstring_view text)

@@ -48,6 +48,23 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
 // for unknown flags.
 bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags = 0);
 
+// The span of an address's authority (what follows "scheme://" up to the
+// path, query or fragment), as offsets into `url`; false when it has none.
+bool FindAuthority(std::string_view url, std::size_t& begin, std::size_t& end);
+
+// `url` without its user information ("user:password@" in the authority),
+// for every address that is written or shown. `userInfo` (may be null) gets
+// what was removed, without the "@". An address without one comes back
+// unchanged.
+std::string RemoveUserInfo(std::string_view url, std::string* userInfo = nullptr);
+
+// `url` with its host in the ASCII form the DNS uses. A host holding
+// non-ASCII text, written as it is or percent-encoded, is converted the way
+// browsers do (UTS #46 non-transitional processing, on libidn2), so
+// http://b\xC3\xBCcher.example/ is requested as http://xn--bcher-kva.example/.
+// Any other address, and one whose host cannot be converted, comes back
+// unchanged (its transfer then fails with libcurl's reason).
+std::string ToAsciiHost(std::string_view url);
 // The scheme an address as a page writes it begins with (RFC 3986 section
 // 3.1), in lower case, leading blanks skipped: "http" for " HTTP://a/",
 // "data" for "data:,x"; "" for a relative reference ("img/a.gif",

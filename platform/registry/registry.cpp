@@ -134,13 +134,20 @@ LONG Fail(LONG code, const std::string& file, const std::string& why)
 LONG LoadHive(RegRoot root, Hive& hive)
 {
     const std::string file = RootFile(root);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: a FIFO in the file's place would otherwise
+    // wait for a writer forever.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) {
             hive = Hive();
             return ERROR_SUCCESS;
         }
         return Fail(ERROR_CANTREAD, file, std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Fail(ERROR_CANTREAD, file, "not a regular file, left unchanged");
     }
     std::string text;
     char chunk[16384];

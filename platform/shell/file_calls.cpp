@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace shell {
 
@@ -53,7 +53,7 @@ FileHandle OpenFileForReading(const std::string& path)
 
 FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition)
 {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     flags |= disposition == CreateDisposition::kCreateNew ? O_EXCL : O_TRUNC;
     return FileHandle(::open(path.c_str(), flags, 0666));
 }
@@ -142,6 +142,12 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path)
 
 FileReplacement::FileReplacement(std::string target) : target_(std::move(target))
 {
+    // Renaming over a device as root would put a plain file in its place.
+    struct stat info;
+    if (::lstat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
+        return;
+    }
     auto [folder, name] = SplitFolder(target_);
     // Hidden, and short enough for NAME_MAX whatever the target's length.
     if (name.size() > 200) name.resize(200);
@@ -163,25 +169,30 @@ FileReplacement::~FileReplacement()
     ::unlink(temporary_.c_str());
 }
 
+bool FileReplacement::Write(const void* data, std::size_t size)
+{
+    if (error_ == 0 && !WriteFile(file_, data, size)) error_ = errno ? errno : EIO;
+    return error_ == 0;
+}
+
 bool FileReplacement::Commit(bool overwrite)
 {
     if (temporary_.empty()) return false;
-    bool done = ::fsync(file_.Fd()) == 0 && file_.Close();
-    if (done) {
+    int cause = error_;
+    if (cause == 0 && ::fsync(file_.Fd()) != 0) cause = errno;
+    if (!file_.Close() && cause == 0) cause = errno;
+    if (cause == 0) {
         // link() refuses an existing name, so the check and the placing are
         // one step; rename() replaces whatever is there.
-        done = overwrite ? ::rename(temporary_.c_str(), target_.c_str()) == 0
-                         : ::link(temporary_.c_str(), target_.c_str()) == 0;
-        if (done && !overwrite) ::unlink(temporary_.c_str());
+        const bool placed = overwrite ? ::rename(temporary_.c_str(), target_.c_str()) == 0
+                                      : ::link(temporary_.c_str(), target_.c_str()) == 0;
+        if (!placed) cause = errno;
+        else if (!overwrite) ::unlink(temporary_.c_str());
     }
-    if (!done) {
-        const int cause = errno;
-        file_.Close();
-        ::unlink(temporary_.c_str());
-        errno = cause;
-    }
+    if (cause != 0) ::unlink(temporary_.c_str());
     temporary_.clear();
-    return done;
+    errno = cause;
+    return cause == 0;
 }
 
 } // namespace shell

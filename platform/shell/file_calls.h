@@ -43,7 +43,9 @@ enum class CreateDisposition {
 FileHandle OpenFileForReading(const std::string& path);
 
 // Opens a file for writing, created with the usual permissions (0666 less
-// the umask). Invalid when it cannot be created.
+// the umask). Invalid when it cannot be created, and when the path names a
+// symbolic link: nothing is ever written through one (a dangling link's
+// target is not created either).
 FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition);
 
 // Writes all `size` bytes; false when any could not be written (disk full).
@@ -68,15 +70,19 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
 bool CreateDirectory(const std::string& path);
 
 // A file written in full before it takes the place of `target`: the bytes go
-// to a fresh file of a temporary name in the target's folder (created with
-// O_EXCL, so nothing is written through a link), and Commit() renames it
-// over the target. Until then the target stays as it was; a replacement
-// that is not committed removes its temporary file when it goes. Rename
-// replaces a symbolic link at the target itself, never the file it names.
+// to a fresh file of a hidden temporary name in the target's folder (created
+// with O_EXCL, so nothing is written through a link), and Commit() renames
+// it over the target. Until then the target stays as it was (or absent); a
+// replacement that is not committed removes its temporary file when it goes,
+// so a failed or cancelled write leaves nothing behind. Rename replaces a
+// symbolic link at the target itself, never the file it names. Only a
+// regular file or a link is ever replaced: with anything else at the path
+// (a folder, a device, a FIFO) the replacement is invalid from the start.
 class FileReplacement {
 public:
     // Opens the temporary file; File() is invalid when it cannot be created
-    // (a missing or read-only folder).
+    // (a missing or read-only folder, a target that may not be replaced),
+    // errno saying why.
     explicit FileReplacement(std::string target);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -85,16 +91,22 @@ public:
     FileHandle& File() { return file_; }
     const std::string& TemporaryPath() const { return temporary_; }
 
+    // Writes all `size` bytes; false when any could not be written. After a
+    // failure further writes do nothing and Commit fails.
+    bool Write(const void* data, std::size_t size);
+
     // Closes the file and puts it in the target's place. With `overwrite`
     // false an existing target is left alone and the call fails. False when
-    // the file could not be completed or renamed; the target is then as it
-    // was and the temporary file is gone.
+    // a write failed or the file could not be completed or renamed; the
+    // target is then as it was, the temporary file is gone, and errno holds
+    // the first failure's cause.
     bool Commit(bool overwrite = true);
 
 private:
     std::string target_;
     std::string temporary_;
     FileHandle file_;
+    int error_ = 0;  // the first failed Write's errno
 };
 
 } // namespace shell

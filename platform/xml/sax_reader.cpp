@@ -328,8 +328,12 @@ HRESULT SaxReader::parse(const VARIANT& input)
     if (!context) AtlThrow(E_OUTOFMEMORY);
     std::memcpy(context->sax, &Callbacks(), sizeof(xmlSAXHandler));
     // Entities are expanded into text (never loaded, see OnGetEntity); the
-    // text is UTF-8 whatever its declaration names.
-    xmlCtxtUseOptions(context.get(), XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+    // text is UTF-8 whatever its declaration names. A text node or an
+    // attribute value may pass libxml2's default bound of 10,000,000 bytes
+    // (a page's HTML, a data: address): the text is the system's own
+    // page-info document, bounded by the text bound before it was written.
+    xmlCtxtUseOptions(context.get(),
+                      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
 
     Parse state {this, context.get(), locator, S_OK, false, {}, nullptr};
     context->userData = &state;

@@ -3,16 +3,19 @@
 #include "platform/com/text.h"
 #include "platform/xml/xml_dom.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
+using testing_support::TestServer;
 using testing_support::WriteFileBytes;
 
 // Loads a page-info document and runs the saver over its root.
@@ -72,8 +75,12 @@ TEST(CFrameContentSaveProcessor, KeepsTheDocumentsDoctypeAndStartTag)
                        L"<body>\u00fc</body></html>"));
 }
 
-TEST(CFrameContentSaveProcessor, WritesEveryFrameWithTextAndOnlyThose)
+TEST(CFrameContentSaveProcessor, WritesEveryFrameAndCopiesThoseWithoutText)
 {
+    // Frames without text (documents the browser did not read) are copied
+    // from their addresses unchanged.
+    TestServer server;
+    server.Serve("/e.htm", "<html>e as it was served</html>");
     TempDir dir;
     std::filesystem::create_directory(dir.Path() / "page_files");
     // The reserver leaves an empty file for each frame; a longer file at the
@@ -88,20 +95,23 @@ TEST(CFrameContentSaveProcessor, WritesEveryFrameWithTextAndOnlyThose)
         L"<frame src=\"http://h/f.htm\" relsrc=\"f.htm\" reservedPath=\"" + W(dir, "page_files/f.htm") + L"\">"
         L"<images><item src=\"http://h/b.gif\" relsrc=\"b.gif\" savedPath=\"" + W(dir, "page_files/b.gif") +
         L"\"/></images><dochtml><item>&lt;img src='b.gif'&gt;</item></dochtml></frame>"
-        L"<frame src=\"http://h/e.htm\" reservedPath=\"" + W(dir, "page_files/empty.htm") +
+        L"<frame src=\"" + Widen(server.Url("/e.htm")) + L"\" reservedPath=\"" + W(dir, "page_files/empty.htm") +
         L"\"><dochtml><item/></dochtml></frame>"
-        L"<frame src=\"http://h/n.htm\" reservedPath=\"" + W(dir, "page_files/none.htm") + L"\"/>"
+        L"<frame src=\"" + Widen(server.Url("/n.htm")) + L"\" reservedPath=\"" + W(dir, "page_files/none.htm") +
+        L"\"/>"
         L"<frame src=\"\" reservedPath=\"" + W(dir, "page_files/nosrc.htm") +
         L"\"><dochtml><item>x</item></dochtml></frame>"
         L"</frame>";
     auto saver = SaveFrames(xml);
-    EXPECT_TRUE(saver.GetFailedPaths().empty());
+    ASSERT_EQ(saver.GetFailedPaths(), std::vector<std::wstring> {W(dir, "page_files/none.htm")});
+    EXPECT_EQ(saver.FailureReasons().at(W(dir, "page_files/none.htm")), "the server answered HTTP 404");
+    EXPECT_EQ(saver.UnchangedPaths(), std::vector<std::wstring> {W(dir, "page_files/empty.htm")});
 
     EXPECT_EQ(ReadFileBytes(dir.Path() / "page.htm"),
               Utf8File(L"<html><FRAMESET><FRAME src=\"./page_files/f.htm\"></FRAMESET></html>"));
     EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/f.htm"),
               Utf8File(L"<html><img src=\"./b.gif\"></html>"));
-    EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/empty.htm"), "");
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/empty.htm"), "<html>e as it was served</html>");
     EXPECT_EQ(ReadFileBytes(dir.Path() / "page_files/none.htm"), "");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "page_files/nosrc.htm"));
 }
@@ -118,7 +128,7 @@ TEST(CFrameContentSaveProcessor, ReportsFilesItCouldNotWriteAndGoesOn)
     auto saver = SaveFrames(xml);
     ASSERT_EQ(saver.GetFailedPaths().size(), 2u);
     EXPECT_EQ(saver.GetFailedPaths()[0], W(dir, "missing/page.htm"));
-    // A device that takes no data: the file opens, every write fails.
+    // A device is never replaced by a file.
     EXPECT_EQ(saver.GetFailedPaths()[1], L"/dev/full");
     EXPECT_EQ(ReadFileBytes(dir.Path() / "g.htm"), CFrameContentSaveProcessor::FileBytes(L"", L"", L"c"));
 }

@@ -218,7 +218,7 @@ TEST(CompletePage, FolderThatCannotBeCreatedIsReportedAndNoPageIsWritten)
     chmod((dir / "locked").c_str(), 0755);
 }
 
-TEST(CompletePage, CancelAtEachStepLeavesWhatWasDoneSoFar)
+TEST(CompletePage, CancelAtEachStepLeavesTheResourcesAndNoHtmlFile)
 {
     TestServer server;
     ServeFramedPage(server);
@@ -226,19 +226,21 @@ TEST(CompletePage, CancelAtEachStepLeavesWhatWasDoneSoFar)
         int stopAt;            // the report that answers "stop" (1 = the first)
         bool folder;           // the companion folder exists
         std::size_t files;     // files in it
-        bool pageFile;         // the page file exists (it is empty)
     };
+    // The earlier page file stays as it was every time, and no empty frame
+    // file is left.
     const Row rows[] = {
-        {1, false, 0, false},  // Analyzing...
-        {2, true, 0, false},   // Detecting movies...
-        {3, true, 0, false},   // Analyzing links...
-        {4, true, 0, false},   // Saving files...
-        {5, true, 5, true},    // Finalizing...: two images, three reserved frame files
+        {1, false, 0},  // Analyzing...
+        {2, true, 0},   // Detecting movies...
+        {3, true, 0},   // Analyzing links...
+        {4, true, 0},   // Saving files...
+        {5, true, 2},   // Finalizing...: the two images
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stopAt);
         TempDir dir;
         const std::string page = dir / "framed.htm";
+        WriteFileBytes(page, "the earlier copy");
         std::vector<int> seen;
         int closes = 0;
         SaveOutcome outcome = SaveCompletePage(LoadDocument(server.Url("/site/frames.htm")), page, [&] {
@@ -250,15 +252,9 @@ TEST(CompletePage, CancelAtEachStepLeavesWhatWasDoneSoFar)
         EXPECT_EQ(fs::is_directory(dir / "framed_files"), row.folder);
         auto files = FilesBelow(dir / "framed_files");
         EXPECT_EQ(files.size(), row.files);
-        for (const auto& file : files) {
-            if (fs::path(file).extension() == ".htm") {
-                EXPECT_EQ(fs::file_size(dir.Path() / "framed_files" / file), 0u) << file;
-            }
-        }
-        EXPECT_EQ(fs::exists(page), row.pageFile);
-        if (row.pageFile) {
-            EXPECT_EQ(fs::file_size(page), 0u);
-        }
+        for (const auto& file : files) EXPECT_NE(fs::path(file).extension(), ".htm") << file;
+        EXPECT_EQ(ReadFileBytes(page), "the earlier copy");
+        EXPECT_EQ(FilesBelow(dir.Path()).size(), row.files + 1);  // no temporary file either
     }
 }
 
@@ -316,9 +312,9 @@ TEST(CompletePage, CancelInTheWindowStopsAtTheNextReport)
         return window;
     });
     EXPECT_EQ(outcome, SaveOutcome::Cancelled);
-    // Downloads ran to their end; the page file stays empty.
+    // The resources stay; no page file was made.
     EXPECT_EQ(FilesBelow(dir / "news_files").size(), 3u);
-    EXPECT_EQ(fs::file_size(page), 0u);
+    EXPECT_FALSE(fs::exists(page));
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (PostThreadMessageA(thread, WM_NULL, 0, 0) && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

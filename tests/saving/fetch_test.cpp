@@ -87,15 +87,15 @@ TEST_F(FetchTest, UserAgentIsZoPL)
     EXPECT_EQ(agent_, "ZoPL");
 }
 
-TEST_F(FetchTest, EmptyResourceFailsAndLeavesAnEmptyFile)
+TEST_F(FetchTest, EmptyResourceFailsAndLeavesNoFile)
 {
     server_.Serve("/empty.gif", "", "image/gif");
     CByteBuffer buffer;
     EXPECT_FALSE(FetchToMemory(server_.Url("/empty.gif"), buffer));
     EXPECT_TRUE(buffer.Empty());
     EXPECT_FALSE(FetchToFile(server_.Url("/empty.gif"), dir_ / "empty.gif"));
-    ASSERT_TRUE(std::filesystem::exists(dir_ / "empty.gif"));
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "empty.gif"), 0u);
+    EXPECT_EQ(LastFetchError(), "the server sent no data");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "empty.gif"));
 }
 
 TEST_F(FetchTest, ErrorStatusIsAFailedFetch)
@@ -119,9 +119,9 @@ TEST_F(FetchTest, ConnectionCutMidBodyFails)
     EXPECT_FALSE(FetchToMemory(server_.Url("/cut.gif"), buffer));
     EXPECT_TRUE(buffer.Empty());
     EXPECT_FALSE(FetchToFile(server_.Url("/cut.gif"), dir_ / "cut.gif"));
-    // No short copy stays behind: only an empty file keeping the name.
-    ASSERT_TRUE(std::filesystem::exists(dir_ / "cut.gif"));
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "cut.gif"), 0u);
+    EXPECT_NE(LastFetchError().find("remaining"), std::string::npos) << LastFetchError();
+    // No short copy stays behind, and no empty file either.
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "cut.gif"));
 }
 
 TEST_F(FetchTest, RedirectIsFollowed)

@@ -30,6 +30,11 @@ TEST(FileNamingTest, MakeValidFileNameReplacesIllegalCharacters)
         {" lead and trail. ", false, " lead and trail. "}, // blanks and dots pass through
         {"\xE4\xB8\xAD\xE6\x96\x87.gif", false, "\xE4\xB8\xAD\xE6\x96\x87.gif"}, // UTF-8 untouched
         {"", true, ""},
+        // Controls and bidirectional formatting: a name shows what it is.
+        {"a\nb\rc\td\x1b\x7f.gif", false, "a_b_c_d__.gif"},
+        {"photo\xE2\x80\xAE" "fig.exe", false, "photo_fig.exe"},          // U+202E
+        {"x\xE2\x81\xA6y\xE2\x80\x8Fz\xD8\x9Cw\xC2\x85.gif", false, "x_y_z_w_.gif"},
+        {"\xE2\x80\x9Cquoted\xE2\x80\x9D \xC2\xA0nbsp", false, "\xE2\x80\x9Cquoted\xE2\x80\x9D \xC2\xA0nbsp"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -74,6 +79,10 @@ TEST(FileNamingTest, SavePathsFromAddresses)
         {"single dot", "file:///tmp/.", "", {}, "unnamed"},
         {"encoded separators", "http://h/..%2F..%2Fetc%2Fpasswd", "", {}, "passwd"},
         {"encoded backslashes", "http://h/x%5C..%5C..%5Cevil.gif", "", {}, "evil.gif"},
+        {"encoded line break and right-to-left override", "http://h/a%0Ab%E2%80%AEfig.exe", "", {},
+         "a_b_fig.exe"},
+        {"an address longer than 2083 characters", "http://h/" + std::string(3000, 'd') + "/logo.gif?" +
+         std::string(3000, 'q'), "", {}, "logo.gif"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.what) + ": " + row.url);

@@ -11,11 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -193,26 +191,22 @@ TEST_F(ResourceSaversTest, FailedWriteRecordsNoSavedPath)
           <scripts><item id="js" src="U/big.js"/></scripts>
         </frame></page>)");
 
-    // Files may grow to 1000 bytes only: every longer write fails, as on a full disk.
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     CItemWithSrcSaveProcessor plain(kPlainItems, folder_);
-    plain.Process(root);
     CItemWithSrcSaveProcessorWithMimeDetection detecting(kMimeItems, folder_);
-    detecting.Process(root);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousSignal);
+    {
+        // Files may grow to 1000 bytes only: every longer write fails, as on a full disk.
+        testing_support::ScopedFileSizeLimit small(1000);
+        plain.Process(root);
+        detecting.Process(root);
+    }
 
     EXPECT_EQ(Names(L"savedPath"), (std::map<std::string, std::string>{{"img", "-"}, {"js", "-"}}));
-    for (const char* name : {"/big.gif", "/big.js"}) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(std::filesystem::exists(folder_ + name));
-        EXPECT_EQ(std::filesystem::file_size(folder_ + name), 0u); // no short copy
-    }
+    // No short copy and no empty file stays; each failure says why.
+    for (const char* name : {"/big.gif", "/big.js"}) EXPECT_FALSE(std::filesystem::exists(folder_ + name)) << name;
+    ASSERT_EQ(plain.SavedPaths().Failures().size(), 1u);
+    EXPECT_NE(plain.SavedPaths().Failures().begin()->second.find("File too large"), std::string::npos);
+    ASSERT_EQ(detecting.SavedPaths().Failures().size(), 1u);
+    EXPECT_NE(detecting.SavedPaths().Failures().begin()->second.find("File too large"), std::string::npos);
 }
 
 TEST_F(ResourceSaversTest, FrameReserverGivesEachSourceOneEmptyHtmFile)

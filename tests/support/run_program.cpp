@@ -2,16 +2,39 @@
 
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
+#include <string_view>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testing_support {
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args)
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ProgramOptions& options)
 {
     TempDir capture;
     const std::string outPath = capture / "out", errPath = capture / "err";
+    // Everything the child needs is made before the fork: between fork and
+    // exec only async-signal-safe calls are allowed (other threads run).
+    std::vector<char*> argv {const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The added variables replace those of the same name.
+    std::vector<char*> envp;
+    for (const auto& variable : options.environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view name(*variable, std::string_view(*variable).find('='));
+        bool replaced = false;
+        for (const auto& added : options.environment) replaced = replaced || added.starts_with(std::string(name) + "=");
+        if (!replaced) envp.push_back(*variable);
+    }
+    envp.push_back(nullptr);
+
     ProgramResult result;
     pid_t child = fork();
     if (child == 0) {
@@ -23,15 +46,29 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         dup2(err, 2);
         for (int fd : {in, out, err})
             if (fd > 2) close(fd);
-        std::vector<char*> argv {const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        for (const auto& [resource, value] : options.limits) {
+            rlimit limit {value, value};
+            if (setrlimit(resource, &limit) != 0) _exit(126);
+        }
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    if (child < 0) return result;
+    if (options.whileRunning) options.whileRunning(child);
+
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeLimitSeconds);
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
+    rusage usage {};
+    pid_t done = 0;
+    while ((done = wait4(child, &status, WNOHANG, &usage)) == 0) {
+        if (std::chrono::steady_clock::now() > limit) kill(child, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (done == child) {
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+        result.maxResidentKb = usage.ru_maxrss;
+    }
     result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
     return result;

@@ -2,19 +2,42 @@
 // capturing what it prints and its exit status.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
 
 struct ProgramResult {
-    int exitCode = -1;     // the exit status; -1 when it did not exit normally
-    std::string out;       // standard output
-    std::string err;       // standard error
+    int exitCode = -1;        // the exit status; -1 when it did not exit normally
+    int signal = 0;           // the signal that ended it, 0 when it exited
+    std::string out;          // standard output
+    std::string err;          // standard error
+    long maxResidentKb = 0;   // the most memory it held at once (getrusage)
+};
+
+struct ProgramOptions {
+    // Limits set in the child before the program starts (setrlimit), such
+    // as {RLIMIT_AS, bytes} or {RLIMIT_FSIZE, bytes}.
+    std::vector<std::pair<int, rlim_t>> limits;
+    // Variables added to the program's environment, "NAME=value".
+    std::vector<std::string> environment;
+    // Runs on the calling thread while the program runs, given its process
+    // id (to send it a signal once a server has seen its request); the
+    // program is waited for after it returns.
+    std::function<void(pid_t)> whileRunning;
+    // The program is killed when it runs longer: a hang fails the test
+    // instead of stalling the suite.
+    int timeLimitSeconds = 60;
 };
 
 // Runs `program` with `args`, standard input from /dev/null.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ProgramOptions& options = {});
 
 // The path of the pagestower program of this build.
 std::string HostProgram();

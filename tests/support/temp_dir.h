@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,6 +36,21 @@ public:
 private:
     std::string name_;
     std::optional<std::string> previous_;
+};
+
+// Lets this process write files of at most `bytes` bytes while the object
+// lives (setrlimit RLIMIT_FSIZE, SIGXFSZ ignored): a longer write fails with
+// EFBIG, as one on a full disk fails. Both are restored when it goes.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(std::uint64_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    std::uint64_t previousSoft_ = 0;
+    void (*previousSignal_)(int) = nullptr;
 };
 
 // Reads a whole file as bytes; empty when it cannot be read.

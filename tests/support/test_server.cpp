@@ -4,10 +4,18 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace testing_support {
+namespace {
+
+// Bodies up to this size go out compressed when the client accepts it.
+constexpr std::size_t kCompressedUpTo = 1024 * 1024;
+
+} // namespace
 
 TestServer::TestServer(std::function<void(httplib::Server&)> setup)
 {
@@ -36,7 +44,18 @@ TestServer::TestServer(std::function<void(httplib::Server&)> setup)
             return;
         }
         response.status = found->second.status;
-        response.set_content(found->second.body, found->second.contentType.c_str());
+        if (found->second.body.size() <= kCompressedUpTo) {
+            response.set_content(found->second.body, found->second.contentType.c_str());
+            return;
+        }
+        // Sent as it is: compressing megabytes (the library takes brotli's
+        // slowest quality) would take longer than anything a test checks.
+        auto body = std::make_shared<const std::string>(found->second.body);
+        response.set_content_provider(body->size(), found->second.contentType,
+                                      [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          return sink.write(body->data() + offset,
+                                                            std::min(length, body->size() - offset));
+                                      });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("test server: no free port");

@@ -25,8 +25,9 @@ public:
     // "http://127.0.0.1:<port>" followed by `path` (which starts with "/").
     std::string Url(const std::string& path = "/") const;
 
-    // Serves `body` at `path` (query ignored) with the given type and status.
-    // May be called while the server runs.
+    // Serves `body` at `path` (query ignored) with the given type and status,
+    // compressed when the client accepts it and the type is text, unless
+    // the body is longer than 1 MiB. May be called while the server runs.
     void Serve(const std::string& path, std::string body,
                std::string contentType = "text/html", int status = 200);
     // Serves every file below `folder` under the URL prefix `mount` ("/").

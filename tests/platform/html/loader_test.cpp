@@ -7,6 +7,7 @@
 #include "platform/html/frame_interfaces.h"
 #include "platform/html/style_sheet_interfaces.h"
 #include "platform/html/web_browser.h"
+#include "platform/net/content_limits.h"
 #include "platform/net/download_cache.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -498,6 +499,40 @@ TEST_F(LoaderTest, SheetsBringTheirImportsAndFilesIntoTheCache)
     }
     EXPECT_EQ(listed, "css /i/bg.png\ncss /css/deep/x.png\ncss /css/f.woff2\n"
                       "img /i/1.png\nimg /i/2.png\nvideo /i/p.png\ncss /i/s.png\n");
+}
+
+TEST_F(LoaderTest, TextsPastTheBoundAreNotReadAndProgressIsReported)
+{
+    const net::ContentLimits saved = net::CurrentContentLimits();
+    net::CurrentContentLimits().maxTextBytes = 1000;
+    server_.Serve("/bound/page.html", "<html><head><link rel=stylesheet href=small.css>"
+                                      "<link rel=stylesheet href=large.css></head>"
+                                      "<body><iframe src=large.html></iframe></body></html>");
+    server_.Serve("/bound/small.css", "p { color: red }", "text/css");
+    server_.Serve("/bound/large.css", "p { color: blue }" + std::string(2000, ' '), "text/css");
+    server_.Serve("/bound/large.html", "<html><body><img src=never.gif>" + std::string(2000, ' '));
+    std::vector<net::TransferProgress> reports;
+    html::LoadOptions options;
+    options.progress = [&](const net::TransferProgress& p) { reports.push_back(p); };
+    ComPtr<HtmlDocument> document = html::LoadPage(server_.Url("/bound/page.html"), options);
+
+    auto sheets = Sheets(QueryInterfaceAs<IHTMLDocument2>(document).get());
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].cssText, L"p { color: red }");
+    EXPECT_EQ(sheets[1].cssText, L"");  // kept, with no text read
+    // A document past the bound is not read: it has no element and loads
+    // nothing.
+    auto large = html::LoadPage(server_.Url("/bound/large.html"));
+    net::CurrentContentLimits() = saved;
+    ComPtr<IHTMLElement> root;
+    large->get_documentElement(root.put());
+    EXPECT_FALSE(root);
+    EXPECT_EQ(server_.Hits("/bound/never.gif"), 0);
+    // The last report counts every transfer and every byte.
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().finished, 4u);
+    EXPECT_EQ(reports.back().requested, 4u);
+    EXPECT_GT(reports.back().bytes, 4000u);
 }
 
 TEST_F(LoaderTest, ScriptsKeepTheirOwnText)

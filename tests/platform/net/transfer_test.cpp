@@ -1,5 +1,7 @@
 #include "platform/net/transfer.h"
 
+#include "platform/net/content_limits.h"
+#include "platform/net/transfer_cancel.h"
 #include "platform/net/transfer_options.h"
 #include "tests/support/test_server.h"
 
@@ -295,6 +297,52 @@ TEST_F(TransferTest, AddressesThatCannotBeTransferredGiveAReason)
         EXPECT_FALSE(net::IsOk(*responses[i]));
         EXPECT_FALSE(responses[i]->error.empty());
         EXPECT_EQ(responses[i]->body->Size(), 0u);
+    }
+}
+
+TEST_F(TransferTest, BodiesPastTheBoundsFailWithTheReason)
+{
+    const net::ContentLimits saved = net::CurrentContentLimits();
+    net::CurrentContentLimits().maxBodyBytes = 4000;
+    TestServer server;
+    server.Serve("/fits.bin", std::string(4000, 'f'), "application/octet-stream");
+    server.Serve("/long.bin", std::string(4001, 'l'), "application/octet-stream");
+    auto responses = net::FetchAll({server.Url("/fits.bin"), server.Url("/long.bin")});
+    net::CurrentContentLimits() = saved;
+    EXPECT_TRUE(net::IsOk(*responses[0])) << responses[0]->error;
+    EXPECT_FALSE(responses[1]->complete);
+    EXPECT_EQ(responses[1]->error, "the body grew past 4000 bytes, the bound for one body");
+}
+
+TEST_F(TransferTest, CancelEndsEveryTransferAtOnceAndKeepsNothing)
+{
+    std::atomic<bool> released {false};
+    TestServer server([&](httplib::Server& s) {
+        s.Get("/slow/.*", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(1000, "text/plain", [&](size_t, size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return !released && sink.write("x", 1);
+            });
+        });
+    });
+    std::vector<std::string> urls;
+    for (int i = 0; i < 20; ++i) urls.push_back(server.Url("/slow/" + std::to_string(i)));  // more than run at once
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<const CachedResponse>> responses;
+    {
+        net::TransferCancelScope cancel(
+            [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); });
+        responses = net::FetchAll(urls);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    released = true;
+    EXPECT_LT(took, std::chrono::seconds(3));  // each body alone would take 50 seconds
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        SCOPED_TRACE(urls[i]);
+        EXPECT_FALSE(responses[i]->complete);
+        EXPECT_EQ(responses[i]->error, net::kCancelledReason);
+        EXPECT_FALSE(DownloadCache::Instance().Lookup(urls[i]));
     }
 }
 

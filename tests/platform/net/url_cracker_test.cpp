@@ -110,17 +110,17 @@ TEST(UrlCrackerTest, CracksAddressesIntoTheirParts)
     }
 }
 
-TEST(UrlCrackerTest, LengthLimitAppliesToTheDecodedText)
+TEST(UrlCrackerTest, LongAddressesCrackWhole)
 {
-    const std::string prefix = "http://h/";
-    const std::string fits = prefix + std::string(CUrl::kMaxUrlLength - prefix.size(), 'a');
+    // Far past the 2083 characters of old browsers: nothing is skipped.
+    const std::string query = "?" + std::string(100000, 'q');
+    const std::string path = "/" + std::string(3000, 'p') + "/logo%2Egif";
     CUrl cracked;
-    EXPECT_TRUE(cracked.CrackUrl(fits));
-    EXPECT_FALSE(cracked.CrackUrl(fits + "a"));
-    // Escapes shrink when decoded: a text over the limit that decodes within it cracks.
-    const std::string escaped = prefix + "%61%61%61" + std::string(CUrl::kMaxUrlLength - prefix.size() - 3, 'a');
-    EXPECT_FALSE(cracked.CrackUrl(escaped));
-    EXPECT_TRUE(cracked.CrackUrl(escaped, CUrl::kDecode));
+    ASSERT_TRUE(cracked.CrackUrl("http://h" + path + query));
+    EXPECT_EQ(cracked.GetUrlPath(), path);
+    EXPECT_EQ(cracked.GetExtraInfo(), query);
+    ASSERT_TRUE(cracked.CrackUrl("http://h" + path + query, CUrl::kDecode));
+    EXPECT_EQ(cracked.GetUrlPath(), "/" + std::string(3000, 'p') + "/logo.gif");
 }
 
 TEST(UrlCrackerTest, FailedCrackClearsAnEarlierResult)

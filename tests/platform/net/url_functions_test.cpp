@@ -181,4 +181,49 @@ TEST(InternetCanonicalizeUrl, DecodesEscapesAndRemovesDotSegments)
     }
 }
 
+TEST(RemoveUserInfo, TakesTheCredentialsOutOfTheAuthorityOnly)
+{
+    const struct {
+        const char* input;
+        const char* expected;
+        const char* userInfo;
+    } rows[] = {
+        {"http://alice:secret@h/p.html", "http://h/p.html", "alice:secret"},
+        {"https://alice@h:8443/", "https://h:8443/", "alice"},
+        {"http://a%40b:p%3Aw@h/x?y@z", "http://h/x?y@z", "a%40b:p%3Aw"},  // the last "@" of the authority
+        {"http://h/a@b", "http://h/a@b", ""},                              // an "@" in the path stays
+        {"http://h?q=a@b", "http://h?q=a@b", ""},
+        {"mailto:alice@h", "mailto:alice@h", ""},                          // no authority
+        {"img/a@2x.png", "img/a@2x.png", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        std::string userInfo = "untouched";
+        EXPECT_EQ(RemoveUserInfo(row.input, &userInfo), row.expected);
+        EXPECT_EQ(userInfo, row.userInfo);
+    }
+}
+
+TEST(ToAsciiHost, ConvertsInternationalHostsAsBrowsersDo)
+{
+    const struct {
+        const char* input;
+        const char* expected;
+    } rows[] = {
+        {"http://b\xC3\xBC" "cher.example/p.html", "http://xn--bcher-kva.example/p.html"},
+        {"http://B\xC3\x9C" "CHER.example:8080/", "http://xn--bcher-kva.example:8080/"},  // mapped to lower case
+        {"http://b%C3%BCcher.example/", "http://xn--bcher-kva.example/"},               // as a page's address repaired
+        {"http://alice@b\xC3\xBC" "cher.example/", "http://alice@xn--bcher-kva.example/"},
+        {"http://fa\xC3\x9F.de/", "http://xn--fa-hia.de/"},          // non-transitional: "ß" stays itself
+        {"http://example.com/b\xC3\xBC" "cher", "http://example.com/b\xC3\xBC" "cher"},  // only the host
+        {"http://[::1]:80/", "http://[::1]:80/"},
+        {"file:///tmp/b\xC3\xBC" "cher", "file:///tmp/b\xC3\xBC" "cher"},
+        {"http://\xE2\x80\xAE" "bad/", "http://\xE2\x80\xAE" "bad/"},  // refused by IDNA: left for the transfer to fail
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        EXPECT_EQ(ToAsciiHost(row.input), row.expected);
+    }
+}
+
 } // namespace

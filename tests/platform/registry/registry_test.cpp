@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -176,6 +178,30 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverRewritten)
     EXPECT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "Other", KEY_WRITE, &key, nullptr), ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(RegLastErrorDetail(), "");
+}
+
+TEST_F(RegistryTest, SomethingElseInTheFilesPlaceIsReportedAtOnce)
+{
+    // A FIFO would block a plain open for reading until a writer came; a
+    // folder cannot be read. Both are refused, and stay as they are.
+    std::filesystem::create_directories(config_.Path() / "pagestower");
+    ASSERT_EQ(::mkfifo(UserFile().c_str(), 0600), 0);
+    const int status = InChild([this] {
+        alarm(10);  // a hang fails the test instead of stalling the suite
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettings, KEY_READ, &key) != ERROR_CANTREAD) return 1;
+        if (RegLastErrorDetail().find("not a regular file") == std::string::npos) return 2;
+        if (RegCreateKeyEx(HKEY_CURRENT_USER, kSettings, KEY_WRITE, &key, nullptr) != ERROR_CANTREAD) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(UserFile()));
+
+    std::filesystem::remove(UserFile());
+    std::filesystem::create_directory(UserFile());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kSettings, KEY_READ, &key), ERROR_CANTREAD);
+    EXPECT_TRUE(std::filesystem::is_directory(UserFile()));
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNeither)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
 #include <string>
 #include <sys/stat.h>
 
@@ -153,4 +154,48 @@ TEST(FileCallsTest, ReplacementReplacesALinkItselfNotItsTarget)
     shell::FileReplacement nowhere(dir / "missing/folder/x.mht");
     EXPECT_FALSE(nowhere.File().IsValid());
     EXPECT_FALSE(nowhere.Commit());
+}
+
+TEST(FileCallsTest, ReplacementLeavesFoldersDevicesAndFifosAlone)
+{
+    // Renaming over them would put a plain file in their place (as root, even
+    // over /dev/full).
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const std::string& target : {dir / "folder", dir / "fifo", std::string("/dev/null")}) {
+        SCOPED_TRACE(target);
+        shell::FileReplacement replacement(target);
+        EXPECT_FALSE(replacement.File().IsValid());
+        EXPECT_FALSE(replacement.Write("x", 1));
+        EXPECT_FALSE(replacement.Commit());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+TEST(FileCallsTest, ReplacementWithAFailedWriteIsNeverPutInPlace)
+{
+    TempDir dir;
+    const std::string target = dir / "page.htm";
+    WriteFileBytes(target, "earlier");
+    bool first = false, second = false, committed = false;
+    int cause = 0;
+    {
+        // A file-size limit makes the second write fail, as a full disk would.
+        testing_support::ScopedFileSizeLimit small(100);
+        shell::FileReplacement replacement(target);
+        first = replacement.Write(std::string(60, 'a').data(), 60);
+        second = replacement.Write(std::string(60, 'b').data(), 60);
+        committed = replacement.Commit();
+        cause = errno;
+    }
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(cause, EFBIG);
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
