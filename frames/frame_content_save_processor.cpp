@@ -1,6 +1,7 @@
 #include "frames/frame_content_save_processor.h"
 
 #include "platform/com/text.h"
+#include "platform/net/transfer_cancel.h"
 #include "platform/shell/file_calls.h"
 #include "saving/fetch.h"
 #include "saving/links_replacer.h"
@@ -41,6 +42,20 @@ std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& doctype, c
     bytes += Narrow(text);
     bytes += "</html>";
     return bytes;
+}
+
+void CFrameContentSaveProcessor::Process(ComPtr<IXMLDOMNode> context)
+{
+    const ComPtr<IXMLDOMNodeList> list = Select(context);
+    if (!list) return;
+    ComPtr<IXMLDOMNode> page;
+    if (list->nextNode(page.put()) != S_OK || !page) return;
+    ComPtr<IXMLDOMNode> node;
+    while (list->nextNode(node.put()) == S_OK && node) {
+        if (net::TransferCancelled()) return;
+        ProcessNode(node);
+    }
+    if (!net::TransferCancelled()) ProcessNode(page);
 }
 
 void CFrameContentSaveProcessor::Fail(const std::wstring& path, std::string reason)

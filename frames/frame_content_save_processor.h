@@ -8,7 +8,8 @@
 // (it passes the text bound): its bytes are copied unchanged from its
 // address instead, so that no document of the page is lost.
 //
-// Every file is written through a shell::FileReplacement: what was at the
+// The page is written after its frames, and every file is written through a
+// shell::FileReplacement: what was at the
 // reserved path (an earlier save's page, a link) is replaced only by a
 // complete file, and stays as it was when the writing fails.
 #pragma once
@@ -23,6 +24,12 @@ class CFrameContentSaveProcessor : public CXPathNodeProcessor {
 public:
     CFrameContentSaveProcessor();
     ~CFrameContentSaveProcessor() = default;
+
+    // Writes the selected frames' files in document order, except that the
+    // first, the page itself, is written last: a cancel (net's cancel scope,
+    // asked before each file) or a failure on the way leaves the earlier page
+    // file as it was.
+    void Process(ComPtr<IXMLDOMNode> context) override;
 
     // Writes one frame's file, replacing whatever was at its reserved path.
     // A file that cannot be written whole is recorded in GetFailedPaths and

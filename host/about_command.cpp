@@ -2,7 +2,7 @@
 // terminal to show it on.
 #include "host/commands.h"
 
-#include "ui/about_box.h"
+#include "host/own_module.h"
 
 #include <cstdio>
 
@@ -12,6 +12,12 @@ int RunAboutCommand(const CommandArgs& args)
         std::fprintf(stderr, "usage: pagestower about\n");
         return 2;
     }
-    ShowAboutBox();
+    std::string problem;
+    ComPtr<IPagestowHost> module = CreateOwnObject(problem);
+    if (!module) {
+        std::fprintf(stderr, "pagestower: %s\n", problem.c_str());
+        return 1;
+    }
+    module->ShowAbout();
     return 0;
 }

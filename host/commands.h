@@ -10,4 +10,7 @@ using CommandArgs = std::vector<std::string>;
 
 int RunAboutCommand(const CommandArgs& args);
 int RunInfoCommand(const CommandArgs& args);
+int RunMenuCommand(const CommandArgs& args);
+int RunRegisterCommand(const CommandArgs& args);
 int RunSaveCommand(const CommandArgs& args);
+int RunUnregisterCommand(const CommandArgs& args);

@@ -1,8 +1,9 @@
 // pagestower info URL: loads the page as a browser and prints the page-info
-// document the frame analyser writes, so a user can see what a save finds.
+// document the module's analysers write for it, so a user can see what a
+// save finds.
 #include "host/commands.h"
 
-#include "frames/page_analysers.h"
+#include "host/own_module.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
 #include "platform/html/page_loader.h"
@@ -10,6 +11,7 @@
 #include "platform/net/url_functions.h"
 
 #include <cstdio>
+#include <new>
 
 int RunInfoCommand(const CommandArgs& args)
 {
@@ -19,25 +21,30 @@ int RunInfoCommand(const CommandArgs& args)
     }
     // Messages name the page without the user's credentials.
     const std::string shownUrl = RemoveUserInfo(args[0]);
+    ComPtr<IHTMLDocument2> document;
     try {
-        auto browser = WebBrowser::Create();
-        browser->Navigate(args[0]);
-        ComPtr<IDispatch> shown;
-        browser->get_Document(shown.put());
-        auto document = QueryInterfaceAs<IHTMLDocument2>(shown);
-        if (!document) {
-            std::fprintf(stderr, "pagestower: %s: no document to analyse\n", shownUrl.c_str());
-            return 1;
-        }
-        ZoXMLInfoExtractors::CPageAnalysers analysers;
-        analysers.Process(document);
-        std::fputs(Narrow(analysers.frame.GetXml()).c_str(), stdout);
-        return 0;
+        document = html::LoadDocument(args[0]);
     } catch (const html::PageLoadError& error) {
         std::fprintf(stderr, "pagestower: %s\n", error.what());
-    } catch (const _com_error& error) {
-        std::fprintf(stderr, "pagestower: analysing %s failed: %s\n", shownUrl.c_str(),
-                     error.ErrorMessage().c_str());
+        return 1;
     }
-    return 1;
+    if (!document) {
+        std::fprintf(stderr, "pagestower: %s: no document to analyse\n", shownUrl.c_str());
+        return 1;
+    }
+    std::string problem;
+    ComPtr<IPagestowHost> module = CreateOwnObject(problem);
+    if (!module) {
+        std::fprintf(stderr, "pagestower: %s\n", problem.c_str());
+        return 1;
+    }
+    std::wstring xml;
+    const HRESULT hr = module->GetPageInfo(document.get(), &xml);
+    if (hr == E_OUTOFMEMORY) throw std::bad_alloc();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "pagestower: analysing %s failed: %s\n", shownUrl.c_str(), ComErrorMessage(hr).c_str());
+        return 1;
+    }
+    std::fputs(Narrow(xml).c_str(), stdout);
+    return 0;
 }

@@ -1,7 +1,9 @@
 // pagestower: plays the browser for the module. It loads a page into the
-// browser layer and offers the module's entry points as subcommands.
+// browser layer and offers the module's entry points as subcommands; it
+// registers and unregisters the module.
 #include "host/commands.h"
-#include "module/version.h"
+#include "pagestower/version.h"
+#include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 
 #include <clocale>
@@ -23,10 +25,16 @@ struct Command {
 const Command kCommands[] = {
     {"info", RunInfoCommand, "info URL           print what a save of the page will find"},
     {"save", RunSaveCommand, "save URL [-o FILE] save the page, complete or as a .mht web archive,\n"
-                             "                     asking where and how in the save dialog\n"
+                             "                     asking where and how in the save dialog (the way\n"
+                             "                     of the browser's toolbar button)\n"
                              "                     [--type htm|mht] [--[no-]date-stamp] [--[no-]time-stamp]\n"
                              "                     [--overwrite] [--quiet] [--timeout SECONDS]\n"
                              "                     [--transfer-timeout SECONDS] [--max-text-size MB]"},
+    {"menu", RunMenuCommand, "menu URL [-o FILE] the same, the way of the browser's context menu\n"
+                             "                     (the module must be registered), with save's options"},
+    {"register", RunRegisterCommand, "register           register the module, so that its class is found by\n"
+                                     "                     its ProgID"},
+    {"unregister", RunUnregisterCommand, "unregister         remove the module's registration"},
     {"about", RunAboutCommand, "about              show the product's name, version and maker"},
 };
 
@@ -65,15 +73,18 @@ void PrepareProcess()
 
 int RunCommand(const Command& command, const CommandArgs& args)
 {
+    int status = 1;
     try {
-        return command.run(args);
+        status = command.run(args);
     } catch (const std::exception& error) {
         if (!IsOutOfMemory(error)) throw;
         // Every file a run writes is put in place only when complete, so
         // nothing half-written is left behind.
         std::fprintf(stderr, "pagestower: out of memory; stopped\n");
-        return 1;
     }
+    // The module is unloaded when it says it can be.
+    CoUninitialize();
+    return status;
 }
 
 } // namespace
@@ -91,7 +102,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (name == "--version") {
-        std::printf("pagestower %s\n", PagestowerVersion());
+        std::printf("pagestower %s\n", PAGESTOWER_VERSION);
         return 0;
     }
     for (const auto& command : kCommands)

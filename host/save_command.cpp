@@ -1,12 +1,26 @@
-// pagestower save URL: loads the page as the browser would, asks in the
-// save dialog where and how to save it (or takes the answers from the
-// command line), then saves it in the chosen form: complete (the page file
-// and its "_files" folder) or as a web archive.
+// pagestower save URL and pagestower menu URL: load the page as the browser
+// does, then start a save the way the browser's two entry points do.
+//
+// save (the toolbar button): the browser command object is made from the
+// program's own module as the button's command target, gets the browser's
+// site, is asked whether the button is enabled and is sent the command;
+// no registration is needed.
+// menu (the context-menu script): the object is made by its ProgID,
+// "ZoPagestow.Pagestow", which needs the module registered (pagestower
+// register), and Save2 is called late-bound with the page's document.
+//
+// Either way the module shows the save dialog, answered from the command
+// line when it gives the answers, and saves. The module's save request
+// tells the browser nothing; the object's outcome (IPagestowHost) gives the
+// command its exit status and its closing lines.
 #include "host/commands.h"
 
+#include "browser/pagestow_host.h"
+#include "host/loading_window.h"
+#include "host/own_module.h"
 #include "host/save_feedback.h"
-#include "pipelines/complete_page_pipeline.h"
-#include "pipelines/web_archive_pipeline.h"
+#include "module/interfaces.h"
+#include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
 #include "platform/html/page_loader.h"
@@ -16,14 +30,10 @@
 #include "platform/net/transfer_options.h"
 #include "platform/net/url_functions.h"
 #include "platform/ui/console.h"
-#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
-#include "saving/file_naming.h"
 #include "ui/save_dialog.h"
 
 #include <cstdio>
-#include <cstring>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,15 +42,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Kind = SaveRequestOutcome::Kind;
 
-constexpr char kUsage[] =
-    "usage: pagestower save URL [-o FILE] [--type htm|mht] [--date-stamp|--no-date-stamp]\n"
-    "                           [--time-stamp|--no-time-stamp] [--overwrite] [--quiet]\n"
-    "                           [--timeout SECONDS] [--transfer-timeout SECONDS] [--max-text-size MB]";
-constexpr char kDialogTitle[] = "Save Web Page - Tarvolen Pagestower";
-constexpr std::size_t kProposedNameLength = 60;
+constexpr char kOptions[] =
+    " URL [-o FILE] [--type htm|mht] [--date-stamp|--no-date-stamp]\n"
+    "       [--time-stamp|--no-time-stamp] [--overwrite] [--quiet]\n"
+    "       [--timeout SECONDS] [--transfer-timeout SECONDS] [--max-text-size MB]";
+
+// The two ways into the module.
+enum class Way { ToolbarButton, ContextMenu };
 
 struct SaveArgs {
+    Way way = Way::ToolbarButton;
     std::string url;
     std::string shownUrl;  // the address as messages show it: without credentials
     ConsoleFileDialogAnswers answers;
@@ -49,100 +62,25 @@ struct SaveArgs {
     std::shared_ptr<RunTimeBound> timeBound;
 };
 
+const char* CommandName(Way way) { return way == Way::ToolbarButton ? "save" : "menu"; }
+
 int Fail(const std::string& reason)
 {
     std::fprintf(stderr, "pagestower: %s\n", reason.c_str());
     return 1;
 }
 
+int Usage(Way way, const std::string& problem)
+{
+    if (!problem.empty()) std::fprintf(stderr, "pagestower %s: %s\n", CommandName(way), problem.c_str());
+    std::fprintf(stderr, "usage: pagestower %s%s\n", CommandName(way), kOptions);
+    return 2;
+}
+
 // "save cancelled", or why the time bound ended the save.
 std::string Stopped(const SaveArgs& args)
 {
     return args.timeBound->Passed() ? args.timeBound->Reason() : "save cancelled";
-}
-
-int SaveComplete(ComPtr<IHTMLDocument2> document, const std::string& path, const SaveArgs& args)
-{
-    const std::string folder = CompanionFolder(path);
-    std::error_code error;
-    SaveReport report;
-    switch (SaveCompletePage(std::move(document), path, &report)) {
-    case SaveOutcome::PageWritten:
-        if (!args.quiet) std::printf("saved %s\n  with its files in %s\n", path.c_str(), folder.c_str());
-        std::fflush(stdout);
-        PrintSaveSummary(report, args.quiet);
-        return 0;
-    case SaveOutcome::FrameNotWritten:
-        PrintSaveSummary(report, args.quiet);
-        return Fail("saved " + path + ", but not every frame of the page (see above)");
-    case SaveOutcome::Cancelled:
-        return Fail(fs::exists(folder, error) ? Stopped(args) + "; what was saved so far stays in " + folder
-                                              : Stopped(args) + "; nothing was saved");
-    case SaveOutcome::FolderNotCreated:
-        return 1;  // the message box has said why
-    case SaveOutcome::NoDocument:
-        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
-    case SaveOutcome::NoPageInfo:
-        return Fail("cannot save " + args.shownUrl + ": the page could not be analysed");
-    case SaveOutcome::PageNotWritten:
-        return Fail("cannot write " + path + " (its resources are in " + folder + ")");
-    }
-    return 1;
-}
-
-int SaveArchive(ComPtr<IHTMLDocument2> document, const std::string& path, const SaveArgs& args)
-{
-    // An archive is one file: it goes into a folder that is there.
-    const fs::path folder = fs::path(path).parent_path();
-    std::error_code error;
-    if (!fs::is_directory(folder, error))
-        return Fail("cannot write " + path + ": there is no folder " + folder.string());
-    switch (SaveWebArchive(std::move(document), path)) {
-    case ArchiveOutcome::ArchiveWritten:
-        if (!args.quiet) std::printf("saved %s\n", path.c_str());
-        return 0;
-    case ArchiveOutcome::Cancelled:
-        return Fail(Stopped(args) + "; nothing was saved");
-    case ArchiveOutcome::PageNotFetched:
-        return 1;  // the message box has said why
-    case ArchiveOutcome::NoDocument:
-        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
-    }
-    return 1;
-}
-
-// The forms a page is saved in, in the order the dialog lists them; each
-// save returns the command's exit status.
-struct SaveType {
-    const char* label;
-    const char* pattern;
-    int (*save)(ComPtr<IHTMLDocument2> document, const std::string& path, const SaveArgs& args);
-};
-
-const SaveType kSaveTypes[] = {
-    {"Web Page, complete (*.htm;*.html)", "*.htm", SaveComplete},
-    {"Web Archive, single file(*.mht)", "*.mht", SaveArchive},
-};
-
-// The dialog's type list: label and pattern of each type, each ending in a
-// zero, and an empty label at the end.
-std::string FilterList()
-{
-    std::string list;
-    for (const auto& type : kSaveTypes) {
-        list += type.label;
-        list += '\0';
-        list += type.pattern;
-        list += '\0';
-    }
-    return list + '\0';
-}
-
-int Usage(const std::string& problem)
-{
-    if (!problem.empty()) std::fprintf(stderr, "pagestower save: %s\n", problem.c_str());
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
 }
 
 // A whole number of at most `max` from `text`; false for anything else.
@@ -175,9 +113,10 @@ bool ParseBound(const std::string& option, const std::string& text, SaveArgs& pa
 
 // The answers the command line gives the dialog; a stamp option not given
 // leaves the box as the remembered setting checks it.
-std::optional<SaveArgs> ParseArgs(const CommandArgs& args, std::string& problem)
+std::optional<SaveArgs> ParseArgs(Way way, const CommandArgs& args, std::string& problem)
 {
     SaveArgs parsed;
+    parsed.way = way;
     auto check = [&](const char* text, bool checked) { parsed.answers.checks.emplace_back(text, checked); };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -220,34 +159,62 @@ std::optional<SaveArgs> ParseArgs(const CommandArgs& args, std::string& problem)
     return parsed;
 }
 
-// The name the dialog proposes: the page's title made a valid file name
-// (dots too, so that it has no extension of its own), at most 60
-// characters, or "Untitled".
-std::string ProposedName(IHTMLDocument2& document)
+// The toolbar button's way: the command target with the browser's site.
+// Null with a reason in `problem` when the module cannot serve it.
+ComPtr<IPagestowHost> PressToolbarButton(const ComPtr<WebBrowser>& browser, std::string& problem)
 {
-    std::wstring title;
-    document.get_title(&title);
-    std::string name = MakeValidFileName(Narrow(title), true);
-    name = std::string(Utf8Prefix(name, kProposedNameLength));
-    return name.empty() ? "Untitled" : name;
+    ComPtr<IPagestowHost> object = CreateOwnObject(problem);
+    if (!object) return nullptr;
+    auto target = QueryInterfaceAs<IOleCommandTarget>(object);
+    auto withSite = QueryInterfaceAs<IObjectWithSite>(object);
+    if (!target || !withSite) {
+        problem = "the module's object is no command target";
+        return nullptr;
+    }
+    withSite->SetSite(MakeBrowserSite(browser).get());
+    OLECMD command;
+    target->QueryStatus(nullptr, 1, &command, nullptr);
+    if (command.cmdf & OLECMDF_ENABLED) target->Exec(nullptr, 0, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr);
+    else problem = "the module's button is not enabled for this page";
+    withSite->SetSite(nullptr);
+    return problem.empty() ? object : nullptr;
 }
 
-void Propose(CSaveDialog& dialog, const std::string& name)
+// The context-menu script's way: the object by its ProgID, then Save2
+// late-bound. Null when the class cannot be created (the script's message
+// has been shown).
+ComPtr<IPagestowHost> RunMenuScript(const ComPtr<IHTMLDocument2>& document)
 {
-    std::strncpy(dialog.m_szFileName, name.c_str(), sizeof dialog.m_szFileName - 1);
+    CLSID clsid;
+    ComPtr<IDispatch> object;
+    HRESULT hr = CLSIDFromProgID(Widen(kPagestowVersionIndependentProgId), &clsid);
+    if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IDispatch::iid, object.put_void());
+    if (FAILED(hr)) {
+        MessageBoxA(nullptr, "Module ZoPagestow.Pagestow not installed", "Pagestower", MB_OK);
+        return nullptr;
+    }
+    DISPID save = DISPID_UNKNOWN;
+    object->GetIDsOfNames(GUID_NULL, {L"Save2"}, 0, &save);
+    DISPPARAMS params;
+    params.args.emplace_back(QueryInterfaceAs<IDispatch>(document).get());
+    VARIANT result;
+    object->Invoke(save, GUID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    return QueryInterfaceAs<IPagestowHost>(object);
 }
 
 // Why the dialog gave no file although nobody cancelled it.
-int ReportNoFile(const FileDialogEnd& end)
+int ReportNoFile(const SaveArgs& args, const FileDialogEnd& end)
 {
+    const char* command = CommandName(args.way);
     switch (end.refusal) {
     case FileDialogRefusal::None:
         return Fail("save cancelled; nothing was saved");
     case FileDialogRefusal::NoName:
-        std::fprintf(stderr, "pagestower save: no terminal to ask for the file name on; give -o FILE\n");
+        std::fprintf(stderr, "pagestower %s: no terminal to ask for the file name on; give -o FILE\n", command);
         return 2;
     case FileDialogRefusal::TypeNotOffered:
-        std::fprintf(stderr, "pagestower save: the type '%s' is not offered for this page\n", end.detail.c_str());
+        std::fprintf(stderr, "pagestower %s: the type '%s' is not offered for this page\n", command,
+                     end.detail.c_str());
         return 2;
     case FileDialogRefusal::NameRejected:
         return Fail(end.detail);
@@ -257,13 +224,88 @@ int ReportNoFile(const FileDialogEnd& end)
     return 1;
 }
 
-} // namespace
+int ReportComplete(const SaveRequestOutcome& outcome, const SaveArgs& args)
+{
+    const std::string& path = outcome.path;
+    const std::string& folder = outcome.folder;
+    std::error_code error;
+    switch (outcome.complete) {
+    case SaveOutcome::PageWritten:
+        if (!args.quiet) std::printf("saved %s\n  with its files in %s\n", path.c_str(), folder.c_str());
+        std::fflush(stdout);
+        PrintSaveSummary(outcome.report, args.quiet);
+        return 0;
+    case SaveOutcome::FrameNotWritten:
+        PrintSaveSummary(outcome.report, args.quiet);
+        return Fail("saved " + path + ", but not every frame of the page (see above)");
+    case SaveOutcome::Cancelled:
+        return Fail(fs::exists(folder, error) ? Stopped(args) + "; what was saved so far stays in " + folder
+                                              : Stopped(args) + "; nothing was saved");
+    case SaveOutcome::FolderNotCreated:
+        return 1;  // the message box has said why
+    case SaveOutcome::NoDocument:
+        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
+    case SaveOutcome::NoPageInfo:
+        return Fail("cannot save " + args.shownUrl + ": the page could not be analysed");
+    case SaveOutcome::PageNotWritten:
+        return Fail("cannot write " + path + " (its resources are in " + folder + ")");
+    }
+    return 1;
+}
 
-int RunSaveCommand(const CommandArgs& args)
+int ReportArchive(const SaveRequestOutcome& outcome, const SaveArgs& args)
+{
+    switch (outcome.archive) {
+    case ArchiveOutcome::ArchiveWritten:
+        if (!args.quiet) std::printf("saved %s\n", outcome.path.c_str());
+        return 0;
+    case ArchiveOutcome::Cancelled:
+        return Fail(Stopped(args) + "; nothing was saved");
+    case ArchiveOutcome::PageNotFetched:
+        return 1;  // the message box has said why
+    case ArchiveOutcome::NoDocument:
+        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
+    }
+    return 1;
+}
+
+// The exit status and closing lines of the request's outcome.
+int Report(const SaveRequestOutcome& outcome, const SaveArgs& args)
+{
+    switch (outcome.kind) {
+    case Kind::CompletePage:
+        return ReportComplete(outcome, args);
+    case Kind::WebArchive:
+        return ReportArchive(outcome, args);
+    case Kind::Copied:
+        if (!args.quiet) std::printf("saved %s\n", outcome.path.c_str());
+        return 0;
+    case Kind::NoFileChosen:
+        return ReportNoFile(args, LastFileDialogEnd());
+    case Kind::NoDocument:
+        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
+    case Kind::NoType:
+        return Fail("no file type was chosen");
+    case Kind::Failed:
+        // The module's message has been shown; the cause follows it.
+        if (outcome.outOfMemory) return Fail("out of memory; stopped");
+        if (outcome.failure.empty()) return 1;
+        return Fail(outcome.path.empty() ? outcome.failure : "saving " + outcome.path + ": " + outcome.failure);
+    case Kind::LocationUnknown:
+    case Kind::SourceMissing:
+    case Kind::CopyFailed:
+        return 1;  // the module's or the shell's message has said why
+    case Kind::None:
+        return Fail("the module made no save");
+    }
+    return 1;
+}
+
+int RunPageCommand(Way way, const CommandArgs& commandArgs)
 {
     std::string problem;
-    auto parsed = ParseArgs(args, problem);
-    if (!parsed) return Usage(problem);
+    auto parsed = ParseArgs(way, commandArgs, problem);
+    if (!parsed) return Usage(way, problem);
 
     SetConsoleQuiet(parsed->quiet);
     // The run's time bound ends transfers and the save as a cancel does.
@@ -284,29 +326,16 @@ int RunSaveCommand(const CommandArgs& args)
     if (!document) return Fail("cannot load " + parsed->shownUrl + ": the browser shows no document");
 
     SetConsoleFileDialogAnswers(parsed->answers);
-    const std::string filter = FilterList();
-    CSaveDialog dialog;  // reads the stamp settings; writes them when it goes
-    dialog.m_ofn.lpstrFilter = filter.c_str();
-    dialog.m_ofn.nFilterIndex = 1;
-    dialog.m_ofn.lpstrTitle = kDialogTitle;
-    Propose(dialog, ProposedName(*document));
-    // The time the dialog waits for its user does not count.
-    parsed->timeBound->Pause();
-    INT_PTR chosen = dialog.DoModal(nullptr);
-    if (chosen != IDOK && CommDlgExtendedError() == FNERR_INVALIDFILENAME) {
-        Propose(dialog, "Untitled");
-        chosen = dialog.DoModal(nullptr);
-    }
-    parsed->timeBound->Resume();
-    if (chosen != IDOK) return ReportNoFile(LastFileDialogEnd());
-    const DWORD index = dialog.m_ofn.nFilterIndex;
-    if (index == 0 || index > std::size(kSaveTypes)) return Fail("no file type was chosen");
-    try {
-        return kSaveTypes[index - 1].save(document, dialog.GetSavePath(), *parsed);
-    } catch (const std::exception& failure) {
-        if (IsOutOfMemory(failure)) throw;  // one line from main, nothing half-written
-        // As the browser module's request flow reports any failure of a save.
-        MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
-        return 1;
-    }
+    ComPtr<IPagestowHost> object =
+        way == Way::ToolbarButton ? PressToolbarButton(browser, problem) : RunMenuScript(document);
+    if (!object) return problem.empty() ? 1 : Fail(problem);
+    SaveRequestOutcome outcome;
+    object->GetLastRequestOutcome(&outcome);
+    return Report(outcome, *parsed);
 }
+
+} // namespace
+
+int RunSaveCommand(const CommandArgs& args) { return RunPageCommand(Way::ToolbarButton, args); }
+
+int RunMenuCommand(const CommandArgs& args) { return RunPageCommand(Way::ContextMenu, args); }

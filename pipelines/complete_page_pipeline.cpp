@@ -195,7 +195,7 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
 
     const auto& written = writer.WrittenPaths();
     if (std::find(written.begin(), written.end(), Widen(pagePath)) == written.end())
-        return SaveOutcome::PageNotWritten;
+        return net::TransferCancelled() ? SaveOutcome::Cancelled : SaveOutcome::PageNotWritten;
     if (!writer.GetFailedPaths().empty() || !frames.Failures().empty()) return SaveOutcome::FrameNotWritten;
     return SaveOutcome::PageWritten;
 }

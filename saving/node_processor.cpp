@@ -1,10 +1,15 @@
 #include "saving/node_processor.h"
 
+ComPtr<IXMLDOMNodeList> CXPathNodeProcessor::Select(const ComPtr<IXMLDOMNode>& context) const
+{
+    ComPtr<IXMLDOMNodeList> list;
+    if (context) context->selectNodes(xpath, list.put());
+    return list;
+}
+
 void CXPathNodeProcessor::Process(ComPtr<IXMLDOMNode> context)
 {
-    if (!context) return;
-    ComPtr<IXMLDOMNodeList> list;
-    context->selectNodes(xpath, list.put());
+    const ComPtr<IXMLDOMNodeList> list = Select(context);
     if (!list) return;
     ComPtr<IXMLDOMNode> node;
     while (list->nextNode(node.put()) == S_OK && node) ProcessNode(node);

@@ -35,6 +35,10 @@ public:
 protected:
     ~CXPathNodeProcessor() = default;
 
+    // The nodes the expression selects around `context`, in document order;
+    // null when there are none or the expression does not compile.
+    ComPtr<IXMLDOMNodeList> Select(const ComPtr<IXMLDOMNode>& context) const;
+
     std::wstring xpath;
 };
 

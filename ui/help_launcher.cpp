@@ -23,14 +23,14 @@ HelpPath& Shared()
     return *shared;
 }
 
-std::string ModuleHelpFolder()
+} // namespace
+
+std::string ModuleHelpFilePath()
 {
     std::filesystem::path module = ModuleFileName();
     if (module.empty()) return "";
     return (module.parent_path() / ".." / "share" / "pagestower").lexically_normal().string();
 }
-
-} // namespace
 
 void SetHelpFilePath(const std::string& path)
 {
@@ -43,7 +43,7 @@ std::string HelpFilePath()
 {
     auto& shared = Shared();
     std::lock_guard guard(shared.lock);
-    if (!shared.path) shared.path = ModuleHelpFolder();
+    if (!shared.path) shared.path = ModuleHelpFilePath();
     return *shared.path;
 }
 

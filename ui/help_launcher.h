@@ -7,11 +7,14 @@
 #include <string>
 
 // The folder holding the help topics, process-wide. The browser object sets
-// it when it is made; until then it is the module's own,
-// <module's folder>/../share/pagestower (the build puts the topics there
-// beside the program's folder, as an installation does).
+// it to ModuleHelpFilePath() when it is made; until then it is that too.
 void SetHelpFilePath(const std::string& path);
 std::string HelpFilePath();
+
+// The module's own help folder, <module's folder>/../share/pagestower (the
+// build puts the topics there beside the module's folder, as an
+// installation does); "" when the module's file cannot be found.
+std::string ModuleHelpFilePath();
 
 // The help's own topic about saving pages.
 inline constexpr char kSavedTopic[] = "saved.htm";

@@ -71,14 +71,6 @@ std::string StampText(bool date, bool time, std::time_t now)
     return FormatStampText(date, time, localtime_r(&now, &local) ? &local : nullptr);
 }
 
-std::string StampedSavePath(const std::string& chosen, const std::string& stamp, const std::string& extension)
-{
-    std::size_t dot = shell::PathFindExtension(chosen);
-    std::string path = chosen.substr(0, dot) + stamp + chosen.substr(dot);
-    if (!extension.empty()) shell::PathAddExtension(path, extension);
-    return path;
-}
-
 DialogTemplate CSaveDialog::PanelTemplate()
 {
     DialogTemplate form;
@@ -94,8 +86,8 @@ DialogTemplate CSaveDialog::PanelTemplate()
 }
 
 // The replace question is the dialog's own, asked in OnFileOK about the
-// path the save will write (stamp and extension included), so the dialog
-// runs without the platform's question about the name as typed.
+// path the save will write (the rule's, stamp and extension included), so
+// the dialog runs without the platform's question about the name as typed.
 CSaveDialog::CSaveDialog()
     : CFileDialogImpl(nullptr, nullptr, OFN_HIDEREADONLY | OFN_ENABLETEMPLATE, nullptr, nullptr),
       panel_(PanelTemplate())
@@ -141,7 +133,7 @@ LRESULT CSaveDialog::OnFileOK(const OFNOTIFY& notify)
     const std::string stamp = StampText(date, time, std::time(nullptr));
     const OPENFILENAMEA& record = *notify.lpOFN;
     const std::string path =
-        StampedSavePath(record.lpstrFile, stamp, FilterExtension(record.lpstrFilter, record.nFilterIndex));
+        savePathRule_ ? savePathRule_(record.lpstrFile, record.nFilterIndex, stamp) : std::string(record.lpstrFile);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         RejectFileName(GetFileDialogWindow(), path + " is a folder");

@@ -15,6 +15,7 @@
 #include "ui/zo_link_ctrl.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 class CSaveDialog final : public CFileDialogImpl {
@@ -37,10 +38,16 @@ public:
     // that, as the settings say, now. Empty when neither is wanted.
     std::string GetStampText() const;
 
-    // The file the save writes: the accepted name with the stamp text before
-    // its extension, and the chosen type's extension added when it has none.
-    // The question whether to replace an existing file was asked about this
-    // path. Empty until a name was accepted.
+    // How an accepted name becomes the path the save writes, given the
+    // chosen type (one-based) and the stamp text. The request that runs the
+    // dialog gives it; without one the path is the name as accepted.
+    using SavePathRule =
+        std::function<std::string(const std::string& chosen, DWORD typeIndex, const std::string& stamp)>;
+    void SetSavePathRule(SavePathRule rule) { savePathRule_ = std::move(rule); }
+
+    // The file the save writes, as the rule made it from the accepted name.
+    // The dialog refused it when it is a folder and asked before taking it
+    // when a file is there. Empty until a name was accepted.
     const std::string& GetSavePath() const { return savePath_; }
 
     bool AddsDateStamp() const { return addDateStamp; }
@@ -62,6 +69,7 @@ private:
     DialogTemplate panel_;
     std::string stampText_;   // fixed when a name is accepted
     bool accepted_ = false;
+    SavePathRule savePathRule_;
     std::string savePath_;
 };
 
@@ -73,9 +81,3 @@ private:
 std::string FormatStampText(bool date, bool time, const std::tm* local);
 // The same for the moment `now`, in local time.
 std::string StampText(bool date, bool time, std::time_t now);
-
-// The path saved for a chosen name: `stamp` goes before the name's
-// extension when it has one ("page.htm" gives "page27 March 2004.htm"),
-// otherwise at its end, and then `extension` is added when the name has
-// none.
-std::string StampedSavePath(const std::string& chosen, const std::string& stamp, const std::string& extension);

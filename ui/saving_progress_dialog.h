@@ -9,6 +9,7 @@
 // returned. Whichever lets go last frees the object.
 #pragma once
 
+#include "module/zopagestow_module.h"
 #include "platform/com/com_object.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui_types.h"
@@ -68,4 +69,7 @@ private:
     // Published by the window thread in WM_INITDIALOG, the dialog first.
     std::atomic<HWND> dialogWindow_ {nullptr};
     std::atomic<HWND> progressBar_ {nullptr};
+    // The window thread runs the module's code for as long as the object
+    // lives (the thread holds a count): the module stays loaded meanwhile.
+    CModuleLock moduleLock_;
 };

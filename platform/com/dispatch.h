@@ -9,6 +9,7 @@
 
 struct VARIANT;
 struct DISPPARAMS;
+struct ITypeInfo;
 
 using DISPID = std::int32_t;
 using LCID = std::uint32_t;
@@ -36,8 +37,9 @@ struct IDispatch : IUnknown {
 
     // Number of type descriptions offered (0 or 1).
     virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
-    // Type descriptions are not modelled here; implementations give E_NOTIMPL.
-    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, void** typeInfo) = 0;
+    // The object's type description (type_library.h), for an object that
+    // has one; E_NOTIMPL for the environment's own objects, which have none.
+    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) = 0;
     // Maps member names to dispatch identifiers; DISP_E_UNKNOWNNAME for a
     // name the object does not know.
     virtual HRESULT GetIDsOfNames(REFIID riid, const std::vector<std::wstring>& names,

@@ -15,7 +15,7 @@ public:
         *count = 0;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, void** typeInfo) override
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) override
     {
         if (typeInfo) *typeInfo = nullptr;
         return E_NOTIMPL;

@@ -1,8 +1,10 @@
 // The web browser object: it loads a page the way a browser does before its
-// user saves it, then hands out the document it shows.
+// user saves it, then hands out the document it shows; and the site it
+// gives the extensions it hosts, through which they reach it.
 #pragma once
 
 #include "platform/com/dispatch_object.h"
+#include "platform/com/ole_interfaces.h"
 #include "platform/html/browser_interfaces.h"
 #include "platform/html/html_document.h"
 #include "platform/html/page_loader.h"
@@ -14,11 +16,13 @@ public:
     static ComPtr<WebBrowser> Create();
 
     // Loads the page at `address` (an http:, https: or file: address, or a
-    // local path) with its images, style sheets, scripts and frames. Raises
-    // html::PageLoadError, with a one-line reason, when the page cannot be
-    // loaded, and html::LoadCancelled when a cancel stopped it; the
-    // document shown before stays. `progress` hears how the transfers go.
+    // local path; about:blank is an empty page) with its images, style
+    // sheets, scripts and frames. Raises html::PageLoadError, with a
+    // one-line reason, when the page cannot be loaded, and
+    // html::LoadCancelled when a cancel stopped it; the document shown
+    // before stays. `progress` hears how the transfers go.
     void Navigate(const std::string& address, const html::LoadProgress& progress = {});
+
 
     // The document shown (answering IHTMLDocument2); S_FALSE and null
     // before a page has been loaded.
@@ -34,3 +38,16 @@ private:
 
     ComPtr<HtmlDocument> document_;
 };
+
+namespace html {
+
+// A browser of its own loads `address`, as WebBrowser::Navigate does
+// (raising what it raises), and hands over the document it shows.
+ComPtr<IHTMLDocument2> LoadDocument(const std::string& address, const LoadProgress& progress = {});
+
+} // namespace html
+
+// The site a browser gives an extension it hosts (IObjectWithSite::SetSite):
+// its service provider offers the browser under SID_SWebBrowserApp, and
+// nothing else. It holds the browser.
+ComPtr<IServiceProvider> MakeBrowserSite(ComPtr<IWebBrowser2> browser);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <pwd.h>
 #include <set>
@@ -432,5 +433,56 @@ LONG RegCloseKey(HKEY key)
         gHandles.erase(key);
     }
     delete key;
+    return ERROR_SUCCESS;
+}
+
+namespace {
+
+// The key of a handle in a freshly read root; null when it is gone.
+LONG FindKey(HKEY key, Hive& hive, const registry::Key*& found)
+{
+    if (LONG r = LoadHive(key->root, hive)) return r;
+    const auto it = hive.keys.find(Fold(key->path));
+    if (it == hive.keys.end()) return ERROR_FILE_NOT_FOUND;
+    found = &it->second;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name)
+{
+    if (LONG r = Begin(key)) return r;
+    if (key->view) return ERROR_NO_MORE_ITEMS;
+    Hive hive;
+    const registry::Key* parent = nullptr;
+    if (LONG r = FindKey(key, hive, parent)) return r;
+    // Children sort together, right from their prefix "<key>\\" on; a
+    // grandchild's path has one more separator.
+    const std::string folded = Fold(key->path);
+    const std::string prefix = folded.empty() ? "" : folded + "\\";
+    DWORD at = 0;
+    for (auto it = hive.keys.lower_bound(prefix);
+         it != hive.keys.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        if (it->first == folded || it->first.find('\\', prefix.size()) != std::string::npos) continue;
+        if (at++ != index) continue;
+        if (name) *name = it->second.path.substr(it->second.path.rfind('\\') + 1);
+        return ERROR_SUCCESS;
+    }
+    return ERROR_NO_MORE_ITEMS;
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::string* data)
+{
+    if (LONG r = Begin(key)) return r;
+    if (key->view) return ERROR_NO_MORE_ITEMS;
+    Hive hive;
+    const registry::Key* found = nullptr;
+    if (LONG r = FindKey(key, hive, found)) return r;
+    if (index >= found->values.size()) return ERROR_NO_MORE_ITEMS;
+    const registry::Value& value = std::next(found->values.begin(), index)->second;
+    if (name) *name = value.name;
+    if (type) *type = value.type;
+    if (data) *data = value.data;
     return ERROR_SUCCESS;
 }

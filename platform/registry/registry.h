@@ -46,6 +46,7 @@ constexpr LONG ERROR_ACCESS_DENIED = 5;     // handle not opened for writing; re
 constexpr LONG ERROR_INVALID_HANDLE = 6;    // null or closed handle
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;       // the buffer is too small; the size needed is returned
+constexpr LONG ERROR_NO_MORE_ITEMS = 259;   // an enumeration index past the last entry
 constexpr LONG ERROR_BADDB = 1009;          // the root's file is damaged (see RegLastErrorDetail)
 constexpr LONG ERROR_CANTREAD = 1012;       // the root's file cannot be read
 constexpr LONG ERROR_CANTWRITE = 1013;      // the root's file cannot be written (disk full, no access)
@@ -98,6 +99,16 @@ LONG RegDeleteKey(HKEY key, const std::string& subKey);
 LONG RegDeleteTree(HKEY key, const std::string& subKey);
 
 LONG RegCloseKey(HKEY key);
+
+// The name of subkey `index` (from 0) of `key`, as created; subkeys are
+// ordered by their names ignoring case. ERROR_NO_MORE_ITEMS past the last.
+// The content-type table is not enumerated.
+LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name);
+
+// Value `index` (from 0) of `key`, in the same order: its name ("" for the
+// default value), type and data, each of which may be null.
+// ERROR_NO_MORE_ITEMS past the last.
+LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::string* data);
 
 // What went wrong in this thread's last call that returned ERROR_BADDB,
 // ERROR_CANTREAD or ERROR_CANTWRITE: the file and the cause ("line 7: a

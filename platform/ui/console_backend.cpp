@@ -455,6 +455,13 @@ bool ConsoleBackend::ShowingModal()
     return !s.forms.empty();
 }
 
+HWND ConsoleBackend::ForegroundDialog()
+{
+    auto& s = *state_;
+    std::lock_guard guard(s.lock);
+    return s.forms.empty() ? s.dialog : s.forms.back().dialog;
+}
+
 void ConsoleBackend::PrintDialog(const FormView& form)
 {
     std::fputs(PrintForm(form, 80).c_str(), stdout);

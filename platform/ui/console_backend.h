@@ -61,6 +61,9 @@ public:
     bool CanShowModal();
     // Whether a modal dialog has the terminal now.
     bool ShowingModal();
+    // The modal dialog drawn on top, else the one on the status line; null
+    // when none is shown.
+    HWND ForegroundDialog();
     // Prints a modal dialog that cannot be shown (PrintForm) on standard
     // output.
     void PrintDialog(const FormView& form);

@@ -6,6 +6,7 @@
 
 #include "platform/ui/ui_types.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -89,3 +90,10 @@ private:
 // Ends a modal dialog: DoModal returns `result` once the current message has
 // been handled. False for a window that is not a running modal dialog.
 BOOL EndDialog(HWND dialog, INT_PTR result);
+
+// How long modal dialogs (the save dialog, message boxes that ask, the
+// About box) have waited for their user in this process so far, a dialog
+// shown over another counted once, the wait under way included. Cheap and
+// safe from any thread: a time bound that leaves out the user's time asks
+// it often.
+std::chrono::steady_clock::duration ModalWaitTime();

@@ -8,6 +8,8 @@
 #include "platform/ui/window_object.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -679,8 +681,45 @@ void NoteDrawnSize(HWND handle, int across, int down)
     }
 }
 
+// The time modal loops have waited, in steady-clock ticks: what ended
+// waits took, and since when the wait under way runs (0: none runs). The
+// outermost of nested loops counts.
+struct ModalWaits {
+    std::mutex lock;  // orders the start and end of waits; readers need none
+    int depth = 0;
+    std::atomic<std::chrono::steady_clock::rep> ended {0};
+    std::atomic<std::chrono::steady_clock::rep> runningSince {0};
+};
+
+ModalWaits& Waits()
+{
+    static ModalWaits waits;
+    return waits;
+}
+
+class ModalWait {
+public:
+    ModalWait()
+    {
+        auto& waits = Waits();
+        std::lock_guard guard(waits.lock);
+        if (waits.depth++ == 0) waits.runningSince = std::chrono::steady_clock::now().time_since_epoch().count();
+    }
+    ~ModalWait()
+    {
+        auto& waits = Waits();
+        std::lock_guard guard(waits.lock);
+        if (--waits.depth != 0) return;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        waits.ended += now - waits.runningSince.exchange(0);
+    }
+    ModalWait(const ModalWait&) = delete;
+    ModalWait& operator=(const ModalWait&) = delete;
+};
+
 INT_PTR RunModalLoop(HWND handle)
 {
+    ModalWait wait;
     for (;;) {
         auto dialog = FindWindowObject(handle);
         if (!dialog) return IDCANCEL;
@@ -888,6 +927,44 @@ HWND GetActiveWindow()
 {
     auto top = TopLevelOf(FindWindowObject(focusWindow));
     return top ? top->handle : nullptr;
+}
+
+HWND GetForegroundWindow() { return ConsoleBackend::Instance().ForegroundDialog(); }
+
+struct CursorShape {
+    const char* name;
+};
+
+namespace {
+
+constexpr CursorShape kArrow {IDC_ARROW};
+constexpr CursorShape kWait {IDC_WAIT};
+std::atomic<HCURSOR> currentCursor {&kArrow};
+
+} // namespace
+
+HCURSOR LoadCursorA(void* instance, const char* name)
+{
+    if (instance || !name) return nullptr;
+    if (std::strcmp(name, IDC_ARROW) == 0) return &kArrow;
+    if (std::strcmp(name, IDC_WAIT) == 0) return &kWait;
+    return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) { return currentCursor.exchange(cursor); }
+
+HCURSOR GetCursor() { return currentCursor.load(); }
+
+std::chrono::steady_clock::duration ModalWaitTime()
+{
+    auto& waits = Waits();
+    // Read the running wait first: a wait that ends meanwhile has added its
+    // time to `ended` by the time `ended` is read, and is counted at most
+    // twice over a few instructions' span, never lost.
+    const auto since = waits.runningSince.load();
+    const auto ended = waits.ended.load();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::chrono::steady_clock::duration(ended + (since ? now - since : 0));
 }
 
 HWND SetCapture(HWND handle)

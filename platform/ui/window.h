@@ -53,6 +53,25 @@ HWND GetFocus();
 // holding the focus; null when none.
 HWND GetActiveWindow();
 
+// The dialog the user works in, of whichever thread: the modal dialog the
+// terminal shows on top, else the modeless one on its status line; null
+// when none is shown.
+HWND GetForegroundWindow();
+
+// The pointer's shape. The console has no pointer to give a shape to: the
+// shape is kept, process-wide, so that it can be asked for and given back.
+struct CursorShape;
+using HCURSOR = const CursorShape*;
+inline constexpr const char* IDC_ARROW = "arrow";
+inline constexpr const char* IDC_WAIT = "wait";
+
+// One of the system's shapes (`instance` null, `name` IDC_ARROW or
+// IDC_WAIT); null for any other.
+HCURSOR LoadCursorA(void* instance, const char* name);
+// Sets the shape (null: none) and returns the one it replaces.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
 // The mouse capture of the calling thread: the window that gets the button's
 // release wherever it happens. SetCapture returns the previous holder.
 HWND SetCapture(HWND window);

@@ -26,14 +26,7 @@ using testing_support::TestServer;
 std::string SitesDir() { return testing_support::SourceDir() + "/tests/fixtures/sites"; }
 std::string DataDir() { return testing_support::SourceDir() + "/tests/analysis/data"; }
 
-ComPtr<IHTMLDocument2> Load(const std::string& url)
-{
-    auto browser = WebBrowser::Create();
-    browser->Navigate(url);
-    ComPtr<IDispatch> shown;
-    browser->get_Document(shown.put());
-    return QueryInterfaceAs<IHTMLDocument2>(shown);
-}
+using html::LoadDocument;
 
 std::string Analyse(IHTMLDocument2* document, std::int32_t mask = 3)
 {
@@ -80,7 +73,7 @@ TEST_F(PageAnalysisTest, OutputHasThePageInfoFormat)
 {
     for (const char* site : {"frames", "images", "players", "styles", "scripts", "resources"}) {
         SCOPED_TRACE(site);
-        const std::string actual = Analyse(Load(server_.Url(std::string("/") + site + "/index.html")).get());
+        const std::string actual = Analyse(LoadDocument(server_.Url(std::string("/") + site + "/index.html")).get());
         const std::string file = DataDir() + "/" + site + ".expected.xml";
         if (std::getenv("PAGESTOWER_UPDATE_EXPECTED")) {
             testing_support::WriteFileBytes(file, testing_support::CanonicalPageInfo(actual));
@@ -94,7 +87,7 @@ TEST_F(PageAnalysisTest, FrameMaskDecidesWhichFramesAreRecorded)
 {
     // frames/index.html: a frame set of left and right; right holds an
     // inline frame.
-    auto document = Load(server_.Url("/frames/index.html"));
+    auto document = LoadDocument(server_.Url("/frames/index.html"));
     struct Row {
         std::int32_t mask;
         int frames;       // "frame" elements in all
@@ -118,7 +111,7 @@ TEST_F(PageAnalysisTest, FrameMaskDecidesWhichFramesAreRecorded)
 
 TEST_F(PageAnalysisTest, AddressesAndNesting)
 {
-    const std::string xml = Analyse(Load(server_.Url("/frames/index.html")).get());
+    const std::string xml = Analyse(LoadDocument(server_.Url("/frames/index.html")).get());
     // The root's src is the page's full address; a frame's is as written.
     EXPECT_EQ(Attribute(xml, L"/frame/@src"), server_.Url("/frames/index.html"));
     EXPECT_EQ(Attribute(xml, L"/frame/frame[1]/@src"), "left.html");
@@ -126,7 +119,7 @@ TEST_F(PageAnalysisTest, AddressesAndNesting)
     EXPECT_EQ(Attribute(xml, L"/frame/frame[2]/frame/@src"), "inner.html");
     EXPECT_EQ(Count(xml, L"/frame/frame[2]/frame[@iframe='']/images/item"), 1);
     // Analysing twice gives the same text.
-    auto document = Load(server_.Url("/frames/index.html"));
+    auto document = LoadDocument(server_.Url("/frames/index.html"));
     CPageAnalysers analysers;
     analysers.Process(document);
     const std::wstring first = analysers.frame.GetXml();
@@ -142,7 +135,7 @@ TEST_F(PageAnalysisTest, CrossOriginFrameIsLeftOutAndItsSiblingsKept)
     const std::string marker = "{{OTHER_ORIGIN}}";
     page.replace(page.find(marker), marker.size(), other.Url(""));
     server_.Serve("/cross_origin/page.html", page);
-    const std::string xml = Analyse(Load(server_.Url("/cross_origin/page.html")).get());
+    const std::string xml = Analyse(LoadDocument(server_.Url("/cross_origin/page.html")).get());
     EXPECT_EQ(Count(xml, L"/frame/frame"), 2);
     EXPECT_EQ(Attribute(xml, L"/frame/frame[1]/@src"), "same.html");
     EXPECT_EQ(Attribute(xml, L"/frame/frame[2]/@src"), "sibling.html");
@@ -150,14 +143,14 @@ TEST_F(PageAnalysisTest, CrossOriginFrameIsLeftOutAndItsSiblingsKept)
 
 TEST_F(PageAnalysisTest, ImagesAndPlayers)
 {
-    const std::string images = Analyse(Load(server_.Url("/images/index.html")).get());
+    const std::string images = Analyse(LoadDocument(server_.Url("/images/index.html")).get());
     // Loaded images with a source; the same picture twice gives two items.
     EXPECT_EQ(Count(images, L"/frame/images/item"), 4);
     EXPECT_EQ(Count(images, L"/frame/images/item[@src='" + Widen(server_.Url("/images/dot.gif")) + L"']"), 2);
     // An image without a reported size has no "size", but width and height.
     EXPECT_EQ(Count(images, L"/frame/images/item[not(@size)]"), 0);
 
-    const std::string players = Analyse(Load(server_.Url("/players/index.html")).get());
+    const std::string players = Analyse(LoadDocument(server_.Url("/players/index.html")).get());
     for (const wchar_t* group : {L"flashes", L"qts", L"rps", L"mps"}) {
         SCOPED_TRACE(Narrow(group));
         EXPECT_EQ(Count(players, std::wstring(L"/frame/objects/") + group + L"/item"), 2);

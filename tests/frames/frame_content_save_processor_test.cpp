@@ -126,10 +126,9 @@ TEST(CFrameContentSaveProcessor, ReportsFilesItCouldNotWriteAndGoesOn)
         L"<frame src=\"http://h/g.htm\" reservedPath=\"" + W(dir, "g.htm") +
         L"\"><dochtml><item>c</item></dochtml></frame></frame>";
     auto saver = SaveFrames(xml);
-    ASSERT_EQ(saver.GetFailedPaths().size(), 2u);
-    EXPECT_EQ(saver.GetFailedPaths()[0], W(dir, "missing/page.htm"));
-    // A device is never replaced by a file.
-    EXPECT_EQ(saver.GetFailedPaths()[1], L"/dev/full");
+    // The page goes last, after its frames; a device is never replaced by a
+    // file.
+    EXPECT_EQ(saver.GetFailedPaths(), (std::vector<std::wstring> {L"/dev/full", W(dir, "missing/page.htm")}));
     EXPECT_EQ(ReadFileBytes(dir.Path() / "g.htm"), CFrameContentSaveProcessor::FileBytes(L"", L"", L"c"));
 }
 

@@ -299,6 +299,44 @@ private:
     int reports_ = 0;
 };
 
+// Progress that says "cancelled" once `file` has content: a cancel that
+// comes while the frame files are being written.
+class CancelOnceWritten : public CSaveProgress {
+public:
+    explicit CancelOnceWritten(std::string file) : file_(std::move(file)) {}
+    bool ReportStep(int, const std::string&) override { return true; }
+    void CloseProgress() override {}
+    bool CancelRequested() const override
+    {
+        std::error_code error;
+        return fs::file_size(file_, error) > 0 && !error;
+    }
+
+private:
+    std::string file_;
+};
+
+TEST(CompletePage, CancelWhileFramesAreWrittenKeepsTheEarlierPage)
+{
+    TestServer server;
+    ServeFramedPage(server);
+    TempDir dir;
+    const std::string page = dir / "framed.htm";
+    WriteFileBytes(page, "the earlier copy");
+    SaveReport report;
+    SaveOutcome outcome = SaveCompletePage(LoadDocument(server.Url("/site/frames.htm")), page, [&] {
+        return std::make_unique<CancelOnceWritten>(dir / "framed_files/left.htm");
+    }, &report);
+    EXPECT_EQ(outcome, SaveOutcome::Cancelled);
+    // The frame written before the cancel stays, the ones after it leave no
+    // empty file, and the page is the one that was there.
+    EXPECT_EQ(ReadFileBytes(page), "the earlier copy");
+    EXPECT_GT(fs::file_size(dir / "framed_files/left.htm"), 0u);
+    for (const auto& file : FilesBelow(dir / "framed_files"))
+        EXPECT_GT(fs::file_size(dir.Path() / "framed_files" / file), 0u) << file;
+    EXPECT_FALSE(fs::exists(dir / "framed_files/right.htm"));
+}
+
 TEST(CompletePage, CancelInTheWindowStopsAtTheNextReport)
 {
     TestServer server;

@@ -1,7 +1,6 @@
 #include "tests/pipelines/complete_page_test_support.h"
 
 #include "platform/com/text.h"
-#include "platform/html/web_browser.h"
 #include "tests/support/temp_dir.h"
 
 #include <boost/regex.hpp>
@@ -9,15 +8,6 @@
 #include <algorithm>
 
 namespace pipeline_testing {
-
-ComPtr<IHTMLDocument2> LoadDocument(const std::string& url)
-{
-    auto browser = WebBrowser::Create();
-    browser->Navigate(url);
-    ComPtr<IDispatch> shown;
-    browser->get_Document(shown.put());
-    return QueryInterfaceAs<IHTMLDocument2>(shown);
-}
 
 std::string ReadSavedHtml(const std::filesystem::path& path)
 {

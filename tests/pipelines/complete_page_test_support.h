@@ -4,6 +4,7 @@
 
 #include "platform/com/unknown.h"
 #include "platform/html/document_interfaces.h"
+#include "platform/html/web_browser.h"
 
 #include <filesystem>
 #include <map>
@@ -12,8 +13,8 @@
 
 namespace pipeline_testing {
 
-// The document the browser shows after loading `url`; null when it cannot.
-ComPtr<IHTMLDocument2> LoadDocument(const std::string& url);
+// The document the browser shows after loading a page.
+using html::LoadDocument;
 
 // A saved HTML file as text; empty when it is not the UTF-8 byte order mark
 // followed by UTF-8 text that begins with a doctype or an html start tag.

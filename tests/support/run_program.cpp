@@ -83,4 +83,6 @@ std::string HostProgram()
 #endif
 }
 
+std::string ModuleFile() { return PAGESTOWER_MODULE_FILE; }
+
 } // namespace testing_support

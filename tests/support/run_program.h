@@ -42,4 +42,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 // The path of the pagestower program of this build.
 std::string HostProgram();
 
+// The path of the module of this build (libzopagestow.so).
+std::string ModuleFile();
+
 } // namespace testing_support

@@ -87,26 +87,6 @@ TEST(StampText, MonthsAreEnglishInAnyLocale)
     EXPECT_EQ(stamp, "27 March 2004");
 }
 
-TEST(StampedSavePath, TheStampGoesBeforeTheExtension)
-{
-    struct Row {
-        std::string chosen, stamp, extension, expected;
-    };
-    const Row rows[] = {
-        {"/w/page", "27 March 2004", ".htm", "/w/page27 March 2004.htm"},
-        {"/w/page.htm", "27 March 2004", ".htm", "/w/page27 March 2004.htm"},  // typed with its extension
-        {"/w/page.html", " (27 March 2004, 14h 3m 5s)", ".htm", "/w/page (27 March 2004, 14h 3m 5s).html"},
-        {"/w/page.html", "", ".htm", "/w/page.html"},  // kept as typed
-        {"/w/page", "", ".mht", "/w/page.mht"},
-        {"/w.d/page", "0h 0m 7s", ".htm", "/w.d/page0h 0m 7s.htm"},  // a dot in a folder is no extension
-        {"/w/report", "", "", "/w/report"},            // a type with no extension of its own
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.chosen + " + " + row.stamp);
-        EXPECT_EQ(StampedSavePath(row.chosen, row.stamp, row.extension), row.expected);
-    }
-}
-
 class SaveDialogSettings : public testing::Test {
 protected:
     void SetUp() override
@@ -158,6 +138,11 @@ protected:
         dialog.m_ofn.lpstrFilter = filter;
         dialog.m_ofn.nFilterIndex = 1;
         std::strcpy(dialog.m_szFileName, "Untitled");
+        // A rule of the test's own: what the dialog gives it, joined.
+        dialog.SetSavePathRule([this](const std::string& chosen, DWORD type, const std::string& stamp) {
+            ruleCalls.push_back(chosen + "|" + std::to_string(type) + "|" + stamp);
+            return chosen + stamp + (type == 2 ? ".mht" : ".htm");
+        });
         INT_PTR result = dialog.DoModal(nullptr);
         return Outcome {result, dialog.GetSavePath(), LastFileDialogEnd()};
     }
@@ -174,6 +159,7 @@ protected:
     TempDir dir;
     ScopedEnv configHome {"XDG_CONFIG_HOME", config.Path().string()};
     int savedInput = -1;
+    std::vector<std::string> ruleCalls;
 };
 
 TEST_F(SaveDialogSettings, ReadAtTheStartWrittenAtTheEndChangedOnlyByAnAcceptedName)
@@ -218,23 +204,38 @@ TEST_F(SaveDialogSettings, ValuesOfAnotherSizeCountAsNotThere)
     EXPECT_TRUE(dialog.AddsTimeStamp());  // any byte but 0 is checked
 }
 
-TEST_F(SaveDialogSettings, ThePathTakesTheStampAndTheTypesExtension)
+TEST_F(SaveDialogSettings, ThePathIsTheRequestsAndIsWhatTheDialogAsksAbout)
 {
-    auto dated = Run(Answers("report.html", {{CSaveDialog::kDateStampText, true}}));
+    // The rule hears the accepted name, the type and the stamp of that moment.
+    auto dated = Run(Answers("report", {{CSaveDialog::kDateStampText, true}}));
     ASSERT_EQ(dated.result, IDOK);
-    EXPECT_TRUE(std::regex_match(dated.path, std::regex(".*/report\\d{1,2} [A-Z][a-z]+ \\d{4}\\.html"))) << dated.path;
-
-    EXPECT_EQ(Run(Answers("page", {{CSaveDialog::kDateStampText, false}})).path, (dir.Path() / "page.htm").string());
-    auto typed = Answers("page");
+    ASSERT_EQ(ruleCalls.size(), 1u);
+    const std::string& call = ruleCalls[0];
+    const std::string chosen = call.substr(0, call.find('|'));
+    const std::string stamp = call.substr(call.rfind('|') + 1);
+    EXPECT_EQ(chosen, (dir.Path() / "report").string());
+    EXPECT_EQ(call.substr(chosen.size(), 3), "|1|");
+    EXPECT_TRUE(std::regex_match(stamp, std::regex("\\d{1,2} [A-Z][a-z]+ \\d{4}"))) << stamp;
+    EXPECT_EQ(dated.path, chosen + stamp + ".htm");
+    auto typed = Answers("page", {{CSaveDialog::kDateStampText, false}});
     typed.fileType = "mht";
     EXPECT_EQ(Run(typed).path, (dir.Path() / "page.mht").string());
 
-    // The stamped path is what counts: a file of the name as typed is not asked about.
-    WriteFileBytes(dir.Path() / "page.htm", "the user's");
+    // The rule's path is what counts: a file of the name as typed is not
+    // asked about, a folder at the rule's path is refused.
+    WriteFileBytes(dir.Path() / "page", "the user's");
     fs::create_directory(dir.Path() / "folder.htm");
-    EXPECT_EQ(Run(Answers("page", {{CSaveDialog::kTimeStampText, true}})).result, IDOK);
-    auto folder = Run(Answers("folder", {{CSaveDialog::kTimeStampText, false}}));
+    EXPECT_EQ(Run(Answers("page", {{CSaveDialog::kDateStampText, false}})).result, IDOK);
+    auto folder = Run(Answers("folder"));
     EXPECT_EQ(folder.end.detail, (dir.Path() / "folder.htm").string() + " is a folder");
+
+    // Without a rule the path is the name as accepted.
+    SetConsoleFileDialogAnswers(Answers("plain", {{CSaveDialog::kDateStampText, true}}));
+    CSaveDialog bare;
+    bare.m_ofn.lpstrFilter = "Web Page, complete (*.htm;*.html)\0*.htm\0\0";
+    std::strcpy(bare.m_szFileName, "Untitled");
+    ASSERT_EQ(bare.DoModal(nullptr), IDOK);
+    EXPECT_EQ(bare.GetSavePath(), (dir.Path() / "plain").string());
 }
 
 // A dialog whose static control 219 is taken over by a panel link.

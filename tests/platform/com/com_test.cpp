@@ -61,7 +61,7 @@ public:
     int First() override { return 1; }
     int Extended() override { return 2; }
     HRESULT GetTypeInfoCount(UINT* count) override { *count = 0; return S_OK; }
-    HRESULT GetTypeInfo(UINT, LCID, void**) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, const std::vector<std::wstring>&, LCID, DISPID*) override
     {
         return DISP_E_UNKNOWNNAME;

@@ -1,5 +1,6 @@
-#include "host/commands.h"
-
+// pagestower save as a user runs it: the program, its options, what it
+// writes and the one line it gives when it fails.
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -16,25 +17,24 @@ using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
 
+using CommandArgs = std::vector<std::string>;
+
 struct Outcome {
     int status;
     std::string errors;
 };
-
-Outcome Save(const CommandArgs& args)
-{
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
-    int status = RunSaveCommand(args);
-    testing::internal::GetCapturedStdout();
-    return Outcome {status, testing::internal::GetCapturedStderr()};
-}
 
 class SaveCommand : public testing::Test {
 protected:
     void SetUp() override
     {
         server.Serve("/page.htm", "<html><body><p>hello</p></body></html>");
+    }
+    Outcome Save(CommandArgs args)
+    {
+        args.insert(args.begin(), "save");
+        const auto run = testing_support::RunProgram(testing_support::HostProgram(), args);
+        return Outcome {run.exitCode, run.err};
     }
     TestServer server;
     TempDir dir;
@@ -96,20 +96,24 @@ TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
         const char* comment;
         CommandArgs args;
         int status;
-        std::string errorStart;  // the one line of errors begins so
+        std::string errorStart;  // the errors begin so
+        int lines;               // in as many lines (a failure's; the usage is not counted)
     };
     const Row rows[] = {
-        {"no address", {"-o", dir / "x.htm"}, 2, "usage: pagestower save"},
+        {"no address", {"-o", dir / "x.htm"}, 2, "usage: pagestower save", 0},
         {"unknown option", {server.Url("/page.htm"), "-o", dir / "x.htm", "--fast"}, 2,
-         "pagestower save: unexpected argument '--fast'"},
+         "pagestower save: unexpected argument '--fast'", 0},
         {"a page that cannot be loaded", {server.Url("/missing.htm"), "-o", dir / "x.htm"}, 1,
-         "pagestower: cannot load " + server.Url("/missing.htm")},
+         "pagestower: cannot load " + server.Url("/missing.htm"), 1},
         {"the file is a folder", {server.Url("/page.htm"), "-o", dir / "folder.htm", "--overwrite"}, 1,
-         "pagestower: " + (dir / "folder.htm") + " is a folder"},
+         "pagestower: " + (dir / "folder.htm") + " is a folder", 1},
         {"no folder can be made", {server.Url("/page.htm"), "-o", dir / "plain-file/x.htm"}, 1,
-         "Error: Sorry, cannot create folder, please, specify existing folder"},
+         "Error: Sorry, cannot create folder, please, specify existing folder", 1},
+        // The save request's message for what failed below it, then the cause.
         {"an archive in no folder", {server.Url("/page.htm"), "-o", dir / "none/x.mht"}, 1,
-         "pagestower: cannot write " + (dir / "none/x.mht") + ": there is no folder " + (dir / "none")},
+         "Pagestower error: Sorry, unexpected failure\npagestower: saving " + (dir / "none/x.mht") +
+             ": The file could not be written",
+         2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.comment);
@@ -117,7 +121,7 @@ TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.errors.rfind(row.errorStart, 0), 0u) << run.errors;
         if (row.status == 1) {
-            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), row.lines) << run.errors;
         }
     }
     EXPECT_FALSE(fs::exists(dir / "x.htm"));
