@@ -13,15 +13,11 @@
 #
 #   bench/index_bench.sh [runs]     (after scripts/build.sh)
 #
+# BUILD_DIR picks the build measured (default: build). Past figures are in
+# bench/RESULTS.md.
+#
 # bench/install-bench-deps.sh installs nginx, the server both clients are
 # measured against.
-#
-# Latest, against nginx, 16 cores, 5 runs: pagestower 1.22 to 1.41 s a run,
-# wget 2.77 to 3.03 s; ratio 0.40 to 0.51 (before the one-pass rewriting:
-# 97.6 s). About 0.1 s per thousand links at every size from 1,000 to
-# 16,000. Of a run, the HTML parse takes about a quarter; the page-info
-# document's XML stages (the element-tree copy, the stylesheet, frame
-# source resolution, loading) most of the rest; the rewriting pass 3 %.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}

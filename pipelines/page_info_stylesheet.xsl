@@ -24,37 +24,66 @@
   </xsl:template>
 
   <!-- The groups come first, then the frame's own frames, as the analysers
-       order them. -->
+       order them.
+
+       Element names are matched in every letter case. XSLT 1.0 cannot fold
+       case, and translate() on the name of every element of the tree copy
+       costs far more than the whole copy: a template whose pattern lists
+       each spelling is chosen by name, so each walk below costs one lookup
+       per element. Attributes are folded with translate() only where few
+       are looked at (a BASE, a FORM, what precedes an anchor's href). -->
   <xsl:template match="frame">
     <xsl:copy>
       <xsl:apply-templates select="@*"/>
-      <xsl:variable name="base" select="(HTMLDOM//*[translate(name(), 'base', 'BASE') = 'BASE']
-                   /@*[translate(name(), 'EFHR', 'efhr') = 'href'])[1]"/>
-      <xsl:if test="$base">
-        <xsl:attribute name="base"><xsl:value-of select="$base"/></xsl:attribute>
+      <!-- For each BASE with an href, in document order, the href's length,
+           ":" and the href: the first is taken apart again below. -->
+      <xsl:variable name="bases">
+        <xsl:apply-templates mode="base" select="HTMLDOM//*"/>
+      </xsl:variable>
+      <xsl:if test="string($bases) != ''">
+        <xsl:attribute name="base">
+          <xsl:value-of select="substring(substring-after($bases, ':'), 1, substring-before($bases, ':'))"/>
+        </xsl:attribute>
       </xsl:if>
       <xsl:apply-templates select="node()[not(self::frame) and not(self::HTMLDOM)]"/>
       <anchors>
-        <xsl:apply-templates mode="link" select="HTMLDOM//*[translate(name(), 'a', 'A') = 'A']">
-          <xsl:with-param name="attribute" select="'href'"/>
-        </xsl:apply-templates>
+        <xsl:apply-templates mode="anchor" select="HTMLDOM//*"/>
       </anchors>
       <forms>
-        <xsl:apply-templates mode="link" select="HTMLDOM//*[translate(name(), 'form', 'FORM') = 'FORM']">
-          <xsl:with-param name="attribute" select="'action'"/>
-        </xsl:apply-templates>
+        <xsl:apply-templates mode="form" select="HTMLDOM//*"/>
       </forms>
       <xsl:apply-templates select="frame"/>
     </xsl:copy>
   </xsl:template>
 
-  <!-- The browser may report HTML attribute names in either case. -->
-  <xsl:template mode="link" match="*">
-    <xsl:param name="attribute"/>
-    <xsl:variable name="address"
-        select="(@*[translate(name(), 'ACDEFHINORT', 'acdefhinort') = $attribute])[1]"/>
+  <xsl:template mode="base" match="BASE|BASe|BAsE|BAse|BaSE|BaSe|BasE|Base|bASE|bASe|bAsE|bAse|baSE|baSe|basE|base">
+    <xsl:for-each select="(@*[translate(name(), 'EFHR', 'efhr') = 'href'])[1]">
+      <xsl:value-of select="concat(string-length(.), ':', .)"/>
+    </xsl:for-each>
+  </xsl:template>
+  <xsl:template mode="base" match="*"/>
+
+  <!-- An anchor's first attribute named href in any letter case gives its
+       item, when it is not empty. -->
+  <xsl:template mode="anchor" match="A|a">
+    <xsl:apply-templates mode="href" select="@*"/>
+  </xsl:template>
+  <xsl:template mode="anchor" match="*"/>
+  <xsl:template mode="href"
+      match="@HREF|@HREf|@HReF|@HRef|@HrEF|@HrEf|@HreF|@Href|@hREF|@hREf|@hReF|@hRef|@hrEF|@hrEf|@hreF|@href">
+    <xsl:variable name="at" select="position()"/>
+    <xsl:if test=". != '' and not(../@*[position() &lt; $at][translate(name(), 'EFHR', 'efhr') = 'href'])">
+      <item src="{.}"/>
+    </xsl:if>
+  </xsl:template>
+  <xsl:template mode="href" match="@*"/>
+
+  <!-- Likewise a form's first attribute named action. -->
+  <xsl:template mode="form" match="FORM|FORm|FOrM|FOrm|FoRM|FoRm|ForM|Form|fORM|fORm|fOrM|fOrm|foRM|foRm|forM|form">
+    <xsl:variable name="address" select="(@*[translate(name(), 'ACINOT', 'acinot') = 'action'])[1]"/>
     <xsl:if test="string($address) != ''">
       <item src="{$address}"/>
     </xsl:if>
   </xsl:template>
+  <xsl:template mode="form" match="*"/>
 </xsl:stylesheet>

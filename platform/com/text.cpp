@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -57,40 +58,86 @@ void AppendUnit(std::string& out, std::uint16_t unit)
     out += static_cast<char>(unit >> 8);
 }
 
+// Most of every page and document is ASCII: runs of it are converted eight
+// characters at a time, tested together.
+constexpr std::size_t kBlock = 8;
+
+bool AsciiBlock(const char* p)
+{
+    std::uint64_t block;
+    std::memcpy(&block, p, sizeof block);
+    return (block & 0x8080808080808080ull) == 0;
+}
+
+bool AsciiBlock(const wchar_t* p)
+{
+    char32_t any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<char32_t>(p[k]);
+    return any < 0x80;
+}
+
+void CopyBlock(const char* __restrict from, wchar_t* __restrict to)
+{
+    for (std::size_t k = 0; k < kBlock; ++k) to[k] = static_cast<wchar_t>(from[k]);
+}
+
+void CopyBlock(const wchar_t* __restrict from, char* __restrict to)
+{
+    for (std::size_t k = 0; k < kBlock; ++k) to[k] = static_cast<char>(from[k]);
+}
+
 } // namespace
 
 std::wstring Widen(std::string_view utf8)
 {
     std::wstring out(utf8.size(), L'\0');
-    std::size_t used = 0;
+    wchar_t* to = out.data();
     for (std::size_t i = 0; i < utf8.size();) {
-        // Runs of ASCII, most of every page and document, are copied as they are.
-        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80)
-            out[used++] = static_cast<wchar_t>(utf8[i++]);
-        if (i < utf8.size()) out[used++] = static_cast<wchar_t>(DecodeOne(utf8, i));
+        while (utf8.size() - i >= kBlock && AsciiBlock(utf8.data() + i)) {
+            CopyBlock(utf8.data() + i, to);
+            i += kBlock;
+            to += kBlock;
+        }
+        if (i == utf8.size()) break;
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            *to++ = static_cast<wchar_t>(c);
+            ++i;
+        } else {
+            *to++ = static_cast<wchar_t>(DecodeOne(utf8, i));
+        }
     }
-    out.resize(used);
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
 }
 
 std::string Narrow(std::wstring_view wide)
 {
-    std::string out;
-    out.reserve(wide.size());
+    // One byte a character, grown when a character needs more.
+    std::string out(wide.size(), '\0');
+    std::size_t used = 0;
     for (std::size_t i = 0; i < wide.size();) {
-        std::size_t ascii = i;
-        while (ascii < wide.size() && static_cast<char32_t>(wide[ascii]) < 0x80) ++ascii;
-        if (ascii > i) {
-            const std::size_t at = out.size();
-            out.resize(at + (ascii - i));
-            for (std::size_t k = i; k < ascii; ++k) out[at + (k - i)] = static_cast<char>(wide[k]);
-            i = ascii;
+        while (wide.size() - i >= kBlock && AsciiBlock(wide.data() + i)) {
+            CopyBlock(wide.data() + i, out.data() + used);
+            i += kBlock;
+            used += kBlock;
+        }
+        if (i == wide.size()) break;
+        auto cp = static_cast<char32_t>(wide[i++]);
+        if (cp < 0x80) {
+            out[used++] = static_cast<char>(cp);
             continue;
         }
-        auto cp = static_cast<char32_t>(wide[i++]);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) out += '?';
-        else AppendUtf8(out, cp);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = U'?';
+        // Room for this character and one byte for each that follows.
+        const std::size_t needed = used + 4 + (wide.size() - i);
+        if (out.size() < needed) out.resize(std::max(needed, out.size() + out.size() / 2));
+        std::string encoded;
+        AppendUtf8(encoded, cp);
+        out.replace(used, encoded.size(), encoded);
+        used += encoded.size();
     }
+    out.resize(used);
     return out;
 }
 

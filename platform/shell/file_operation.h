@@ -16,7 +16,7 @@ constexpr UINT FO_COPY = 0x2;
 
 // Flags.
 constexpr FILEOP_FLAGS FOF_SILENT = 0x4;            // no progress is shown
-constexpr FILEOP_FLAGS FOF_NOCONFIRMATION = 0x10;    // an existing target is replaced without asking
+constexpr FILEOP_FLAGS FOF_NOCONFIRMATION = 0x10;    // every question is answered Yes: replace, make folders
 constexpr FILEOP_FLAGS FOF_SIMPLEPROGRESS = 0x100;   // progress without file names (the console shows none)
 constexpr FILEOP_FLAGS FOF_NOCONFIRMMKDIR = 0x200;   // missing folders of a target are made without asking
 constexpr FILEOP_FLAGS FOF_NOERRORUI = 0x400;        // failures are not shown, only returned

@@ -10,6 +10,8 @@ namespace {
 void Ignore(void*, const char*, ...) {}
 void IgnoreStructured(void*, xmlError*) {}
 
+thread_local int tQuietDepth = 0;
+
 } // namespace
 
 void InitOnce()
@@ -18,11 +20,15 @@ void InitOnce()
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-QuietErrors::QuietErrors()
-    : genericHandler_(xmlGenericError), genericContext_(xmlGenericErrorContext),
-      structuredHandler_(xmlStructuredError), structuredContext_(xmlStructuredErrorContext),
-      xsltHandler_(xsltGenericError), xsltContext_(xsltGenericErrorContext)
+QuietErrors::QuietErrors() : outermost_(tQuietDepth++ == 0)
 {
+    if (!outermost_) return;
+    genericHandler_ = xmlGenericError;
+    genericContext_ = xmlGenericErrorContext;
+    structuredHandler_ = xmlStructuredError;
+    structuredContext_ = xmlStructuredErrorContext;
+    xsltHandler_ = xsltGenericError;
+    xsltContext_ = xsltGenericErrorContext;
     xmlSetGenericErrorFunc(nullptr, Ignore);
     xmlSetStructuredErrorFunc(nullptr, IgnoreStructured);
     xsltSetGenericErrorFunc(nullptr, Ignore);
@@ -30,6 +36,8 @@ QuietErrors::QuietErrors()
 
 QuietErrors::~QuietErrors()
 {
+    --tQuietDepth;
+    if (!outermost_) return;
     xmlSetGenericErrorFunc(genericContext_, genericHandler_);
     xmlSetStructuredErrorFunc(structuredContext_, structuredHandler_);
     xsltSetGenericErrorFunc(xsltContext_, xsltHandler_);

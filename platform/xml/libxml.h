@@ -59,7 +59,9 @@ void InitOnce();
 
 // While alive, libxml2's and libxslt's error reports on this thread go
 // nowhere (the layers never print); the handlers in place before are put
-// back when it goes.
+// back when it goes. Guards nest: only the outermost one of a thread swaps
+// the handlers, so a guard around every call of a parse's callbacks costs
+// nothing.
 class QuietErrors {
 public:
     QuietErrors();
@@ -68,12 +70,13 @@ public:
     QuietErrors& operator=(const QuietErrors&) = delete;
 
 private:
-    xmlGenericErrorFunc genericHandler_;
-    void* genericContext_;
-    xmlStructuredErrorFunc structuredHandler_;
-    void* structuredContext_;
-    xmlGenericErrorFunc xsltHandler_;
-    void* xsltContext_;
+    bool outermost_;
+    xmlGenericErrorFunc genericHandler_ = nullptr;
+    void* genericContext_ = nullptr;
+    xmlStructuredErrorFunc structuredHandler_ = nullptr;
+    void* structuredContext_ = nullptr;
+    xmlGenericErrorFunc xsltHandler_ = nullptr;
+    void* xsltContext_ = nullptr;
 };
 
 // UTF-8 as libxml2 wants it.

@@ -5,6 +5,10 @@
 #include "platform/com/text.h"
 #include "platform/xml/libxml.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,26 +28,64 @@ private:
     std::string text_;
 };
 
-// Escapes an attribute value for double quotes. Characters outside ASCII
-// stay as they are (libxml2's own attribute escaping would turn them into
-// character references); line ends and tabs become references so that they
-// survive attribute-value normalisation.
-std::string AttributeText(const std::wstring& value)
+enum class Escape {
+    kNone,
+    // Text content, as libxml2 escapes it: the markup characters, the
+    // double quote, and carriage returns (which a reader would drop).
+    kText,
+    // An attribute value for double quotes. Line ends and tabs become
+    // references so that they survive attribute-value normalisation.
+    kAttribute,
+};
+
+// The reference that stands for an ASCII character under `escape`; null
+// for a character written as it is.
+const char* ReferenceFor(char32_t c, Escape escape)
 {
-    std::string out;
-    for (char c : Utf8FromWide(value)) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default: out += c;
-        }
+    if (escape == Escape::kNone) return nullptr;
+    switch (c) {
+    case U'&': return "&amp;";
+    case U'<': return "&lt;";
+    case U'>': return "&gt;";
+    case U'"': return "&quot;";
+    case U'\r': return "&#13;";
+    case U'\t': return escape == Escape::kAttribute ? "&#9;" : nullptr;
+    case U'\n': return escape == Escape::kAttribute ? "&#10;" : nullptr;
+    default: return nullptr;
     }
-    return out;
+}
+
+// Appends `text` to `out` as UTF-8, escaped as `escape` says, in one pass.
+// Characters outside ASCII stay as they are (libxml2's own attribute
+// escaping would turn them into character references).
+void AppendEscaped(std::string& out, std::wstring_view text, Escape escape)
+{
+    // Which ASCII characters need a reference: looked up, not tested.
+    static const auto table = [](Escape e) {
+        std::array<bool, 128> table {};
+        for (char32_t c = 0; c < 128; ++c) table[c] = ReferenceFor(c, e) != nullptr;
+        return table;
+    };
+    static const std::array<bool, 128> kText = table(Escape::kText);
+    static const std::array<bool, 128> kAttribute = table(Escape::kAttribute);
+    const std::array<bool, 128>* special =
+        escape == Escape::kText ? &kText : escape == Escape::kAttribute ? &kAttribute : nullptr;
+
+    // Room for the longest form of every character ("&quot;"), cut back at
+    // the end.
+    const std::size_t start = out.size();
+    out.resize(start + 6 * text.size());
+    char* to = out.data() + start;
+    for (wchar_t w : text) {
+        const auto c = static_cast<char32_t>(w);
+        if (c < 0x80 && !(special && (*special)[c])) {
+            *to++ = static_cast<char>(c);
+            continue;
+        }
+        const std::string spelled = c < 0x80 ? std::string(ReferenceFor(c, escape)) : Utf8Encode(c);
+        to = std::copy(spelled.begin(), spelled.end(), to);
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 // Escapes a value for a quoted literal of a declaration.
@@ -129,9 +171,15 @@ public:
     {
         return Run([&] { return xmlTextWriterEndElement(writer_.get()); });
     }
+    // Written raw once escaped: libxml2 would convert the text and escape it
+    // a second time. Also an empty text ends an open start tag, as content.
     HRESULT characters(const std::wstring& text) override
     {
-        return Run([&] { return xmlTextWriterWriteString(writer_.get(), Utf8(text).get()); });
+        scratch_.clear();
+        AppendEscaped(scratch_, text, inCData_ ? Escape::kNone : Escape::kText);
+        return Run([&] {
+            return xmlTextWriterWriteRawLen(writer_.get(), ToXml(scratch_), static_cast<int>(scratch_.size()));
+        });
     }
     HRESULT ignorableWhitespace(const std::wstring& text) override { return characters(text); }
     HRESULT processingInstruction(const std::wstring& target, const std::wstring& data) override
@@ -181,10 +229,13 @@ public:
     HRESULT endEntity(const std::wstring&) override { return S_OK; }
     HRESULT startCDATA() override
     {
-        return Run([&] { return xmlTextWriterStartCDATA(writer_.get()); });
+        HRESULT hr = Run([&] { return xmlTextWriterStartCDATA(writer_.get()); });
+        if (SUCCEEDED(hr)) inCData_ = true;
+        return hr;
     }
     HRESULT endCDATA() override
     {
+        inCData_ = false;
         return Run([&] { return xmlTextWriterEndCDATA(writer_.get()); });
     }
     HRESULT comment(const std::wstring& text) override
@@ -247,10 +298,11 @@ private:
 
     HRESULT WriteAttribute(const std::wstring& name, const std::wstring& value)
     {
-        const std::string text = AttributeText(value);
+        scratch_.clear();
+        AppendEscaped(scratch_, value, Escape::kAttribute);
         xmlTextWriter* w = writer_.get();
         if (xmlTextWriterStartAttribute(w, Utf8(name).get()) < 0) return E_FAIL;
-        if (xmlTextWriterWriteRaw(w, ToXml(text)) < 0) return E_FAIL;
+        if (xmlTextWriterWriteRawLen(w, ToXml(scratch_), static_cast<int>(scratch_.size())) < 0) return E_FAIL;
         return Check(xmlTextWriterEndAttribute(w));
     }
 
@@ -259,6 +311,7 @@ private:
         writer_.reset();
         buffer_.reset();
         pendingNamespaces_.clear();
+        inCData_ = false;
     }
 
     void Ensure()
@@ -280,6 +333,10 @@ private:
     TextWriterPtr writer_;
     // Namespace declarations announced for the next start tag: prefix, URI.
     std::vector<std::pair<std::wstring, std::wstring>> pendingNamespaces_;
+    // Inside a CDATA section text is written as it is.
+    bool inCData_ = false;
+    // The escaped text of the event being written, kept to reuse its memory.
+    std::string scratch_;
 };
 
 HRESULT MxWriter::startElement(const std::wstring&, const std::wstring&, const std::wstring& qName,

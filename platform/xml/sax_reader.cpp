@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <exception>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace xml {
@@ -19,12 +21,6 @@ std::wstring Wide(const xmlChar* text, int length)
 {
     if (!text || length <= 0) return {};
     return Widen(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
-}
-
-std::wstring QualifiedName(const xmlChar* prefix, const xmlChar* localName)
-{
-    if (!prefix) return Wide(localName);
-    return Wide(prefix) + L":" + Wide(localName);
 }
 
 std::wstring AttributeTypeText(int type, xmlEnumeration* values)
@@ -189,14 +185,45 @@ private:
         // An exception a handler (or this reader) raised inside a callback;
         // it must not cross libxml2's C frames, so it waits here.
         std::exception_ptr exception;
+        // Text read but not yet delivered (UTF-8). libxml2 reports text in
+        // pieces, one at every entity reference; the handler gets each run
+        // of text whole, before the next event of any other kind.
+        std::string text;
+        // Names and URIs converted so far: a document repeats a few of them.
+        std::unordered_map<std::string, std::wstring> names;
+
+        const std::wstring& Name(const xmlChar* name)
+        {
+            std::string key = name ? reinterpret_cast<const char*>(name) : "";
+            auto found = names.find(key);
+            if (found == names.end()) found = names.emplace(key, Widen(key)).first;
+            return found->second;
+        }
+        // prefix:localName, or localName without a prefix.
+        const std::wstring& QualifiedName(const xmlChar* prefix, const xmlChar* localName)
+        {
+            if (!prefix) return Name(localName);
+            std::string key = reinterpret_cast<const char*>(prefix);
+            key += ':';
+            if (localName) key += reinterpret_cast<const char*>(localName);
+            auto found = names.find(key);
+            if (found == names.end()) found = names.emplace(key, Widen(key)).first;
+            return found->second;
+        }
     };
 
     static Parse& Of(void* context) { return *static_cast<Parse*>(context); }
 
-    // Calls a handler when it is registered and no handler failed before;
-    // a failure stops the parse.
+    // Calls a handler when it is registered and no handler failed before,
+    // after the text read so far; a failure stops the parse.
     template <class Handler, class Call>
     static void Deliver(Parse& parse, const ComPtr<Handler>& handler, Call call)
+    {
+        FlushText(parse);
+        DeliverNow(parse, handler, call);
+    }
+    template <class Handler, class Call>
+    static void DeliverNow(Parse& parse, const ComPtr<Handler>& handler, Call call)
     {
         if (!handler || FAILED(parse.failure)) return;
         HRESULT hr = call(handler.get());
@@ -226,6 +253,15 @@ private:
             }
         }
     };
+
+    // Hands the text read so far to the content handler.
+    static void FlushText(Parse& parse)
+    {
+        if (parse.text.empty()) return;
+        const std::wstring text = Widen(parse.text);
+        parse.text.clear();
+        DeliverNow(parse, parse.reader->content_, [&](ISAXContentHandler* h) { return h->characters(text); });
+    }
 
     static const xmlSAXHandler& Callbacks();
 
@@ -335,11 +371,19 @@ HRESULT SaxReader::parse(const VARIANT& input)
     xmlCtxtUseOptions(context.get(),
                       XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
 
-    Parse state {this, context.get(), locator, S_OK, false, {}, nullptr};
+    Parse state {this, context.get(), locator, S_OK, false, {}, nullptr, {}, {}};
     context->userData = &state;
     locator->Attach(context.get());
     parsing_ = true;
     xmlParseDocument(context.get());
+    // Text at the very end, after a parse that stopped early.
+    if (!state.exception) {
+        try {
+            FlushText(state);
+        } catch (...) {
+            state.exception = std::current_exception();
+        }
+    }
     parsing_ = false;
     locator->Attach(nullptr);
     if (context->myDoc) {
@@ -386,24 +430,25 @@ void SaxReader::OnStartElement(void* context, const xmlChar* localName, const xm
         scope.push_back(std::move(name));
     }
 
-    const std::wstring qName = QualifiedName(prefix, localName);
-    const std::string elementName = Utf8FromWide(qName);
+    const std::wstring& qName = p.QualifiedName(prefix, localName);
     xmlDtd* dtd = p.main->myDoc ? p.main->myDoc->intSubset : nullptr;
+    const std::string elementName = dtd ? Utf8FromWide(qName) : std::string();
+    static const std::wstring kCData = L"CDATA";
     ComPtr<IMXAttributes> list = NewSaxAttributeList();
     // Five pointers an attribute: local name, prefix, URI, value start, value end.
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar** a = attributes + 5 * i;
-        std::wstring type = L"CDATA";
+        std::wstring type;
         if (dtd) {
             if (xmlAttribute* declared = xmlGetDtdQAttrDesc(dtd, ToXml(elementName), a[0], a[1]))
                 type = AttributeTypeText(declared->atype, declared->tree);
         }
-        list->addAttribute(Wide(a[2]), Wide(a[0]), QualifiedName(a[1], a[0]), type,
+        list->addAttribute(p.Name(a[2]), p.Name(a[0]), p.QualifiedName(a[1], a[0]), type.empty() ? kCData : type,
                            Wide(a[3], static_cast<int>(a[4] - a[3])));
     }
     auto readable = QueryInterfaceAs<ISAXAttributes>(list);
     Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) {
-        return h->startElement(Wide(uri), Wide(localName), qName, readable.get());
+        return h->startElement(p.Name(uri), p.Name(localName), qName, readable.get());
     });
 }
 
@@ -412,7 +457,7 @@ void SaxReader::OnEndElement(void* context, const xmlChar* localName, const xmlC
 {
     Parse& p = Of(context);
     Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) {
-        return h->endElement(Wide(uri), Wide(localName), QualifiedName(prefix, localName));
+        return h->endElement(p.Name(uri), p.Name(localName), p.QualifiedName(prefix, localName));
     });
     if (p.prefixes.empty()) return;
     std::vector<std::wstring> scope = std::move(p.prefixes.back());
@@ -424,7 +469,8 @@ void SaxReader::OnEndElement(void* context, const xmlChar* localName, const xmlC
 void SaxReader::OnCharacters(void* context, const xmlChar* text, int length)
 {
     Parse& p = Of(context);
-    Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) { return h->characters(Wide(text, length)); });
+    if (p.reader->content_ && SUCCEEDED(p.failure) && text && length > 0)
+        p.text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
 }
 
 void SaxReader::OnIgnorableWhitespace(void* context, const xmlChar* text, int length)
@@ -566,6 +612,7 @@ void SaxReader::OnError(void* context, xmlError* error)
         // consequences of it; only the first one is the document's fault.
         if (p.fatal) return;
         p.fatal = true;
+        FlushText(p);
         // The parse ends after a fatal error whatever the handler says.
         if (p.reader->error_ && SUCCEEDED(p.failure))
             p.reader->error_->fatalError(locator, message, SAX_E_PARSEERROR);

@@ -6,6 +6,9 @@
 #include "platform/xml/xml_tree.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace xml {
@@ -25,11 +28,26 @@ bool AllXmlChars(std::wstring_view text)
     return std::all_of(text.begin(), text.end(), IsXmlChar);
 }
 
-bool IsValidName(const std::wstring& name)
+// The UTF-8 form of `name` when it is a valid XML name; null otherwise.
+// Each name is checked once: the element trees the analysers copy repeat a
+// few dozen names thousands of times.
+const std::string* ValidName(const std::wstring& name)
 {
-    return !name.empty() && AllXmlChars(name) &&
-           xmlValidateName(ToXml(Utf8FromWide(name)), 0) == 0;
+    thread_local std::unordered_map<std::wstring, std::optional<std::string>> known;
+    auto found = known.find(name);
+    if (found == known.end()) {
+        std::optional<std::string> utf8;
+        if (!name.empty() && AllXmlChars(name)) {
+            utf8 = Utf8FromWide(name);
+            if (xmlValidateName(ToXml(*utf8), 0) != 0) utf8.reset();
+        }
+        if (known.size() >= 4096) known.clear();
+        found = known.emplace(name, std::move(utf8)).first;
+    }
+    return found->second ? &*found->second : nullptr;
 }
+
+bool IsValidName(const std::wstring& name) { return ValidName(name) != nullptr; }
 
 // Appends `child` as the last child of `parent` without libxml2's merging of
 // adjacent text nodes, which would free a node an object may still hold.
@@ -51,6 +69,32 @@ std::wstring Dump(xmlDoc* doc, xmlNode* node)
     xmlNodeDump(buffer.get(), doc, node, 0, 0);
     return WideFromXml(xmlBufferContent(buffer.get()));
 }
+
+// While alive, `root` is the only child of `doc`: its siblings (processing
+// instructions, comments) are unlinked, and linked back in their places
+// when it goes.
+class AloneAtTop {
+public:
+    AloneAtTop(xmlDoc* doc, xmlNode* root) : doc_(reinterpret_cast<xmlNode*>(doc))
+    {
+        for (xmlNode* child = doc_->children; child; child = child->next) children_.push_back(child);
+        for (xmlNode* child : children_)
+            if (child != root) xmlUnlinkNode(child);
+    }
+    ~AloneAtTop()
+    {
+        for (xmlNode* child : children_) {
+            xmlUnlinkNode(child);
+            LinkLast(doc_, child);
+        }
+    }
+    AloneAtTop(const AloneAtTop&) = delete;
+    AloneAtTop& operator=(const AloneAtTop&) = delete;
+
+private:
+    xmlNode* doc_;
+    std::vector<xmlNode*> children_;
+};
 
 bool IsAncestorOrSelf(const xmlNode* candidate, const xmlNode* node)
 {
@@ -278,7 +322,16 @@ public:
 
         DocPtr ownInput;
         xmlDoc* input = tree_->Doc();
-        if (node_->type != XML_DOCUMENT_NODE) {
+        // A node is transformed as the root of a document of its own. The
+        // root element of a document without a document type has its own
+        // document serve, what else stands at the top set aside meanwhile:
+        // copying a large tree costs as much as transforming it. (A sheet
+        // that strips white space would change the tree it reads.)
+        std::optional<AloneAtTop> alone;
+        if (node_->type == XML_ELEMENT_NODE && node_->parent == reinterpret_cast<xmlNode*>(input) &&
+            !input->intSubset && !input->extSubset && !sheet->stripSpaces && !sheet->stripAll) {
+            alone.emplace(input, node_);
+        } else if (node_->type != XML_DOCUMENT_NODE) {
             ownInput.reset(xmlNewDoc(BAD_CAST "1.0"));
             xmlNode* copy = ownInput ? xmlDocCopyNode(node_, ownInput.get(), 1) : nullptr;
             if (!copy) AtlThrow(E_OUTOFMEMORY);
@@ -341,9 +394,9 @@ public:
     HRESULT setAttribute(const std::wstring& name, const VARIANT& value) override
     {
         std::wstring text;
-        if (!IsValidName(name) || !value.ToText(text) || !AllXmlChars(text)) return E_INVALIDARG;
-        if (!xmlSetProp(node_, ToXml(Utf8FromWide(name)), ToXml(Utf8FromWide(text))))
-            AtlThrow(E_OUTOFMEMORY);
+        const std::string* utf8Name = ValidName(name);
+        if (!utf8Name || !value.ToText(text) || !AllXmlChars(text)) return E_INVALIDARG;
+        if (!xmlSetProp(node_, ToXml(*utf8Name), ToXml(Utf8FromWide(text)))) AtlThrow(E_OUTOFMEMORY);
         return S_OK;
     }
 
@@ -406,8 +459,9 @@ public:
     {
         if (!element) return E_POINTER;
         *element = nullptr;
-        if (!IsValidName(name)) return E_FAIL;
-        xmlNode* node = xmlNewDocNode(tree_->Doc(), nullptr, ToXml(Utf8FromWide(name)), nullptr);
+        const std::string* utf8Name = ValidName(name);
+        if (!utf8Name) return E_FAIL;
+        xmlNode* node = xmlNewDocNode(tree_->Doc(), nullptr, ToXml(*utf8Name), nullptr);
         if (!node) AtlThrow(E_OUTOFMEMORY);
         tree_->Adopt(node);
         *element = QueryInterfaceAs<IXMLDOMElement>(WrapNode(tree_, node)).detach();

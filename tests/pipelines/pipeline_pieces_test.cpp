@@ -121,11 +121,14 @@ TEST(PageInfoStylesheet, AddsAnchorsAndFormsPerFrameAndDropsTheTreeCopy)
         // Each frame has its own, also when it holds nothing.
         {"/frame/frame/anchors/item/@src", "src=../up.htm"},
         {"/frame/frame/forms/item/@src", "src=/post"},
+        // The first attribute named href decides, empty or not.
         {"/frame/frame/frame/anchors/item/@src", "src=#top"},
         {"/frame/frame/frame/forms|/frame/frame/frame/forms/*", "forms"},
         // What the analysers wrote stays as it was.
         {"/frame/frame/@*", "src=left.htm"},
-        {"/frame/frame/frame/@*", "src=deep/inner.htm|iframe="},
+        // The first BASE element with an href in any letter case gives the
+        // frame its base, as written.
+        {"/frame/frame/frame/@*", "src=deep/inner.htm|iframe=|base=first/"},
         {"/frame/images/item/@*", "src=img/logo.gif|href=|width=10|height=10"},
         {"/frame/css/item/@*|/frame/css/item/text()", "src=|body { color: red }"},
         {"/frame/scripts/item/@*", "src=js/app.js"},

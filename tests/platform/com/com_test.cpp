@@ -161,4 +161,33 @@ TEST(Text, ConversionsRoundTripAndReplaceBadInput)
     EXPECT_EQ(AsciiUpper("clsid:d27c"), "CLSID:D27C");
 }
 
+// ASCII goes eight characters at a time: every position of a character
+// outside ASCII, before, inside and after such runs, converts as it would
+// alone.
+TEST(Text, ConversionsOfLongTextMatchCharacterByCharacter)
+{
+    const char32_t others[] = {0xE9, 0x4E2D, 0x1F600, 0xD800, 0x110000, 0xFFFFFFFF};
+    for (char32_t other : others) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::wstring wide;
+                std::string narrow;
+                for (std::size_t i = 0; i < length; ++i) {
+                    const char32_t c = i == at ? other : U'a' + i % 26;
+                    wide += static_cast<wchar_t>(c);
+                    narrow += Utf8Encode(c);
+                }
+                SCOPED_TRACE(std::to_string(other) + " at " + std::to_string(at) + " of " + std::to_string(length));
+                ASSERT_EQ(Narrow(wide), narrow);
+                ASSERT_EQ(Widen(narrow), Widen(Narrow(wide)));
+                if (other < 0xD800 || (other > 0xDFFF && other <= 0x10FFFF)) {
+                    ASSERT_EQ(Widen(narrow), wide);
+                }
+            }
+        }
+    }
+    // Invalid bytes inside long runs become one U+FFFD each.
+    EXPECT_EQ(Widen("abcdefghij\xffklmnopqrstuvwxyz"), L"abcdefghij\ufffdklmnopqrstuvwxyz");
+}
+
 } // namespace

@@ -307,4 +307,55 @@ TEST(MessageBox, PrintsCaptionAndTextOnStandardError)
     EXPECT_EQ(answer, IDOK);
 }
 
+// A modal dialog that, when its Cancel comes, waits a while, with another
+// like it shown over it first when it is the outer one.
+class WaitingDialog : public CDialogImpl {
+public:
+    explicit WaitingDialog(bool nest)
+        : CDialogImpl(DialogTemplate {"Waiting", true, {{IDCANCEL, ControlKind::PushButton, "Cancel"}}}), nest_(nest)
+    {
+    }
+
+protected:
+    BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT& result) override
+    {
+        result = 1;
+        if (message == WM_INITDIALOG) return true;
+        if (message != WM_COMMAND || LOWORD(wParam) != IDCANCEL) return false;
+        if (nest_) WaitingDialog(false).DoModal(hwnd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EndDialog(hwnd, IDCANCEL);
+        return true;
+    }
+
+private:
+    bool nest_;
+};
+
+TEST(Dialog, ModalWaitsAreCountedOnceAndWhileTheyRun)
+{
+    testing::internal::CaptureStdout();  // no terminal: the dialogs are printed
+    const auto before = ModalWaitTime();
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration during {};
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        during = ModalWaitTime() - before;
+    });
+    WaitingDialog(true).DoModal();
+    const auto wall = std::chrono::steady_clock::now() - start;
+    reader.join();
+    const auto waited = ModalWaitTime() - before;
+    testing::internal::GetCapturedStdout();
+    // The outer dialog waited the whole time, the inner one within it: two
+    // waits of 100 ms, no more than the time that passed.
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LE(waited, wall);
+    EXPECT_GT(during, std::chrono::steady_clock::duration::zero());  // the wait under way counts
+    // Nothing runs now: the count stands still.
+    const auto after = ModalWaitTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ModalWaitTime(), after);
+}
+
 } // namespace

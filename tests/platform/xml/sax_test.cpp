@@ -228,7 +228,7 @@ TEST(SaxReader, ReportsEventsWithNamesTypesAndScopes)
     const std::wstring text =
         L"<!DOCTYPE r [<!NOTATION gif SYSTEM 'image/gif'><!ENTITY pic SYSTEM 'p.gif' NDATA gif>"
         L"<!ATTLIST r id ID #REQUIRED><!ENTITY % pe 'x'>]>"
-        L"<r id='i1' xmlns:p='urn:p'><p:c p:a='v' b=''>t<![CDATA[c]]></p:c><?go now?><!--n--></r>";
+        L"<r id='i1' xmlns:p='urn:p'><p:c p:a='v' b=''>t &amp; &#x75;&lt;v<![CDATA[c]]></p:c><?go now?><!--n--></r>";
     EXPECT_EQ(reader->parse(VARIANT(text)), S_OK);
     EXPECT_EQ(Joined(recorder->events),
               L"startDocument\n"
@@ -241,7 +241,8 @@ TEST(SaxReader, ReportsEventsWithNamesTypesAndScopes)
               L"startPrefix p=urn:p\n"
               L"start {}r r [{}id id ID 'i1']\n"
               L"start {urn:p}c p:c [{urn:p}a p:a CDATA 'v'] [{}b b CDATA '']\n"
-              L"text 't'\n"
+              // A run of text comes whole, whatever references it holds.
+              L"text 't & u<v'\n"
               L"startCDATA\ntext 'c'\nendCDATA\n"
               L"end {urn:p}c p:c\n"
               L"pi go 'now'\n"

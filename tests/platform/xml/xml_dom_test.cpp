@@ -190,6 +190,21 @@ TEST(XmlDom, TransformsANodeWithAStylesheet)
     auto notASheet = NewDocument();
     Load(notASheet.get(), L"<plain/>");
     EXPECT_EQ(frame->transformNode(notASheet.get(), &result), E_FAIL);
+
+    // A document's root element too is the only node at the top of the
+    // input, and its document stays as it was.
+    const std::wstring text = L"<?pi x?><!--c--><top><item/></top><?end?>";
+    auto topped = NewDocument();
+    auto top = Load(topped.get(), text);
+    auto counting = NewDocument();
+    Load(counting.get(),
+         L"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+         L"<xsl:output omit-xml-declaration='yes'/>"
+         L"<xsl:template match='/'><out><xsl:value-of select='count(/node())'/><xsl:copy-of select='/'/>"
+         L"</out></xsl:template></xsl:stylesheet>");
+    ASSERT_EQ(top->transformNode(counting.get(), &result), S_OK);
+    EXPECT_EQ(result.substr(0, result.find_last_not_of(L"\n") + 1), L"<out>1<top><item/></top></out>");
+    EXPECT_EQ(Xml(topped.get()), L"<?pi x?>\n<!--c-->\n<top><item/></top>\n<?end?>\n");
 }
 
 } // namespace
