@@ -89,8 +89,7 @@ TEST_F(Module, RegistrationWritesItsKeysAndUnregistrationRemovesThemKeepingThePa
     CreateKey("CLSID\\" + kClsid + "\\Leftover");
 
     ASSERT_EQ(Call("DllRegisterServer"), S_OK) << RegLastErrorDetail();
-    const std::string help =
-        (std::filesystem::path(File()).parent_path() / ".." / "share" / "pagestower").lexically_normal().string();
+    const std::string help = testing_support::DataFolder();
     const std::string anothers = "AppID\\" + other + "\n  @ = Another\n";
     const std::string anotherClass = "CLSID\\" + other + "\nCLSID\\" + other + "\\InprocServer32\n  @ = /opt/another.so\n";
     EXPECT_EQ(RegistryTree(HKEY_CLASSES_ROOT),

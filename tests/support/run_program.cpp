@@ -97,4 +97,6 @@ std::string HostProgram()
 
 std::string ModuleFile() { return PAGESTOWER_MODULE_FILE; }
 
+std::string DataFolder() { return PAGESTOWER_DATA_FOLDER; }
+
 } // namespace testing_support

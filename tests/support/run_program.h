@@ -52,4 +52,8 @@ std::string HostProgram();
 // The path of the module of this build (libzopagestow.so).
 std::string ModuleFile();
 
+// The folder of this build's data (the help topics), where the module finds
+// it relative to its own file.
+std::string DataFolder();
+
 } // namespace testing_support
