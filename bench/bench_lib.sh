@@ -15,13 +15,8 @@ pagestower=$build/host/pagestower
 [ -x "$pagestower" ] || { echo "$bench_name: build first ($pagestower is missing)" >&2; exit 1; }
 command -v wget >/dev/null || { echo "$bench_name: wget is missing" >&2; exit 1; }
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The work folder and the server's start and clean-up, as the sample's.
+. scripts/serve_lib.sh
 
 # measure RUNS PREPARE COMMAND...: wall time of RUNS runs of COMMAND (after
 # PREPARE each time, which is not timed) and the largest peak resident
@@ -51,11 +46,8 @@ PY
 # parallel connection, which costs a browser-like client more than wget,
 # which fetches one file after the other.
 serve() {
-  rm -f "$work/port"
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' \
-    > "$work/port"
   local port
-  port=$(cat "$work/port")
+  port=$(free_port)
   if command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ]; then
     server_name=nginx
     chmod a+rx "$work" "$1"
@@ -75,15 +67,11 @@ http {
   server { listen 127.0.0.1:$port; root $1; }
 }
 CONF
-    "$(command -v nginx || echo /usr/sbin/nginx)" -p "$work" -c "$work/nginx.conf" &
-    server_pid=$!
-    for _ in $(seq 100); do
-      python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-      sleep 0.05
-    done
+    server_start "port_is_open $port" \
+      "$(command -v nginx || echo /usr/sbin/nginx)" -p "$work" -c "$work/nginx.conf"
   else
     server_name="python http.server"
-    python3 - "$1" "$port" <<'PY' &
+    server_start "port_is_open $port" python3 - "$1" "$port" <<'PY'
 import functools, http.server, sys
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
@@ -92,18 +80,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 handler = functools.partial(Handler, directory=sys.argv[1])
 http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), handler).serve_forever()
 PY
-    server_pid=$!
-    for _ in $(seq 100); do
-      python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-      sleep 0.05
-    done
-  fi
+  fi || { echo "$bench_name: the server did not start" >&2; exit 1; }
   url="http://127.0.0.1:$port/index.html"
 }
 
-stop() {
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
-}
-
+stop() { server_stop; }

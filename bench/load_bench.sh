@@ -17,13 +17,8 @@ for tool in "$loader" "$server"; do
 done
 command -v wget >/dev/null || { echo "load_bench: wget is missing (scripts/install-deps.sh)" >&2; exit 1; }
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# A work folder and the server, both gone on exit.
+. scripts/serve_lib.sh
 
 # The site.
 python3 - "$work/site" <<'PY'
@@ -57,9 +52,8 @@ write("index.html", f"<!DOCTYPE html><html><head><title>Bench</title>{head}</hea
 PY
 
 # The server: a pool of threads, keep-alive, on a free port.
-"$server" "$work/site" > "$work/port" &
-server_pid=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+server_start '[ -s "$work/port" ]' "$server" "$work/site" > "$work/port" ||
+  { echo "load_bench: the server did not start" >&2; exit 1; }
 url="http://127.0.0.1:$(cat "$work/port")/index.html"
 
 now() { date +%s.%N; }

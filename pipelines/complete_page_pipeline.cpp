@@ -7,6 +7,7 @@
 #include "pipelines/page_info_stylesheet.h"
 #include "pipelines/unscramble_text.h"
 #include "platform/com/text.h"
+#include "platform/shell/file_calls.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/message_box.h"
 #include "platform/xml/xml_dom.h"
@@ -17,9 +18,6 @@
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
 #include "saving/saved_sheet_rewriter.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -86,11 +84,8 @@ public:
     ReservationCleanup& operator=(const ReservationCleanup&) = delete;
     ~ReservationCleanup()
     {
-        for (const std::string& path : files) {
-            struct stat info {};
-            if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
-                ::unlink(path.c_str());
-        }
+        for (const std::string& path : files)
+            if (shell::IsEmptyRegularFile(path)) shell::DeleteFile(path);
     }
     std::vector<std::string> files;
 };

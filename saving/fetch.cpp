@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -160,7 +159,7 @@ public:
     ~NewFile()
     {
         file_.Close();
-        if (created_ && !kept_) ::unlink(path_.c_str());
+        if (created_ && !kept_) shell::DeleteFile(path_);
     }
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;

@@ -10,18 +10,10 @@ scripts/build.sh
 build=${BUILD_DIR:-build}
 target=${1:-sample-output/harbour.htm}
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/examples/serve_sample" > "$work/url" &
-server_pid=$!
-for _ in $(seq 100); do [ -s "$work/url" ] && break; sleep 0.05; done
-[ -s "$work/url" ] || { echo "sample: the sample server did not start" >&2; exit 1; }
+# A work folder and the sample server, both gone on exit.
+. scripts/serve_lib.sh
+server_start '[ -s "$work/url" ]' "$build/examples/serve_sample" > "$work/url" ||
+  { echo "sample: the sample server did not start" >&2; exit 1; }
 url="$(cat "$work/url")index.htm"
 
 # The default target is this script's own: an earlier result is replaced.

@@ -19,8 +19,10 @@ struct HelpPath {
 
 HelpPath& Shared()
 {
-    static HelpPath* shared = new HelpPath;
-    return *shared;
+    // A plain static: the module is unloaded while the host runs, and a
+    // pointer left behind then would be a leak.
+    static HelpPath shared;
+    return shared;
 }
 
 } // namespace

@@ -85,6 +85,8 @@ public:
         : spec_(spec), address_(std::move(address)) {}
 
 protected:
+    ~PlayerControl() override = default;
+
     HRESULT GiveAddress(std::wstring* out) const
     {
         if (!out) return E_POINTER;
@@ -101,24 +103,36 @@ class FlashControl final : public PlayerControl<IShockwaveFlash> {
 public:
     using PlayerControl::PlayerControl;
     HRESULT get_Movie(std::wstring* movie) override { return GiveAddress(movie); }
+
+private:
+    ~FlashControl() override = default;
 };
 
 class QuickTimeControl final : public PlayerControl<IQuickTimeControl> {
 public:
     using PlayerControl::PlayerControl;
     HRESULT get_URL(std::wstring* url) override { return GiveAddress(url); }
+
+private:
+    ~QuickTimeControl() override = default;
 };
 
 class RealPlayerControl final : public PlayerControl<IRealPlayerControl> {
 public:
     using PlayerControl::PlayerControl;
     HRESULT get_Source(std::wstring* source) override { return GiveAddress(source); }
+
+private:
+    ~RealPlayerControl() override = default;
 };
 
 class MediaPlayerControl final : public PlayerControl<IMediaPlayer> {
 public:
     using PlayerControl::PlayerControl;
     HRESULT get_FileName(std::wstring* fileName) override { return GiveAddress(fileName); }
+
+private:
+    ~MediaPlayerControl() override = default;
 };
 
 // An embedded object of a kind the browser does not know: it runs, but
@@ -126,6 +140,9 @@ public:
 class EmbeddedObject final : public HtmlObject<IDispatch> {
 public:
     EmbeddedObject() = default;
+
+private:
+    ~EmbeddedObject() override = default;
 };
 
 } // namespace
@@ -184,10 +201,10 @@ ComPtr<IDispatch> MakePlayerControl(const Node& element)
     if (!spec) return nullptr;
     std::wstring address = PlayerAddress(element, kind);
     switch (kind) {
-    case PlayerKind::Flash: return ComPtr<IDispatch>::Adopt(new FlashControl(*spec, std::move(address)));
-    case PlayerKind::QuickTime: return ComPtr<IDispatch>::Adopt(new QuickTimeControl(*spec, std::move(address)));
-    case PlayerKind::RealPlayer: return ComPtr<IDispatch>::Adopt(new RealPlayerControl(*spec, std::move(address)));
-    case PlayerKind::MediaPlayer: return ComPtr<IDispatch>::Adopt(new MediaPlayerControl(*spec, std::move(address)));
+    case PlayerKind::Flash: return MakeCom<FlashControl>(*spec, std::move(address));
+    case PlayerKind::QuickTime: return MakeCom<QuickTimeControl>(*spec, std::move(address));
+    case PlayerKind::RealPlayer: return MakeCom<RealPlayerControl>(*spec, std::move(address));
+    case PlayerKind::MediaPlayer: return MakeCom<MediaPlayerControl>(*spec, std::move(address));
     case PlayerKind::None: break;
     }
     return nullptr;
@@ -197,7 +214,7 @@ ComPtr<IUnknown> MakeEmbeddedObject(const Node& element)
 {
     if (ComPtr<IDispatch> control = MakePlayerControl(element))
         return QueryInterfaceAs<IUnknown>(control);
-    return QueryInterfaceAs<IUnknown>(ComPtr<IDispatch>::Adopt(new EmbeddedObject()));
+    return MakeCom<EmbeddedObject>();
 }
 
 } // namespace html

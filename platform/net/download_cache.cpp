@@ -1,5 +1,7 @@
 #include "platform/net/download_cache.h"
 
+#include "platform/shell/file_calls.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -46,17 +48,6 @@ private:
     std::uint64_t size_;
 };
 
-bool WriteAll(int fd, const char* data, std::size_t count)
-{
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // An anonymous file in the temporary folder: unlinked as soon as it is open.
 int OpenCacheFile()
 {
@@ -91,10 +82,10 @@ bool BodyWriter::Append(const char* data, std::size_t count)
     }
     if (fd_ < 0) {
         fd_ = OpenCacheFile();
-        if (fd_ < 0 || !WriteAll(fd_, memory_.data(), memory_.size())) return false;
+        if (fd_ < 0 || !shell::WriteAll(fd_, memory_.data(), memory_.size())) return false;
         std::string().swap(memory_);
     }
-    if (!WriteAll(fd_, data, count)) return false;
+    if (!shell::WriteAll(fd_, data, count)) return false;
     size_ += count;
     return true;
 }

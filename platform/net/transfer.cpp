@@ -83,23 +83,32 @@ curl::Slist HeaderList(const std::string& headers)
 } // namespace
 
 TransferQueue::TransferQueue(std::string userAgent, int maxParallel)
-    : userAgent_(std::move(userAgent)),
-      maxParallel_(maxParallel < 1 ? 1 : maxParallel),
-      multi_(std::make_unique<MultiHandle>())
+    : userAgent_(std::move(userAgent)), maxParallel_(maxParallel < 1 ? 1 : maxParallel)
 {
-    multi_->handle = curl::MakeMulti();
-    if (!multi_->handle) throw std::bad_alloc();
-    // Six connections per host, as browsers open: more gain little over
-    // keep-alive connections and overrun small listen backlogs (a dropped
-    // connection attempt costs a second before its retry). The queue's own
-    // limit bounds the total over all hosts.
-    curl_multi_setopt(multi_->handle.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
 }
 
 TransferQueue::~TransferQueue()
 {
     for (auto& [key, transfer] : running_)
         curl_multi_remove_handle(multi_->handle.get(), transfer->easy.get());
+}
+
+CURLM* TransferQueue::Multi()
+{
+    // Made with the first transfer: a queue whose addresses the download
+    // cache answers (every read of the saving stage) costs no multi handle
+    // and its wake-up sockets.
+    if (multi_) return multi_->handle.get();
+    auto multi = std::make_unique<MultiHandle>();
+    multi->handle = curl::MakeMulti();
+    if (!multi->handle) throw std::bad_alloc();
+    // Six connections per host, as browsers open: more gain little over
+    // keep-alive connections and overrun small listen backlogs (a dropped
+    // connection attempt costs a second before its retry). The queue's own
+    // limit bounds the total over all hosts.
+    curl_multi_setopt(multi->handle.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
+    multi_ = std::move(multi);
+    return multi_->handle.get();
 }
 
 void TransferQueue::Add(const std::string& url, Done done)
@@ -162,7 +171,7 @@ void TransferQueue::Start(const std::string& url)
         curl_easy_setopt(easy, CURLOPT_PASSWORD, credentials_.password.c_str());
         curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
-    CURLMcode added = curl_multi_add_handle(multi_->handle.get(), easy);
+    CURLMcode added = curl_multi_add_handle(Multi(), easy);
     if (added != CURLM_OK) {
         Deliver(url, Failure(url, curl_multi_strerror(added)));
         return;
@@ -230,7 +239,6 @@ void TransferQueue::ReportProgress()
 
 void TransferQueue::Run()
 {
-    CURLM* multi = multi_->handle.get();
     auto lastReport = std::chrono::steady_clock::now();
     for (;;) {
         while (!ready_.empty()) {
@@ -245,6 +253,7 @@ void TransferQueue::Run()
             continue;
         }
 
+        CURLM* multi = Multi();
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);
         int queued = 0;

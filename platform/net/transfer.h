@@ -91,6 +91,9 @@ public:
 private:
     struct Transfer;
 
+    // The multi handle, made on first use; raises std::bad_alloc when it
+    // cannot be made.
+    void* Multi();
     void StartWaiting();
     void Start(const std::string& url);
     void Finish(Transfer* transfer, int code);

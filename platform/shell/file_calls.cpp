@@ -58,20 +58,28 @@ FileHandle CreateFileForWriting(const std::string& path, CreateDisposition dispo
     return FileHandle(::open(path.c_str(), flags, 0666));
 }
 
-bool WriteFile(FileHandle& file, const void* data, std::size_t size)
+bool WriteAll(int fd, const void* data, std::size_t size)
 {
-    if (!file.IsValid()) return false;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = ::write(file.Fd(), bytes, size);
+        const ssize_t written = ::write(fd, bytes, size);
         if (written < 0) {
             if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
             return false;
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+bool WriteFile(FileHandle& file, const void* data, std::size_t size)
+{
+    return file.IsValid() && WriteAll(file.Fd(), data, size);
 }
 
 bool ReadFile(FileHandle& file, void* data, std::size_t size, std::size_t& read)
@@ -120,6 +128,17 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
         if (!WriteFile(out, chunk, got)) return false;
     }
     return out.Close();
+}
+
+bool DeleteFile(const std::string& path)
+{
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool IsEmptyRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
 }
 
 bool CreateDirectory(const std::string& path)

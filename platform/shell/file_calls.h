@@ -48,6 +48,12 @@ FileHandle OpenFileForReading(const std::string& path);
 // target is not created either).
 FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition);
 
+// Writes all `size` bytes to the descriptor `fd`, again after a short
+// write or an interruption; false (errno saying why) when any could not be
+// written (disk full). The one write loop of the platform: every writer of
+// whole buffers uses it.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
 // Writes all `size` bytes; false when any could not be written (disk full).
 bool WriteFile(FileHandle& file, const void* data, std::size_t size);
 
@@ -64,6 +70,14 @@ std::optional<std::uint64_t> GetFileSize(const FileHandle& file);
 // target are the same file (which replacing would empty), or when any byte
 // cannot be read or written.
 bool CopyFile(const std::string& source, const std::string& target, bool failIfExists);
+
+// Removes the file (or link) at `path`; false when it cannot (errno says
+// why). A folder is never removed.
+bool DeleteFile(const std::string& path);
+
+// True when `path` itself (a link is not followed) is a regular file of
+// no bytes: a reserved name nothing was written to.
+bool IsEmptyRegularFile(const std::string& path);
 
 // Creates one folder (its parent must exist); false when it cannot, also
 // when something already exists at the path.

@@ -137,6 +137,8 @@ public:
     }
 
 private:
+    ~XmlNodeList() override = default;
+
     TreeRef tree_;
     std::vector<xmlNode*> nodes_;
     std::size_t next_ = 0;
@@ -350,6 +352,8 @@ public:
     }
 
 protected:
+    ~NodeObject() override = default;
+
     NodeObject(TreeRef tree, xmlNode* node) : tree_(std::move(tree)), node_(node) {}
 
     TreeRef tree_;
@@ -413,6 +417,9 @@ protected:
         if (iid == IXMLDOMProcessingInstruction::iid) return node_->type != XML_PI_NODE;
         return false;
     }
+
+private:
+    ~XmlNode() override = default;
 };
 
 DocPtr EmptyDoc()
@@ -496,6 +503,9 @@ public:
         *out = WrapNode(tree_, copy).detach();
         return S_OK;
     }
+
+private:
+    ~XmlDocument() override = default;
 };
 
 const bool kRegistered = RegisterPlatformClass(

@@ -95,6 +95,29 @@ TEST(FileCallsTest, CreateDirectory)
     EXPECT_FALSE(shell::CreateDirectory(""));
 }
 
+// The pipeline removes a reserved frame file only while it is an empty
+// regular file: a link, a folder or a written file stays.
+TEST(FileCallsTest, DeleteTakesOnlyEmptyReservations)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "empty", "");
+    WriteFileBytes(dir / "written", "x");
+    std::filesystem::create_symlink(dir / "empty", dir / "link");
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_TRUE(shell::IsEmptyRegularFile(dir / "empty"));
+    EXPECT_FALSE(shell::IsEmptyRegularFile(dir / "written"));
+    EXPECT_FALSE(shell::IsEmptyRegularFile(dir / "link"));
+    EXPECT_FALSE(shell::IsEmptyRegularFile(dir / "folder"));
+    EXPECT_FALSE(shell::IsEmptyRegularFile(dir / "missing"));
+
+    EXPECT_TRUE(shell::DeleteFile(dir / "link"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
+    EXPECT_TRUE(shell::DeleteFile(dir / "empty"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty"));
+    EXPECT_FALSE(shell::DeleteFile(dir / "folder"));
+    EXPECT_FALSE(shell::DeleteFile(dir / "missing"));
+}
+
 } // namespace
 
 namespace {
