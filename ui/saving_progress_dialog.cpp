@@ -33,7 +33,7 @@ ComPtr<CSavingProgressDialog> CSavingProgressDialog::StartSavingProgress(HWND ow
     // sharing needs: each side's release is one atomic read-modify-write, so
     // exactly one of them brings the count to zero, and that one has seen
     // everything the other side did before its release.
-    auto dialog = ComPtr<CSavingProgressDialog>::Adopt(new CSavingProgressDialog(ownerWindow));
+    auto dialog = MakeCom<CSavingProgressDialog>(ownerWindow);
     dialog->AddRef();
     HANDLE thread = CreateThread(nullptr, 0, &CSavingProgressDialog::WindowThread, dialog.get(), 0,
                                  &dialog->threadId_);

@@ -56,6 +56,7 @@ protected:
                               LRESULT& result) override;
 
 private:
+    friend ComPtr<CSavingProgressDialog> MakeCom<CSavingProgressDialog>(HWND&);
     explicit CSavingProgressDialog(HWND ownerWindow);
     static DWORD WindowThread(void* parameter);
 

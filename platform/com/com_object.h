@@ -81,9 +81,14 @@ private:
     std::atomic<ULONG> refs_ {1};
 };
 
-// Makes a counted object; the result holds its one reference.
+// Makes a counted object; the result holds its one reference. It is the one
+// way to create one: the class keeps its destructor protected (private when
+// final), so that nothing but its last Release deletes it, and a class that
+// keeps its constructors private befriends this function.
 template <class T, class... Args>
 ComPtr<T> MakeCom(Args&&... args)
 {
+    static_assert(!std::is_destructible_v<T>,
+                  "a counted object's destructor is not public: only its last Release deletes it");
     return ComPtr<T>::Adopt(new T(std::forward<Args>(args)...));
 }

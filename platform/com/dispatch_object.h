@@ -33,6 +33,8 @@ public:
     }
 
 protected:
+    ~DispatchObject() override = default;
+
     // Serves one late-bound member; DISP_E_MEMBERNOTFOUND by default.
     virtual HRESULT InvokeMember(DISPID, WORD, DISPPARAMS*, VARIANT*) { return DISP_E_MEMBERNOTFOUND; }
 };

@@ -8,7 +8,9 @@
 //   ComPtr::put() receives such a pointer.
 // - A raw interface pointer passed as an in-parameter is borrowed: the callee
 //   takes a reference of its own (a ComPtr copy) when it keeps it.
-// - A counted object's destructor is protected; the last Release deletes it.
+// - A counted object's destructor is not public (protected, private in a
+//   final class); the last Release deletes it. MakeCom, the one way to make
+//   one, refuses at compile time a class whose destructor is public.
 #pragma once
 
 #include "platform/com/guid.h"
@@ -44,6 +46,9 @@ public:
     ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
     template <class U>
     ComPtr(const ComPtr<U>& other) : ComPtr(static_cast<T*>(other.get())) {}
+    // Takes over the reference of a pointer to a class that offers T.
+    template <class U>
+    ComPtr(ComPtr<U>&& other) noexcept : p_(static_cast<T*>(other.detach())) {}
     ~ComPtr() { reset(); }
 
     ComPtr& operator=(ComPtr other) noexcept { std::swap(p_, other.p_); return *this; }

@@ -87,6 +87,8 @@ public:
     }
 
 private:
+    ~ChildrenCollection() override = default;
+
     ComPtr<HtmlDocument> document_;
     const Node* parent_;   // null: no children
 };
@@ -113,6 +115,8 @@ public:
     }
 
 private:
+    ~DomAttribute() override = default;
+
     ComPtr<HtmlDocument> document_;   // keeps the tree holding attribute_
     const Attribute& attribute_;
 };
@@ -146,10 +150,12 @@ public:
         } else {
             return E_INVALIDARG;
         }
-        return GiveObject(attribute, ComPtr<IHTMLDOMAttribute>::Adopt(new DomAttribute(document_, *found)));
+        return GiveObject(attribute, MakeCom<DomAttribute>(document_, *found));
     }
 
 private:
+    ~AttributeCollection() override = default;
+
     ComPtr<HtmlDocument> document_;
     const Node& element_;
 };
@@ -163,8 +169,7 @@ public:
 
     HRESULT get_childNodes(IDispatch** children) override
     {
-        return GiveObject(children, ComPtr<IHTMLDOMChildrenCollection>::Adopt(
-                                        new ChildrenCollection(document_, nullptr)));
+        return GiveObject(children, MakeCom<ChildrenCollection>(document_, nullptr));
     }
 
     HRESULT get_attributes(IDispatch** attributes) override
@@ -175,6 +180,8 @@ public:
     }
 
 protected:
+    ~LeafNode() override = default;
+
     ComPtr<HtmlDocument> document_;
 };
 
@@ -189,6 +196,8 @@ public:
     }
 
 private:
+    ~CharacterData() override = default;
+
     const Node& node_;   // owned by document_'s tree
 };
 
@@ -203,6 +212,8 @@ public:
     HRESULT get_systemId(std::wstring* id) override { return GiveText(id, doctype_.systemId); }
 
 private:
+    ~DoctypeNode() override = default;
+
     const DocumentType& doctype_;   // owned by document_'s tree
 };
 
@@ -225,17 +236,17 @@ public:
     {
         // A template's content is not among its DOM children.
         const Node* parent = node_.IsHtml(L"template") ? nullptr : &node_;
-        return GiveObject(children, ComPtr<IHTMLDOMChildrenCollection>::Adopt(
-                                        new ChildrenCollection(document_, parent)));
+        return GiveObject(children, MakeCom<ChildrenCollection>(document_, parent));
     }
 
     HRESULT get_attributes(IDispatch** attributes) override
     {
-        return GiveObject(attributes, ComPtr<IHTMLAttributeCollection>::Adopt(
-                                          new AttributeCollection(document_, node_)));
+        return GiveObject(attributes, MakeCom<AttributeCollection>(document_, node_));
     }
 
 protected:
+    ~Element() override = default;
+
     std::wstring QualifiedName() const
     {
         return node_.ns == Namespace::Html ? AsciiUpper(node_.name) : std::wstring(node_.name);
@@ -267,6 +278,9 @@ protected:
 class PlainElement final : public Element<> {
 public:
     using Element::Element;
+
+private:
+    ~PlainElement() override = default;
 };
 
 class ImgElement final : public Element<IHTMLImgElement> {
@@ -299,6 +313,8 @@ public:
     }
 
 private:
+    ~ImgElement() override = default;
+
     const ResourceState* Loaded() const
     {
         const ResourceState* state = Resource();
@@ -329,6 +345,9 @@ public:
     using Element::Element;
     HRESULT get_src(std::wstring* src) override { return GiveText(src, ResolvedAttribute(L"src")); }
     HRESULT get_text(std::wstring* text) override { return GiveText(text, TextContent(node_)); }
+
+private:
+    ~ScriptElement() override = default;
 };
 
 class ObjectElement final : public Element<IHTMLObjectElement> {
@@ -343,18 +362,27 @@ public:
     }
 
     HRESULT get_classid(std::wstring* classid) override { return GiveText(classid, Attribute(L"classid")); }
+
+private:
+    ~ObjectElement() override = default;
 };
 
 class FrameElement final : public Element<IHTMLFrameBase> {
 public:
     using Element::Element;
     HRESULT get_src(std::wstring* src) override { return GiveText(src, Attribute(L"src")); }
+
+private:
+    ~FrameElement() override = default;
 };
 
 class IFrameElement final : public Element<IHTMLFrameBase, IHTMLIFrameElement> {
 public:
     using Element::Element;
     HRESULT get_src(std::wstring* src) override { return GiveText(src, Attribute(L"src")); }
+
+private:
+    ~IFrameElement() override = default;
 };
 
 class ElementCollection final : public HtmlObject<IHTMLElementCollection> {
@@ -400,6 +428,8 @@ public:
     }
 
 private:
+    ~ElementCollection() override = default;
+
     ComPtr<HtmlDocument> document_;
     std::vector<const Node*> elements_;   // nodes of document_'s tree
 };
@@ -410,31 +440,31 @@ ComPtr<IDispatch> MakeNodeObject(const ComPtr<HtmlDocument>& document, const Nod
 {
     if (node.type != NodeType::Element) {
         if (node.type == NodeType::Document) return nullptr;
-        return ComPtr<IDispatch>::Adopt(static_cast<IHTMLDOMNode*>(new CharacterData(document, node)));
+        return ComPtr<IHTMLDOMNode>(MakeCom<CharacterData>(document, node));
     }
-    IHTMLElement* element = nullptr;
+    ComPtr<IHTMLElement> element;
     if (node.ns == Namespace::Html) {
-        if (node.name == L"img") element = new ImgElement(document, node);
-        else if (node.name == L"script") element = new ScriptElement(document, node);
-        else if (node.name == L"object") element = new ObjectElement(document, node);
-        else if (node.name == L"frame") element = new FrameElement(document, node);
-        else if (node.name == L"iframe") element = new IFrameElement(document, node);
+        if (node.name == L"img") element = MakeCom<ImgElement>(document, node);
+        else if (node.name == L"script") element = MakeCom<ScriptElement>(document, node);
+        else if (node.name == L"object") element = MakeCom<ObjectElement>(document, node);
+        else if (node.name == L"frame") element = MakeCom<FrameElement>(document, node);
+        else if (node.name == L"iframe") element = MakeCom<IFrameElement>(document, node);
     }
-    if (!element) element = new PlainElement(document, node);
-    return ComPtr<IDispatch>::Adopt(element);
+    if (!element) element = MakeCom<PlainElement>(document, node);
+    return element;
 }
 
 ComPtr<IHTMLDOMNode> MakeDoctypeObject(const ComPtr<HtmlDocument>& document)
 {
     const DocumentType* doctype = document->Tree().Doctype();
     if (!doctype) return nullptr;
-    return ComPtr<IHTMLDOMNode>::Adopt(new DoctypeNode(document, *doctype));
+    return MakeCom<DoctypeNode>(document, *doctype);
 }
 
 ComPtr<IHTMLElementCollection> MakeElementCollection(const ComPtr<HtmlDocument>& document,
                                                      std::vector<const Node*> elements)
 {
-    return ComPtr<IHTMLElementCollection>::Adopt(new ElementCollection(document, std::move(elements)));
+    return MakeCom<ElementCollection>(document, std::move(elements));
 }
 
 } // namespace html

@@ -48,11 +48,13 @@ public:
     HRESULT Clone(IEnumUnknown** copy) override
     {
         if (!copy) return E_POINTER;
-        *copy = new ObjectEnumerator(objects_, position_);
+        *copy = MakeCom<ObjectEnumerator>(objects_, position_).detach();
         return S_OK;
     }
 
 private:
+    ~ObjectEnumerator() override = default;
+
     std::shared_ptr<const ObjectList> objects_;   // shared with clones
     std::size_t position_;
 };
@@ -65,7 +67,7 @@ ComPtr<IEnumUnknown> EnumEmbeddedObjects(const HtmlDocument& document, std::uint
     if (flags & OLECONTF_EMBEDDINGS)
         for (const Node* element : document.Tree().Elements())
             if (IsEmbedding(*element)) objects->push_back(MakeEmbeddedObject(*element));
-    return ComPtr<IEnumUnknown>::Adopt(new ObjectEnumerator(std::move(objects), 0));
+    return MakeCom<ObjectEnumerator>(std::move(objects), 0);
 }
 
 } // namespace html

@@ -34,6 +34,8 @@ public:
     }
 
 private:
+    ~FrameWindow() override = default;
+
     ComPtr<HtmlDocument> document_;
     const Node& frame_;   // the <frame> or <iframe> element
 };
@@ -57,13 +59,15 @@ public:
         if (!index || index->vt != VT_I4 || index->lVal < 0
             || static_cast<std::size_t>(index->lVal) >= frames_.size())
             return E_INVALIDARG;
-        auto object = ComPtr<IHTMLWindow2>::Adopt(
-            new FrameWindow(document_, *frames_[static_cast<std::size_t>(index->lVal)]));
+        ComPtr<IHTMLWindow2> object =
+            MakeCom<FrameWindow>(document_, *frames_[static_cast<std::size_t>(index->lVal)]);
         *window = VARIANT(static_cast<IDispatch*>(object.get()));
         return S_OK;
     }
 
 private:
+    ~FrameWindows() override = default;
+
     ComPtr<HtmlDocument> document_;
     std::vector<const Node*> frames_;   // nodes of document_'s tree
 };
@@ -75,7 +79,7 @@ ComPtr<IHTMLFramesCollection2> MakeFrameWindows(const ComPtr<HtmlDocument>& docu
     std::vector<const Node*> frames;
     for (const Node* element : document->Tree().Elements())
         if (element->IsHtml(L"frame") || element->IsHtml(L"iframe")) frames.push_back(element);
-    return ComPtr<IHTMLFramesCollection2>::Adopt(new FrameWindows(document, std::move(frames)));
+    return MakeCom<FrameWindows>(document, std::move(frames));
 }
 
 } // namespace html

@@ -52,7 +52,7 @@ HtmlDocument::~HtmlDocument() = default;
 
 ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::string& url)
 {
-    auto document = ComPtr<HtmlDocument>::Adopt(new HtmlDocument(html::BuildDomTree(page), url));
+    auto document = MakeCom<HtmlDocument>(html::BuildDomTree(page), url);
     html::DomTree& tree = *document->tree_;
 
     // The HTML standard's document base URL: the first <base> with an href.
@@ -71,7 +71,7 @@ ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::stri
 
 ComPtr<HtmlDocument> HtmlDocument::Unread(const std::string& url)
 {
-    return ComPtr<HtmlDocument>::Adopt(new HtmlDocument(std::make_unique<html::DomTree>(), url));
+    return MakeCom<HtmlDocument>(std::make_unique<html::DomTree>(), url);
 }
 
 std::size_t HtmlDocument::AddRecord(html::ResourceState state)

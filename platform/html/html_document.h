@@ -161,6 +161,7 @@ public:
     std::vector<std::size_t> StyleElementImports(const html::Node& style) const;
 
 private:
+    friend ComPtr<HtmlDocument> MakeCom<HtmlDocument>(std::unique_ptr<html::DomTree>&&, const std::string&);
     HtmlDocument(std::unique_ptr<html::DomTree> tree, std::string url);
     ~HtmlDocument() override;
 

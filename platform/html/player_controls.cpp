@@ -44,19 +44,11 @@ const PlayerSpec* SpecOf(PlayerKind kind)
     return nullptr;
 }
 
-std::wstring_view Trim(std::wstring_view text)
-{
-    auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::wstring NormalisedClassId(std::wstring_view text)
 {
-    std::wstring id = AsciiUpper(Trim(text));
+    std::wstring id = AsciiUpper(TrimAsciiWhitespace(text));
     std::wstring_view view = id;
-    if (view.substr(0, 6) == L"CLSID:") view = Trim(view.substr(6));
+    if (view.substr(0, 6) == L"CLSID:") view = TrimAsciiWhitespace(view.substr(6));
     if (view.size() >= 2 && view.front() == L'{' && view.back() == L'}')
         view = view.substr(1, view.size() - 2);
     return std::wstring(view);
@@ -93,6 +85,8 @@ public:
         : spec_(spec), address_(std::move(address)) {}
 
 protected:
+    ~PlayerControl() override = default;
+
     HRESULT GiveAddress(std::wstring* out) const
     {
         if (!out) return E_POINTER;
@@ -109,24 +103,36 @@ class FlashControl final : public PlayerControl<IShockwaveFlash> {
 public:
     using PlayerControl::PlayerControl;
     HRESULT get_Movie(std::wstring* movie) override { return GiveAddress(movie); }
+
+private:
+    ~FlashControl() override = default;
 };
 
 class QuickTimeControl final : public PlayerControl<IQuickTimeControl> {
 public:
     using PlayerControl::PlayerControl;
     HRESULT get_URL(std::wstring* url) override { return GiveAddress(url); }
+
+private:
+    ~QuickTimeControl() override = default;
 };
 
 class RealPlayerControl final : public PlayerControl<IRealPlayerControl> {
 public:
     using PlayerControl::PlayerControl;
     HRESULT get_Source(std::wstring* source) override { return GiveAddress(source); }
+
+private:
+    ~RealPlayerControl() override = default;
 };
 
 class MediaPlayerControl final : public PlayerControl<IMediaPlayer> {
 public:
     using PlayerControl::PlayerControl;
     HRESULT get_FileName(std::wstring* fileName) override { return GiveAddress(fileName); }
+
+private:
+    ~MediaPlayerControl() override = default;
 };
 
 // An embedded object of a kind the browser does not know: it runs, but
@@ -134,6 +140,9 @@ public:
 class EmbeddedObject final : public HtmlObject<IDispatch> {
 public:
     EmbeddedObject() = default;
+
+private:
+    ~EmbeddedObject() override = default;
 };
 
 } // namespace
@@ -155,7 +164,7 @@ PlayerKind PlayerOf(const Node& element)
         const std::wstring* type = element.Attr(L"type");
         if (!type) return PlayerKind::None;
         std::wstring_view t = *type;
-        t = Trim(t.substr(0, t.find(L';')));
+        t = TrimAsciiWhitespace(t.substr(0, t.find(L';')));
         std::wstring lower = AsciiLower(t);
         for (const PlayerSpec& spec : kPlayers)
             if (lower == spec.embedType) return spec.kind;
@@ -177,7 +186,7 @@ std::wstring PlayerAddress(const Node& element, PlayerKind kind)
         for (const Node* child : element.children) {
             if (!child->IsHtml(L"param")) continue;
             const std::wstring* name = child->Attr(L"name");
-            if (!name || AsciiLower(Trim(*name)) != source) continue;
+            if (!name || AsciiLower(TrimAsciiWhitespace(*name)) != source) continue;
             const std::wstring* value = child->Attr(L"value");
             return value ? *value : std::wstring();
         }
@@ -192,10 +201,10 @@ ComPtr<IDispatch> MakePlayerControl(const Node& element)
     if (!spec) return nullptr;
     std::wstring address = PlayerAddress(element, kind);
     switch (kind) {
-    case PlayerKind::Flash: return ComPtr<IDispatch>::Adopt(new FlashControl(*spec, std::move(address)));
-    case PlayerKind::QuickTime: return ComPtr<IDispatch>::Adopt(new QuickTimeControl(*spec, std::move(address)));
-    case PlayerKind::RealPlayer: return ComPtr<IDispatch>::Adopt(new RealPlayerControl(*spec, std::move(address)));
-    case PlayerKind::MediaPlayer: return ComPtr<IDispatch>::Adopt(new MediaPlayerControl(*spec, std::move(address)));
+    case PlayerKind::Flash: return MakeCom<FlashControl>(*spec, std::move(address));
+    case PlayerKind::QuickTime: return MakeCom<QuickTimeControl>(*spec, std::move(address));
+    case PlayerKind::RealPlayer: return MakeCom<RealPlayerControl>(*spec, std::move(address));
+    case PlayerKind::MediaPlayer: return MakeCom<MediaPlayerControl>(*spec, std::move(address));
     case PlayerKind::None: break;
     }
     return nullptr;
@@ -205,7 +214,7 @@ ComPtr<IUnknown> MakeEmbeddedObject(const Node& element)
 {
     if (ComPtr<IDispatch> control = MakePlayerControl(element))
         return QueryInterfaceAs<IUnknown>(control);
-    return QueryInterfaceAs<IUnknown>(ComPtr<IDispatch>::Adopt(new EmbeddedObject()));
+    return MakeCom<EmbeddedObject>();
 }
 
 } // namespace html

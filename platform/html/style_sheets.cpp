@@ -77,6 +77,8 @@ public:
     }
 
 private:
+    ~StyleSheet() override = default;
+
     const ResourceState* Record() const
     {
         return source_.record == kNoRecord ? nullptr : document_->ResourceAt(source_.record);
@@ -110,13 +112,15 @@ public:
         if (!index || index->vt != VT_I4 || index->lVal < 0
             || static_cast<std::size_t>(index->lVal) >= sheets_.size())
             return E_INVALIDARG;
-        auto object = ComPtr<IHTMLStyleSheet>::Adopt(
-            new StyleSheet(document_, sheets_[static_cast<std::size_t>(index->lVal)]));
+        ComPtr<IHTMLStyleSheet> object =
+            MakeCom<StyleSheet>(document_, sheets_[static_cast<std::size_t>(index->lVal)]);
         *sheet = VARIANT(static_cast<IDispatch*>(object.get()));
         return S_OK;
     }
 
 private:
+    ~StyleSheets() override = default;
+
     ComPtr<HtmlDocument> document_;
     std::vector<SheetSource> sheets_;   // parts of document_
 };
@@ -124,7 +128,7 @@ private:
 ComPtr<IHTMLStyleSheetsCollection> MakeCollection(const ComPtr<HtmlDocument>& document,
                                                   std::vector<SheetSource> sheets)
 {
-    return ComPtr<IHTMLStyleSheetsCollection>::Adopt(new StyleSheets(document, std::move(sheets)));
+    return MakeCom<StyleSheets>(document, std::move(sheets));
 }
 
 } // namespace

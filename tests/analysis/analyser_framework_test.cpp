@@ -24,6 +24,8 @@ public:
     HRESULT get_tagName(std::wstring* name) override { *name = tag_; return S_OK; }
 
 private:
+    ~FakeElement() override = default;
+
     std::wstring tag_;
 };
 
@@ -62,6 +64,8 @@ public:
     bool failSecond = false;
 
 private:
+    ~FakeCollection() override = default;
+
     std::vector<ComPtr<FakeElement>> elements_;
 };
 
@@ -82,6 +86,8 @@ public:
     HRESULT get_frames(IHTMLFramesCollection2**) override { return E_NOTIMPL; }
 
 private:
+    ~FakeDocument() override = default;
+
     ComPtr<FakeCollection> all_;
 };
 

@@ -198,12 +198,18 @@ template <>
 class FailingControl<IShockwaveFlash> final : public DispatchObject<IShockwaveFlash> {
 public:
     HRESULT get_Movie(std::wstring*) override { return E_FAIL; }
+
+private:
+    ~FailingControl() override = default;
 };
 
 template <>
 class FailingControl<IRealPlayerControl> final : public DispatchObject<IRealPlayerControl> {
 public:
     HRESULT get_Source(std::wstring*) override { return E_FAIL; }
+
+private:
+    ~FailingControl() override = default;
 };
 
 TEST(PlayerExtractors, FailingReadsRaiseOrLeaveAnEmptySource)

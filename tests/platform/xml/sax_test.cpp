@@ -187,6 +187,8 @@ public:
     static constexpr HRESULT E_ABORT_TEST = MakeHResult(0x80004004);
 
 private:
+    ~Recorder() override = default;
+
     HRESULT Add(std::wstring line)
     {
         events.push_back(std::move(line));
