@@ -5,7 +5,7 @@
 #include "pipelines/web_archive_pipeline.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
-#include "platform/html/page_loader.h"
+#include "platform/html/address.h"
 #include "platform/net/url_cracker.h"
 #include "platform/shell/file_operation.h"
 #include "platform/shell/path_functions.h"

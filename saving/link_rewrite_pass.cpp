@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::size_t npos = std::wstring_view::npos;
 
-bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 bool EqualsIgnoringCase(std::wstring_view text, std::wstring_view lower)

@@ -1,6 +1,8 @@
 // GUIDs: the identifiers of interfaces (IID) and classes (CLSID).
 #pragma once
 
+#include "platform/com/text.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -25,14 +27,6 @@ using REFGUID = const GUID&;
 
 namespace com_detail {
 
-constexpr int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Parses "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX", with or without braces.
 constexpr std::optional<GUID> ParseGuidText(std::string_view text)
 {
@@ -46,7 +40,7 @@ constexpr std::optional<GUID> ParseGuidText(std::string_view text)
     const std::size_t lengths[5] = {8, 4, 4, 4, 12};
     for (int p = 0; p < 5; ++p) {
         for (std::size_t i = 0; i < lengths[p]; ++i) {
-            int v = HexValue(text[starts[p] + i]);
+            int v = AsciiHexValue(text[starts[p] + i]);
             if (v < 0) return std::nullopt;
             parts[p] = parts[p] * 16 + static_cast<std::uint64_t>(v);
         }

@@ -251,6 +251,36 @@ bool IsAsciiBlank(std::wstring_view text)
     return true;
 }
 
+namespace {
+template <class View>
+View Trimmed(View text)
+{
+    while (!text.empty() && IsAsciiWhitespace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsAsciiWhitespace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+template <class View>
+bool EqualFolded(View a, View b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+} // namespace
+
+std::string_view TrimAsciiWhitespace(std::string_view text) { return Trimmed(text); }
+std::wstring_view TrimAsciiWhitespace(std::wstring_view text) { return Trimmed(text); }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) { return EqualFolded(a, b); }
+bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) { return EqualFolded(a, b); }
+
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && EqualFolded(text.substr(0, prefix.size()), prefix);
+}
+
 bool HasAsciiToken(std::wstring_view list, std::wstring_view token)
 {
     std::size_t i = 0;

@@ -36,20 +36,47 @@ std::size_t Utf8Previous(std::string_view utf8, std::size_t offset);
 // One character as UTF-8; code points UTF-8 cannot carry give '?'.
 std::string Utf8Encode(char32_t codePoint);
 
-// ASCII-only case folding, for names and schemes.
+// ASCII-only case folding, for names and schemes: only A-Z and a-z change,
+// every other character (and byte of UTF-8) stays as it is.
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 std::wstring AsciiLower(std::wstring_view text);
 std::wstring AsciiUpper(std::wstring_view text);
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+// True when `a` and `b` differ at most in the case of ASCII letters.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b);
+// True when `text` begins with `prefix`, ASCII letter case ignored.
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
 // ASCII whitespace as HTML and URLs count it: space, tab, line feed, form
-// feed, carriage return.
+// feed, carriage return. Takes narrow characters (bytes) too.
 constexpr bool IsAsciiWhitespace(wchar_t c)
 {
     return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r';
 }
 // True when `text` is empty or only ASCII whitespace.
 bool IsAsciiBlank(std::wstring_view text);
+// `text` without the ASCII whitespace at its start and end; a view into it.
+std::string_view TrimAsciiWhitespace(std::string_view text);
+std::wstring_view TrimAsciiWhitespace(std::wstring_view text);
+
+// ASCII letters and digits, whatever the locale says of other characters.
+constexpr bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+constexpr bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+constexpr bool IsAsciiAlphanumeric(wchar_t c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
+
+// The value of an ASCII hexadecimal digit (0-9, a-f, A-F); -1 for any other
+// character.
+constexpr int AsciiHexValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9') return static_cast<int>(c - L'0');
+    if (c >= L'a' && c <= L'f') return static_cast<int>(c - L'a' + 10);
+    if (c >= L'A' && c <= L'F') return static_cast<int>(c - L'A' + 10);
+    return -1;
+}
 
 // True when the whitespace-separated token list `list` (a rel attribute)
 // holds `token`, compared ASCII case-insensitively; `token` is lower case.

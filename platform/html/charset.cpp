@@ -1,5 +1,7 @@
 #include "platform/html/charset.h"
 
+#include "platform/com/text.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -117,26 +119,6 @@ constexpr IconvName kIconvNames[] = {
     {"Shift_JIS", "CP932"}, {"EUC-KR", "CP949"},
 };
 
-constexpr std::string_view kWhitespace = "\t\n\f\r ";
-
-bool IsSpace(char c) { return kWhitespace.find(c) != std::string_view::npos; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view prefix)
-{
-    if (at > text.size() || text.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[at + i]) != prefix[i]) return false;
-    return true;
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // A prescan meta result as the standard adjusts it.
 std::string AdjustPrescanResult(std::string encoding)
 {
@@ -154,14 +136,14 @@ public:
     std::string Run()
     {
         while (pos_ < bytes_.size()) {
-            if (StartsWithNoCase(bytes_, pos_, "<!--")) {
+            if (StartsWithIgnoringAsciiCase(bytes_.substr(pos_), "<!--")) {
                 std::size_t end = bytes_.find("-->", pos_ + 2);
                 if (end == std::string_view::npos) return {};
                 pos_ = end + 3;
                 continue;
             }
-            if (StartsWithNoCase(bytes_, pos_, "<meta") && pos_ + 5 < bytes_.size()
-                && (IsSpace(bytes_[pos_ + 5]) || bytes_[pos_ + 5] == '/')) {
+            if (StartsWithIgnoringAsciiCase(bytes_.substr(pos_), "<meta") && pos_ + 5 < bytes_.size()
+                && (IsAsciiWhitespace(bytes_[pos_ + 5]) || bytes_[pos_ + 5] == '/')) {
                 pos_ += 6;
                 if (auto found = ReadMeta()) return *found;
                 continue;
@@ -170,7 +152,7 @@ public:
                 std::size_t letter = bytes_[pos_ + 1] == '/' ? pos_ + 2 : pos_ + 1;
                 if (letter < bytes_.size() && IsAsciiLetter(bytes_[letter])) {
                     pos_ = letter;
-                    while (pos_ < bytes_.size() && !IsSpace(bytes_[pos_]) && bytes_[pos_] != '>')
+                    while (pos_ < bytes_.size() && !IsAsciiWhitespace(bytes_[pos_]) && bytes_[pos_] != '>')
                         ++pos_;
                     while (GetAttribute()) {}
                     ++pos_;
@@ -228,7 +210,7 @@ private:
     {
         name_.clear();
         value_.clear();
-        while (pos_ < bytes_.size() && (IsSpace(bytes_[pos_]) || bytes_[pos_] == '/')) ++pos_;
+        while (pos_ < bytes_.size() && (IsAsciiWhitespace(bytes_[pos_]) || bytes_[pos_] == '/')) ++pos_;
         if (pos_ >= bytes_.size() || bytes_[pos_] == '>') return false;
         // The name.
         for (;; ++pos_) {
@@ -238,11 +220,11 @@ private:
                 ++pos_;
                 return ReadValue();
             }
-            if (IsSpace(c)) break;
+            if (IsAsciiWhitespace(c)) break;
             if (c == '/' || c == '>') return true;
-            name_.push_back(Lower(c));
+            name_.push_back(AsciiLower(c));
         }
-        while (pos_ < bytes_.size() && IsSpace(bytes_[pos_])) ++pos_;
+        while (pos_ < bytes_.size() && IsAsciiWhitespace(bytes_[pos_])) ++pos_;
         if (pos_ >= bytes_.size()) return false;
         if (bytes_[pos_] != '=') return true;
         ++pos_;
@@ -251,7 +233,7 @@ private:
 
     bool ReadValue()
     {
-        while (pos_ < bytes_.size() && IsSpace(bytes_[pos_])) ++pos_;
+        while (pos_ < bytes_.size() && IsAsciiWhitespace(bytes_[pos_])) ++pos_;
         if (pos_ >= bytes_.size()) return false;
         char c = bytes_[pos_];
         if (c == '"' || c == '\'') {
@@ -260,14 +242,14 @@ private:
                     ++pos_;
                     return true;
                 }
-                value_.push_back(Lower(bytes_[pos_]));
+                value_.push_back(AsciiLower(bytes_[pos_]));
             }
             return false;
         }
         if (c == '>') return true;
         for (; pos_ < bytes_.size(); ++pos_) {
-            if (IsSpace(bytes_[pos_]) || bytes_[pos_] == '>') return true;
-            value_.push_back(Lower(bytes_[pos_]));
+            if (IsAsciiWhitespace(bytes_[pos_]) || bytes_[pos_] == '>') return true;
+            value_.push_back(AsciiLower(bytes_[pos_]));
         }
         return false;
     }
@@ -389,9 +371,8 @@ std::wstring DecodeUserDefined(std::string_view bytes)
 
 std::string EncodingForLabel(std::string_view label)
 {
-    label = Trim(label);
-    std::string lower;
-    for (char c : label) lower.push_back(Lower(c));
+    label = TrimAsciiWhitespace(label);
+    const std::string lower = AsciiLower(label);
     for (const Label& entry : kLabels)
         if (lower == entry.label) return entry.encoding;
     return {};
@@ -404,13 +385,13 @@ std::string EncodingFromContentType(std::string_view contentType)
     while (semicolon != std::string_view::npos) {
         std::string_view rest = contentType.substr(semicolon + 1);
         std::size_t next = rest.find(';');
-        std::string_view parameter = Trim(rest.substr(0, next));
+        std::string_view parameter = TrimAsciiWhitespace(rest.substr(0, next));
         semicolon = next == std::string_view::npos ? next : semicolon + 1 + next;
         std::size_t equals = parameter.find('=');
         if (equals == std::string_view::npos) continue;
-        std::string_view name = Trim(parameter.substr(0, equals));
-        if (name.size() != 7 || !StartsWithNoCase(name, 0, "charset")) continue;
-        std::string_view value = Trim(parameter.substr(equals + 1));
+        std::string_view name = TrimAsciiWhitespace(parameter.substr(0, equals));
+        if (!EqualIgnoringAsciiCase(name, "charset")) continue;
+        std::string_view value = TrimAsciiWhitespace(parameter.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         return EncodingForLabel(value);
@@ -433,16 +414,16 @@ std::string EncodingFromMetaContent(std::string_view content)
         // The next "charset", case-insensitively.
         std::size_t found = std::string_view::npos;
         for (std::size_t i = pos; i + 7 <= content.size(); ++i)
-            if (StartsWithNoCase(content, i, "charset")) {
+            if (StartsWithIgnoringAsciiCase(content.substr(i), "charset")) {
                 found = i;
                 break;
             }
         if (found == std::string_view::npos) return {};
         pos = found + 7;
-        while (pos < content.size() && IsSpace(content[pos])) ++pos;
+        while (pos < content.size() && IsAsciiWhitespace(content[pos])) ++pos;
         if (pos >= content.size() || content[pos] != '=') continue;
         ++pos;
-        while (pos < content.size() && IsSpace(content[pos])) ++pos;
+        while (pos < content.size() && IsAsciiWhitespace(content[pos])) ++pos;
         if (pos >= content.size()) return {};
         char c = content[pos];
         if (c == '"' || c == '\'') {
@@ -451,7 +432,7 @@ std::string EncodingFromMetaContent(std::string_view content)
             return EncodingForLabel(content.substr(pos + 1, close - pos - 1));
         }
         std::size_t end = pos;
-        while (end < content.size() && !IsSpace(content[end]) && content[end] != ';') ++end;
+        while (end < content.size() && !IsAsciiWhitespace(content[end]) && content[end] != ';') ++end;
         return EncodingForLabel(content.substr(pos, end - pos));
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/html/css_tokenizer.h"
 
+#include "platform/com/text.h"
+
 #include <cstdint>
 
 namespace html::css {
@@ -8,29 +10,14 @@ namespace {
 constexpr wchar_t kEof = static_cast<wchar_t>(-1);   // past the end; At() gives no text character this value
 constexpr wchar_t kReplacement = 0xFFFD;
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-
-bool IsHexDigit(wchar_t c)
-{
-    return IsDigit(c) || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
-}
-
-int HexValue(wchar_t c)
-{
-    if (IsDigit(c)) return c - L'0';
-    return (c | 0x20) - L'a' + 10;
-}
-
 bool IsNewline(wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\f'; }
-
-bool IsWhitespace(wchar_t c) { return IsNewline(c) || c == L' ' || c == L'\t'; }
 
 bool IsIdentStart(wchar_t c)
 {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || (c >= 0x80 && c != kEof);
 }
 
-bool IsIdentCodePoint(wchar_t c) { return IsIdentStart(c) || IsDigit(c) || c == L'-'; }
+bool IsIdentCodePoint(wchar_t c) { return IsIdentStart(c) || IsAsciiDigit(c) || c == L'-'; }
 
 bool IsNonPrintable(wchar_t c)
 {
@@ -80,8 +67,8 @@ bool Tokenizer::StartsNumberAt(std::size_t offset) const
 {
     wchar_t c = At(offset);
     if (c == L'+' || c == L'-') c = At(++offset);
-    if (IsDigit(c)) return true;
-    return c == L'.' && IsDigit(At(offset + 1));
+    if (IsAsciiDigit(c)) return true;
+    return c == L'.' && IsAsciiDigit(At(offset + 1));
 }
 
 void Tokenizer::ConsumeComments()
@@ -94,7 +81,7 @@ void Tokenizer::ConsumeComments()
 
 void Tokenizer::ConsumeWhitespace()
 {
-    while (IsWhitespace(At(0))) ++at_;
+    while (IsAsciiWhitespace(At(0))) ++at_;
 }
 
 // After the backslash of a valid escape.
@@ -102,15 +89,15 @@ wchar_t Tokenizer::ConsumeEscape()
 {
     const wchar_t c = At(0);
     if (c == kEof) return kReplacement;
-    if (!IsHexDigit(c)) {
+    if (AsciiHexValue(c) < 0) {
         ++at_;
         return c;
     }
     std::uint32_t code = 0;
-    for (int digits = 0; digits < 6 && IsHexDigit(At(0)); ++digits, ++at_)
-        code = code * 16 + static_cast<std::uint32_t>(HexValue(At(0)));
+    for (int digits = 0; digits < 6 && AsciiHexValue(At(0)) >= 0; ++digits, ++at_)
+        code = code * 16 + static_cast<std::uint32_t>(AsciiHexValue(At(0)));
     if (const std::size_t newline = NewlineAt(0)) at_ += newline;
-    else if (IsWhitespace(At(0))) ++at_;
+    else if (IsAsciiWhitespace(At(0))) ++at_;
     return IsReplaced(code) ? kReplacement : static_cast<wchar_t>(code);
 }
 
@@ -134,17 +121,17 @@ std::wstring Tokenizer::ConsumeIdentSequence()
 void Tokenizer::ConsumeNumber()
 {
     if (At(0) == L'+' || At(0) == L'-') ++at_;
-    while (IsDigit(At(0))) ++at_;
-    if (At(0) == L'.' && IsDigit(At(1))) {
+    while (IsAsciiDigit(At(0))) ++at_;
+    if (At(0) == L'.' && IsAsciiDigit(At(1))) {
         at_ += 2;
-        while (IsDigit(At(0))) ++at_;
+        while (IsAsciiDigit(At(0))) ++at_;
     }
     const wchar_t e = At(0);
     if (e == L'e' || e == L'E') {
         const std::size_t sign = (At(1) == L'+' || At(1) == L'-') ? 1 : 0;
-        if (IsDigit(At(1 + sign))) {
+        if (IsAsciiDigit(At(1 + sign))) {
             at_ += 2 + sign;
-            while (IsDigit(At(0))) ++at_;
+            while (IsAsciiDigit(At(0))) ++at_;
         }
     }
 }
@@ -203,7 +190,7 @@ void Tokenizer::ConsumeIdentLike(Token& token)
         ++at_;
         // A quoted address makes url( a function with a string argument.
         std::size_t look = 0;
-        while (IsWhitespace(At(look))) ++look;
+        while (IsAsciiWhitespace(At(look))) ++look;
         if (At(look) == L'"' || At(look) == L'\'') {
             token.type = TokenType::Function;
             token.value = std::move(name);
@@ -233,7 +220,7 @@ void Tokenizer::ConsumeUrl(Token& token)
             return;
         }
         if (c == kEof) return;
-        if (IsWhitespace(c)) {
+        if (IsAsciiWhitespace(c)) {
             ConsumeWhitespace();
             if (At(0) == L')' || At(0) == kEof) {
                 if (At(0) == L')') ++at_;
@@ -292,7 +279,7 @@ Token Tokenizer::Next()
 
     if (c == kEof) {
         token.type = TokenType::EndOfFile;
-    } else if (IsWhitespace(c)) {
+    } else if (IsAsciiWhitespace(c)) {
         ConsumeWhitespace();
         token.type = TokenType::Whitespace;
     } else if (c == L'"' || c == L'\'') {
@@ -356,7 +343,7 @@ Token Tokenizer::Next()
     } else if (c == L'\\') {
         if (ValidEscapeAt(0)) ConsumeIdentLike(token);
         else delim();
-    } else if (IsDigit(c)) {
+    } else if (IsAsciiDigit(c)) {
         ConsumeNumeric(token);
     } else if (IsIdentStart(c)) {
         ConsumeIdentLike(token);

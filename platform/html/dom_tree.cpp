@@ -1,21 +1,8 @@
 #include "platform/html/dom_tree.h"
 
+#include "platform/com/text.h"
 
 namespace html {
-
-namespace {
-
-wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
-
-} // namespace
-
-bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
 
 const std::wstring* Node::Attr(std::wstring_view wanted) const
 {

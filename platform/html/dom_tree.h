@@ -12,9 +12,6 @@
 
 namespace html {
 
-// ASCII case-insensitive comparison, for tag and attribute names.
-bool EqualIgnoringAsciiCase(std::wstring_view a, std::wstring_view b);
-
 enum class NodeType { Document, Element, Text, Comment };
 enum class Namespace { Html, Svg, MathMl };
 

@@ -1,5 +1,7 @@
 #include "platform/html/nesting_guard.h"
 
+#include "platform/com/text.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -7,10 +9,6 @@
 namespace html {
 
 namespace {
-
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 template <std::size_t N>
 bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names)
@@ -75,8 +73,8 @@ private:
     std::string ReadName()
     {
         std::string name;
-        while (at_ < text_.size() && !IsSpace(text_[at_]) && text_[at_] != '/' && text_[at_] != '>')
-            name += Lower(text_[at_++]);
+        while (at_ < text_.size() && !IsAsciiWhitespace(text_[at_]) && text_[at_] != '/' && text_[at_] != '>')
+            name += AsciiLower(text_[at_++]);
         return name;
     }
 
@@ -106,7 +104,7 @@ private:
             if (lt == std::string_view::npos) { at_ = text_.size(); return; }
             at_ = lt + 2;
             std::string candidate;
-            while (at_ < text_.size() && candidate.size() < name.size()) candidate += Lower(text_[at_++]);
+            while (at_ < text_.size() && candidate.size() < name.size()) candidate += AsciiLower(text_[at_++]);
             if (candidate == name) return;
             at_ = lt + 2;
         }

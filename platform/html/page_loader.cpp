@@ -1,25 +1,21 @@
 #include "platform/html/page_loader.h"
 
 #include "platform/com/text.h"
+#include "platform/html/address.h"
 #include "platform/html/charset.h"
 #include "platform/html/style_sheet_text.h"
 #include "platform/net/content_limits.h"
 #include "platform/net/credentials.h"
 #include "platform/net/transfer.h"
 #include "platform/net/transfer_cancel.h"
-#include "platform/net/url_cracker.h"
-
-#include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
+#include "platform/net/url_functions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -33,19 +29,6 @@ using Handler = std::function<void(const Response&)>;
 
 // Bytes of an image read for its format and intrinsic size.
 constexpr std::size_t kImageHeadBytes = 256 * 1024;
-
-std::string SchemeOf(const std::string& url)
-{
-    std::size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return {};
-    for (std::size_t i = 0; i < colon; ++i) {
-        char c = url[i];
-        bool ok = std::isalpha(static_cast<unsigned char>(c))
-            || (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'));
-        if (!ok) return {};
-    }
-    return AsciiLower(url.substr(0, colon));
-}
 
 std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
@@ -91,72 +74,18 @@ Response ReadFileResponse(const std::string& url, bool useCache)
     return net::DownloadCache::Instance().Lookup(url);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Percent-decodes leniently: a "%" without two digits stays as it is.
-std::string PercentDecodeLenient(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0
-            && HexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 // A data: address (RFC 2397) as the response a browser makes of it; null
 // when the address is malformed.
 Response DataResponse(const std::string& url)
 {
-    std::size_t comma = url.find(',');
-    if (comma == std::string::npos) return nullptr;
-    std::string header = url.substr(5, comma - 5);
-    std::string payload = PercentDecodeLenient(WithoutFragment(url.substr(comma + 1)));
-    bool base64 = false;
-    if (header.size() >= 7 && AsciiLower(header.substr(header.size() - 7)) == ";base64") {
-        base64 = true;
-        header.resize(header.size() - 7);
-    }
-    std::string bytes;
-    if (base64) {
-        unsigned value = 0;
-        int bits = 0;
-        for (char c : payload) {
-            int digit = -1;
-            if (c >= 'A' && c <= 'Z') digit = c - 'A';
-            else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
-            else if (c >= '0' && c <= '9') digit = c - '0' + 52;
-            else if (c == '+') digit = 62;
-            else if (c == '/') digit = 63;
-            else if (c == '=' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
-            if (digit < 0) return nullptr;
-            value = (value << 6) | static_cast<unsigned>(digit);
-            bits += 6;
-            if (bits >= 8) {
-                bits -= 8;
-                bytes.push_back(static_cast<char>((value >> bits) & 0xFF));
-            }
-        }
-    } else {
-        bytes = std::move(payload);
-    }
+    auto content = DecodeDataAddress(url);
+    if (!content) return nullptr;
     auto response = std::make_shared<net::CachedResponse>();
     response->url = url;
     response->complete = true;
-    response->contentType = header.empty() ? "text/plain;charset=US-ASCII" : header;
+    response->contentType = std::move(content->mediaType);
     net::BodyWriter body;
-    if (!body.Append(bytes.data(), bytes.size())) return nullptr;
+    if (!body.Append(content->bytes.data(), content->bytes.size())) return nullptr;
     response->body = body.Finish();
     return response;
 }
@@ -307,7 +236,7 @@ void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext
     ++frameDocuments_;
     // about:blank is the empty document a browser gives a frame that has
     // not navigated; it shares its parent's origin.
-    if (AsciiLower(url) == "about:blank") {
+    if (EqualIgnoringAsciiCase(url, "about:blank")) {
         parent->SetFrameDocument(handle, HtmlDocument::Parse(L"", "about:blank"), true);
         return;
     }
@@ -365,69 +294,7 @@ ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
     return document;
 }
 
-struct Origin {
-    std::string scheme;
-    std::string host;
-    int port = 0;
-    bool operator==(const Origin&) const = default;
-};
-
-std::optional<Origin> OriginOf(const std::string& url)
-{
-    std::string scheme = SchemeOf(url);
-    if (scheme == "file") return Origin {"file", "", 0};
-    auto parsed = boost::urls::parse_uri(url);
-    if (!parsed || !parsed->has_authority()) return std::nullopt;
-    Origin origin;
-    origin.scheme = scheme;
-    origin.host = AsciiLower(std::string(parsed->encoded_host()));
-    origin.port = parsed->has_port() && !parsed->port().empty()
-        ? static_cast<int>(parsed->port_number())
-        : net::DefaultPortForScheme(net::UrlSchemeFromName(scheme));
-    return origin;
-}
-
 } // namespace
-
-std::string PathOfFileUrl(const std::string& url)
-{
-    if (SchemeOf(url) != "file") return {};
-    std::string rest = url.substr(5);
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    if (rest.rfind("//", 0) == 0) {
-        std::size_t slash = rest.find('/', 2);
-        std::string host = AsciiLower(rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2));
-        if (!host.empty() && host != "localhost") return {};
-        rest = slash == std::string::npos ? "/" : rest.substr(slash);
-    }
-    std::string path = PercentDecodeLenient(rest);
-    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return {};
-    return path;
-}
-
-std::string FileUrlOfPath(const std::string& path)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        bool plain = std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c);
-        if (plain && c < 0x80) {
-            url.push_back(static_cast<char>(c));
-        } else {
-            url.push_back('%');
-            url.push_back(kHex[c >> 4]);
-            url.push_back(kHex[c & 15]);
-        }
-    }
-    return url;
-}
-
-bool SameOrigin(const std::string& a, const std::string& b)
-{
-    auto first = OriginOf(a);
-    auto second = OriginOf(b);
-    return first && second && *first == *second;
-}
 
 std::string PageAddressFor(const std::string& input)
 {

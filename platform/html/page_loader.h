@@ -114,16 +114,4 @@ std::shared_ptr<const net::CachedResponse> FetchResource(const std::string& url,
                                                          const std::string& pageUrl,
                                                          const LoadOptions& options = {});
 
-// The local path of a file: address (percent escapes decoded, query and
-// fragment dropped), or "" when it is not one or names another host.
-std::string PathOfFileUrl(const std::string& url);
-
-// The file: address of an absolute local path, percent-encoding what an
-// address may not hold.
-std::string FileUrlOfPath(const std::string& path);
-
-// True when both addresses have the same origin (scheme, host and port,
-// letter case ignored; every file: address shares one).
-bool SameOrigin(const std::string& a, const std::string& b);
-
 } // namespace html

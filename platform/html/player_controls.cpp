@@ -44,19 +44,11 @@ const PlayerSpec* SpecOf(PlayerKind kind)
     return nullptr;
 }
 
-std::wstring_view Trim(std::wstring_view text)
-{
-    auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::wstring NormalisedClassId(std::wstring_view text)
 {
-    std::wstring id = AsciiUpper(Trim(text));
+    std::wstring id = AsciiUpper(TrimAsciiWhitespace(text));
     std::wstring_view view = id;
-    if (view.substr(0, 6) == L"CLSID:") view = Trim(view.substr(6));
+    if (view.substr(0, 6) == L"CLSID:") view = TrimAsciiWhitespace(view.substr(6));
     if (view.size() >= 2 && view.front() == L'{' && view.back() == L'}')
         view = view.substr(1, view.size() - 2);
     return std::wstring(view);
@@ -172,7 +164,7 @@ PlayerKind PlayerOf(const Node& element)
         const std::wstring* type = element.Attr(L"type");
         if (!type) return PlayerKind::None;
         std::wstring_view t = *type;
-        t = Trim(t.substr(0, t.find(L';')));
+        t = TrimAsciiWhitespace(t.substr(0, t.find(L';')));
         std::wstring lower = AsciiLower(t);
         for (const PlayerSpec& spec : kPlayers)
             if (lower == spec.embedType) return spec.kind;
@@ -194,7 +186,7 @@ std::wstring PlayerAddress(const Node& element, PlayerKind kind)
         for (const Node* child : element.children) {
             if (!child->IsHtml(L"param")) continue;
             const std::wstring* name = child->Attr(L"name");
-            if (!name || AsciiLower(Trim(*name)) != source) continue;
+            if (!name || AsciiLower(TrimAsciiWhitespace(*name)) != source) continue;
             const std::wstring* value = child->Attr(L"value");
             return value ? *value : std::wstring();
         }

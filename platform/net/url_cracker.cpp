@@ -1,6 +1,7 @@
 #include "platform/net/url_cracker.h"
 
 #include "platform/com/text.h"
+#include "platform/net/percent_coding.h"
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
@@ -10,14 +11,6 @@
 
 namespace net {
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool IsUriChar(char c)
 {
@@ -60,23 +53,20 @@ ParseableText MakeParseable(std::string_view original, bool keepEscapes)
     ParseableText result;
     result.text.reserve(original.size() + 16);
     result.source.reserve(original.size() + 17);
-    static const char kHex[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < original.size(); ++i) {
         const char c = original[i];
         bool keep = IsUriChar(c);
         if (c == '[' || c == ']') keep = i >= authorityBegin && i < authorityEnd;
         if (c == '#' && i != firstHash) keep = false; // a fragment holds no second "#"
         if (c == '%') {
-            keep = keepEscapes && i + 2 < original.size() && HexValue(original[i + 1]) >= 0 &&
-                   HexValue(original[i + 2]) >= 0;
+            keep = keepEscapes && PercentEscapeAt(original, i) >= 0;
         }
         if (keep) {
             result.text.push_back(c);
             result.source.push_back(i);
             continue;
         }
-        const auto byte = static_cast<unsigned char>(c);
-        result.text += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        AppendPercentEscape(result.text, static_cast<unsigned char>(c));
         result.source.insert(result.source.end(), 3, i);
     }
     result.source.push_back(original.size());
@@ -110,25 +100,6 @@ int DefaultPortForScheme(UrlScheme scheme)
     case UrlScheme::kSocks: return 1080;
     default: return 0;
     }
-}
-
-bool PercentDecode(std::string_view text, std::string& out)
-{
-    out.clear();
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return false;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0) return false;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return true;
 }
 
 void CUrl::Clear()

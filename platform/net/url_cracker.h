@@ -91,9 +91,4 @@ private:
     std::string extra_;
 };
 
-// Percent-decodes `text` into `out`: every "%" followed by two hexadecimal
-// digits becomes the byte they give. Returns false, with `out` unspecified,
-// when a "%" lacks its two digits.
-bool PercentDecode(std::string_view text, std::string& out);
-
 } // namespace net

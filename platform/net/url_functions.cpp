@@ -1,12 +1,12 @@
 #include "platform/net/url_functions.h"
 
 #include "platform/com/text.h"
+#include "platform/net/percent_coding.h"
 
 #include <boost/url.hpp>
 #include <idn2.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -17,18 +17,6 @@ namespace urls = boost::urls;
 
 constexpr DWORD kKnownFlags = ICU_DECODE | ICU_NO_ENCODE;
 
-bool IsHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // A byte that may not stand in an address as it is (RFC 3986 section 2).
@@ -37,24 +25,15 @@ bool IsUnsafe(unsigned char c)
     return c <= 0x20 || c >= 0x7F || (c != 0 && std::strchr("\"<>\\^`{|}", c) != nullptr);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
-std::string_view Trim(std::string_view text)
+// The scheme the text begins with as written ("" when it has none), RFC
+// 3986 section 3.1.
+std::string_view SchemeText(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The scheme the text begins with ("" when it has none), RFC 3986 section 3.1.
-std::string_view SchemeOf(std::string_view text)
-{
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return {};
+    if (text.empty() || !IsAsciiAlpha(text[0])) return {};
     for (std::size_t i = 1; i < text.size(); ++i) {
         char c = text[i];
         if (c == ':') return text.substr(0, i);
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
-            return {};
+        if (!IsAsciiAlphanumeric(c) && c != '+' && c != '-' && c != '.') return {};
     }
     return {};
 }
@@ -63,18 +42,9 @@ std::string_view SchemeOf(std::string_view text)
 // browsers read "\" as "/" (WHATWG URL, "special schemes").
 bool IsSpecialScheme(std::string_view scheme)
 {
-    std::string lower;
-    for (char c : scheme) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = AsciiLower(scheme);
     return lower == "http" || lower == "https" || lower == "ftp" || lower == "file"
         || lower == "ws" || lower == "wss";
-}
-
-void AppendEscape(std::string& out, unsigned char c)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    out += '%';
-    out += digits[c >> 4];
-    out += digits[c & 0xF];
 }
 
 // Makes a text as a page writes it readable as an RFC 3986 reference:
@@ -84,8 +54,8 @@ void AppendEscape(std::string& out, unsigned char c)
 // scheme of its own is read under a special scheme (that of its base).
 std::string PrepareAddress(std::string_view text, bool inheritedSpecial)
 {
-    text = Trim(text);
-    std::string_view scheme = SchemeOf(text);
+    text = TrimAsciiWhitespace(text);
+    std::string_view scheme = SchemeText(text);
     const bool special = scheme.empty() ? inheritedSpecial : IsSpecialScheme(scheme);
 
     std::string out;
@@ -119,10 +89,10 @@ std::string PrepareAddress(std::string_view text, bool inheritedSpecial)
         if (c == '\\' && special && !inQuery && !inFragment) {
             out += '/';
         } else if (c == '%') {
-            if (i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) out += c;
-            else AppendEscape(out, u);
+            if (net::PercentEscapeAt(text, i) >= 0) out += c;
+            else net::AppendPercentEscape(out, u);
         } else if (c == '#' || IsUnsafe(u) || ((c == '[' || c == ']') && !inAuthority)) {
-            AppendEscape(out, u);
+            net::AppendPercentEscape(out, u);
         } else {
             out += c;
         }
@@ -195,7 +165,7 @@ void AppendDecodedRun(std::string& out, const std::string& bytes, Decode mode)
             else if (IsUnsafe(c)) decode = mode == Decode::All || mode == Decode::UnsafeOnly;
             else decode = mode == Decode::All || mode == Decode::SafeOnly;
             if (decode) out += static_cast<char>(c);
-            else AppendEscape(out, c);
+            else net::AppendPercentEscape(out, c);
             ++at;
             continue;
         }
@@ -209,7 +179,7 @@ void AppendDecodedRun(std::string& out, const std::string& bytes, Decode mode)
             out.append(bytes, at, length);
             at += length;
         } else {
-            AppendEscape(out, c);
+            net::AppendPercentEscape(out, c);
             ++at;
         }
     }
@@ -221,15 +191,12 @@ std::string ApplyDecoding(std::string_view text, Decode mode)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i] != '%' || i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])) {
+        if (net::PercentEscapeAt(text, i) < 0) {
             out += text[i++];
             continue;
         }
         std::string bytes;
-        while (i + 2 < text.size() && text[i] == '%' && IsHex(text[i + 1]) && IsHex(text[i + 2])) {
-            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 3;
-        }
+        for (int byte; (byte = net::PercentEscapeAt(text, i)) >= 0; i += 3) bytes += static_cast<char>(byte);
         AppendDecodedRun(out, bytes, mode);
     }
     return out;
@@ -238,7 +205,7 @@ std::string ApplyDecoding(std::string_view text, Decode mode)
 // A byte RFC 3986 section 2.3 calls unreserved.
 bool IsUnreserved(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+    return IsAsciiAlphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 // RFC 3986 sections 6.2.2.1 and 6.2.2.2: escapes of unreserved bytes
@@ -248,13 +215,14 @@ std::string NormalizeEscapes(std::string_view path)
     std::string out;
     out.reserve(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '%' || i + 2 >= path.size() || !IsHex(path[i + 1]) || !IsHex(path[i + 2])) {
+        const int byte = net::PercentEscapeAt(path, i);
+        if (byte < 0) {
             out += path[i];
             continue;
         }
-        const char c = static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
+        const char c = static_cast<char>(byte);
         if (IsUnreserved(c)) out += c;
-        else AppendEscape(out, static_cast<unsigned char>(c));
+        else net::AppendPercentEscape(out, static_cast<unsigned char>(c));
         i += 2;
     }
     return out;
@@ -391,7 +359,7 @@ bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD
 
 bool FindAuthority(std::string_view url, std::size_t& begin, std::size_t& end)
 {
-    const std::string_view scheme = SchemeOf(url);
+    const std::string_view scheme = SchemeText(url);
     if (scheme.empty() || url.substr(scheme.size() + 1, 2) != "//") return false;
     begin = scheme.size() + 3;
     const char* ends = IsSpecialScheme(scheme) ? "/\\?#" : "/?#";
@@ -442,16 +410,14 @@ std::string ToAsciiHost(std::string_view url)
     return converted;
 }
 
+std::string SchemeOf(std::string_view url) { return AsciiLower(SchemeText(url)); }
+
 std::string SchemeOfAddress(std::wstring_view text)
 {
     while (!text.empty() && IsAsciiWhitespace(text.front())) text.remove_prefix(1);
-    auto isAlpha = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
-    if (text.empty() || !isAlpha(text[0])) return {};
-    std::string scheme;
-    for (wchar_t c : text) {
-        if (c == L':') return scheme;
-        if (!isAlpha(c) && !(c >= L'0' && c <= L'9') && c != L'+' && c != L'-' && c != L'.') return {};
-        scheme += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
-    }
-    return {};
+    // Only the text up to the first colon can be a scheme; a character
+    // outside ASCII there makes bytes no scheme holds.
+    const std::size_t colon = text.find(L':');
+    if (colon == std::wstring_view::npos) return {};
+    return SchemeOf(Narrow(text.substr(0, colon + 1)));
 }

@@ -65,6 +65,13 @@ std::string RemoveUserInfo(std::string_view url, std::string* userInfo = nullptr
 // Any other address, and one whose host cannot be converted, comes back
 // unchanged (its transfer then fails with libcurl's reason).
 std::string ToAsciiHost(std::string_view url);
+
+// The scheme `url` begins with (RFC 3986 section 3.1), in lower case,
+// without its colon: "http" for "HTTP://a/"; "" for a relative reference
+// ("img/a.gif", "//host/a.gif") and for text before a colon that cannot
+// be a scheme ("a b:c", ":x"). Blanks before it are not skipped.
+std::string SchemeOf(std::string_view url);
+
 // The scheme an address as a page writes it begins with (RFC 3986 section
 // 3.1), in lower case, leading blanks skipped: "http" for " HTTP://a/",
 // "data" for "data:,x"; "" for a relative reference ("img/a.gif",

@@ -9,22 +9,6 @@
 namespace registry {
 namespace {
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // A quoted text at the start of `text` ("a \"b\" \\ c"); `text` moves past it.
 bool ParseQuoted(std::string_view& text, std::string& out)
 {
@@ -49,14 +33,14 @@ bool ParseQuoted(std::string_view& text, std::string& out)
 bool ParseHexBytes(std::string_view text, std::string& out)
 {
     out.clear();
-    text = Trim(text);
+    text = TrimAsciiWhitespace(text);
     if (text.empty()) return true;
     std::size_t i = 0;
     for (;;) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
         if (i + 1 >= text.size()) return false;
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = AsciiHexValue(text[i]);
+        const int low = AsciiHexValue(text[i + 1]);
         if (high < 0 || low < 0) return false;
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;
@@ -69,10 +53,10 @@ bool ParseHexBytes(std::string_view text, std::string& out)
 
 bool ParseData(std::string_view text, Value& value, std::string& error)
 {
-    text = Trim(text);
+    text = TrimAsciiWhitespace(text);
     if (!text.empty() && text.front() == '"') {
         std::string content;
-        if (!ParseQuoted(text, content) || !Trim(text).empty()) {
+        if (!ParseQuoted(text, content) || !TrimAsciiWhitespace(text).empty()) {
             error = "a text value without its closing quote";
             return false;
         }
@@ -88,7 +72,7 @@ bool ParseData(std::string_view text, Value& value, std::string& error)
         }
         std::uint32_t number = 0;
         for (char c : digits) {
-            const int digit = HexDigit(c);
+            const int digit = AsciiHexValue(c);
             if (digit < 0) {
                 error = "a dword value that is not eight hexadecimal digits";
                 return false;
@@ -114,7 +98,7 @@ bool ParseData(std::string_view text, Value& value, std::string& error)
         }
         DWORD type = 0;
         for (char c : text.substr(4, close - 4)) {
-            const int digit = HexDigit(c);
+            const int digit = AsciiHexValue(c);
             if (digit < 0 || type > 0x0FFFFFFF) {
                 error = "a hex(type) value without its type";
                 return false;
@@ -234,7 +218,7 @@ bool Hive::Parse(std::string_view text, const std::string& rootName, Hive& hive,
             error = "line " + std::to_string(lineNumber) + ": " + why;
             return false;
         };
-        std::string_view line = Trim(lines[n]);
+        std::string_view line = TrimAsciiWhitespace(lines[n]);
         if (line.empty() || line.front() == ';') continue;
         if (!sawHeader) {
             if (line != "REGEDIT4") return fail("the file does not start with REGEDIT4");
@@ -264,20 +248,20 @@ bool Hive::Parse(std::string_view text, const std::string& rootName, Hive& hive,
         } else if (!ParseQuoted(line, value.name)) {
             return fail("a value name without its closing quote");
         }
-        line = Trim(line);
+        line = TrimAsciiWhitespace(line);
         if (line.empty() || line.front() != '=') return fail("a value without \"=\"");
-        std::string data(Trim(line.substr(1)));
+        std::string data(TrimAsciiWhitespace(line.substr(1)));
         // Hexadecimal data may go on over several lines, each ending in "\".
         while (data.substr(0, 3) == "hex" && !data.empty() && data.back() == '\\') {
             data.pop_back();
             if (++n >= lines.size()) return fail("hexadecimal data cut off at the end of the file");
-            data += Trim(lines[n]);
+            data += TrimAsciiWhitespace(lines[n]);
         }
         std::string why;
         if (!ParseData(data, value, why)) return fail(why);
         current->values[Fold(value.name)] = std::move(value);
     }
-    if (!sawHeader && !Trim(text).empty()) {
+    if (!sawHeader && !TrimAsciiWhitespace(text).empty()) {
         error = "line 1: the file does not start with REGEDIT4";
         return false;
     }

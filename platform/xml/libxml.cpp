@@ -43,11 +43,15 @@ QuietErrors::~QuietErrors()
     xsltSetGenericErrorFunc(xsltContext_, xsltHandler_);
 }
 
-std::wstring WideFromXml(const xmlChar* text)
+} // namespace xml
+
+std::wstring Widen(const xmlChar* text)
 {
-    return text ? Widen(reinterpret_cast<const char*>(text)) : std::wstring();
+    return text ? Widen(std::string_view(reinterpret_cast<const char*>(text))) : std::wstring();
 }
 
-std::string Utf8FromWide(std::wstring_view text) { return Narrow(text); }
-
-} // namespace xml
+std::wstring Widen(const xmlChar* text, int length)
+{
+    if (!text || length <= 0) return {};
+    return Widen(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+}

@@ -85,7 +85,10 @@ inline const xmlChar* ToXml(const std::string& utf8)
     return reinterpret_cast<const xmlChar*>(utf8.c_str());
 }
 
-std::wstring WideFromXml(const xmlChar* text);
-std::string Utf8FromWide(std::wstring_view text);
-
 } // namespace xml
+
+// libxml2's UTF-8 as wide text, the conversion of platform/com/text.h for
+// its character type: a null text is empty, and so is a `length` of zero or
+// less. Text going the other way is Narrow's.
+std::wstring Widen(const xmlChar* text);
+std::wstring Widen(const xmlChar* text, int length);

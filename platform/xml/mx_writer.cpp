@@ -19,7 +19,7 @@ namespace {
 // writer reads null as "absent".
 class Utf8 {
 public:
-    explicit Utf8(const std::wstring& text) : text_(Utf8FromWide(text)) {}
+    explicit Utf8(const std::wstring& text) : text_(Narrow(text)) {}
     const xmlChar* get() const { return ToXml(text_); }
     const xmlChar* orNull() const { return text_.empty() ? nullptr : get(); }
     const std::string& str() const { return text_; }
@@ -92,7 +92,7 @@ void AppendEscaped(std::string& out, std::wstring_view text, Escape escape)
 std::string QuotedLiteral(const std::wstring& value)
 {
     std::string out = "\"";
-    for (char c : Utf8FromWide(value)) {
+    for (char c : Narrow(value)) {
         if (c == '"') out += "&quot;";
         else if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
@@ -117,7 +117,7 @@ public:
     {
         if (!output) return E_POINTER;
         flush();
-        *output = VARIANT(buffer_ ? WideFromXml(xmlBufferContent(buffer_.get())) : std::wstring());
+        *output = VARIANT(buffer_ ? Widen(xmlBufferContent(buffer_.get())) : std::wstring());
         return S_OK;
     }
     HRESULT put_standalone(VARIANT_BOOL standalone) override
@@ -188,7 +188,7 @@ public:
     }
     HRESULT skippedEntity(const std::wstring& name) override
     {
-        const std::string reference = "&" + Utf8FromWide(name) + ";";
+        const std::string reference = "&" + Narrow(name) + ";";
         return Run([&] { return xmlTextWriterWriteRaw(writer_.get(), ToXml(reference)); });
     }
 
@@ -252,8 +252,8 @@ public:
                           const std::wstring& type, const std::wstring& valueDefault,
                           const std::wstring& value) override
     {
-        std::string definition = Utf8FromWide(attributeName) + " " + Utf8FromWide(type);
-        if (!valueDefault.empty()) definition += " " + Utf8FromWide(valueDefault);
+        std::string definition = Narrow(attributeName) + " " + Narrow(type);
+        if (!valueDefault.empty()) definition += " " + Narrow(valueDefault);
         if (valueDefault.empty() || valueDefault == L"#FIXED") definition += " " + QuotedLiteral(value);
         return Run([&] { return xmlTextWriterWriteDTDAttlist(writer_.get(), Utf8(elementName).get(),
                                                   ToXml(definition)); });

@@ -15,21 +15,13 @@
 namespace xml {
 namespace {
 
-std::wstring Wide(const xmlChar* text) { return WideFromXml(text); }
-
-std::wstring Wide(const xmlChar* text, int length)
-{
-    if (!text || length <= 0) return {};
-    return Widen(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
-}
-
 std::wstring AttributeTypeText(int type, xmlEnumeration* values)
 {
     auto list = [values] {
         std::wstring text = L"(";
         for (xmlEnumeration* v = values; v; v = v->next) {
             if (v != values) text += L"|";
-            text += Wide(v->name);
+            text += Widen(v->name);
         }
         return text + L")";
     };
@@ -70,8 +62,7 @@ std::wstring ElementModelText(int type, xmlElementContent* content)
 // The message of a libxml2 error without its closing line break.
 std::wstring ErrorMessage(const xmlError* error)
 {
-    std::wstring message = error && error->message ? Wide(reinterpret_cast<const xmlChar*>(error->message))
-                                                   : L"XML parse error";
+    std::wstring message = error && error->message ? Widen(error->message) : L"XML parse error";
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
     return message;
 }
@@ -350,7 +341,7 @@ HRESULT SaxReader::parse(const VARIANT& input)
     if (!input.IsString()) return E_INVALIDARG;
     if (parsing_) return E_UNEXPECTED;
     InitOnce();
-    const std::string text = Utf8FromWide(input.bstrVal);
+    const std::string text = Narrow(input.bstrVal);
 
     ComPtr<Locator> locator = MakeCom<Locator>();
     if (text.empty()) {
@@ -424,15 +415,15 @@ void SaxReader::OnStartElement(void* context, const xmlChar* localName, const xm
     Parse& p = Of(context);
     std::vector<std::wstring>& scope = p.prefixes.emplace_back();
     for (int i = 0; i < namespaceCount; ++i) {
-        std::wstring name = Wide(namespaces[2 * i]);
-        std::wstring target = Wide(namespaces[2 * i + 1]);
+        std::wstring name = Widen(namespaces[2 * i]);
+        std::wstring target = Widen(namespaces[2 * i + 1]);
         Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) { return h->startPrefixMapping(name, target); });
         scope.push_back(std::move(name));
     }
 
     const std::wstring& qName = p.QualifiedName(prefix, localName);
     xmlDtd* dtd = p.main->myDoc ? p.main->myDoc->intSubset : nullptr;
-    const std::string elementName = dtd ? Utf8FromWide(qName) : std::string();
+    const std::string elementName = dtd ? Narrow(qName) : std::string();
     static const std::wstring kCData = L"CDATA";
     ComPtr<IMXAttributes> list = NewSaxAttributeList();
     // Five pointers an attribute: local name, prefix, URI, value start, value end.
@@ -444,7 +435,7 @@ void SaxReader::OnStartElement(void* context, const xmlChar* localName, const xm
                 type = AttributeTypeText(declared->atype, declared->tree);
         }
         list->addAttribute(p.Name(a[2]), p.Name(a[0]), p.QualifiedName(a[1], a[0]), type.empty() ? kCData : type,
-                           Wide(a[3], static_cast<int>(a[4] - a[3])));
+                           Widen(a[3], static_cast<int>(a[4] - a[3])));
     }
     auto readable = QueryInterfaceAs<ISAXAttributes>(list);
     Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) {
@@ -477,34 +468,34 @@ void SaxReader::OnIgnorableWhitespace(void* context, const xmlChar* text, int le
 {
     Parse& p = Of(context);
     Deliver(p, p.reader->content_,
-            [&](ISAXContentHandler* h) { return h->ignorableWhitespace(Wide(text, length)); });
+            [&](ISAXContentHandler* h) { return h->ignorableWhitespace(Widen(text, length)); });
 }
 
 void SaxReader::OnProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
 {
     Parse& p = Of(context);
     Deliver(p, p.reader->content_,
-            [&](ISAXContentHandler* h) { return h->processingInstruction(Wide(target), Wide(data)); });
+            [&](ISAXContentHandler* h) { return h->processingInstruction(Widen(target), Widen(data)); });
 }
 
 void SaxReader::OnComment(void* context, const xmlChar* text)
 {
     Parse& p = Of(context);
-    Deliver(p, p.reader->lexical_, [&](ISAXLexicalHandler* h) { return h->comment(Wide(text)); });
+    Deliver(p, p.reader->lexical_, [&](ISAXLexicalHandler* h) { return h->comment(Widen(text)); });
 }
 
 void SaxReader::OnCData(void* context, const xmlChar* text, int length)
 {
     Parse& p = Of(context);
     Deliver(p, p.reader->lexical_, [](ISAXLexicalHandler* h) { return h->startCDATA(); });
-    Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) { return h->characters(Wide(text, length)); });
+    Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) { return h->characters(Widen(text, length)); });
     Deliver(p, p.reader->lexical_, [](ISAXLexicalHandler* h) { return h->endCDATA(); });
 }
 
 void SaxReader::OnReference(void* context, const xmlChar* name)
 {
     Parse& p = Of(context);
-    Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) { return h->skippedEntity(Wide(name)); });
+    Deliver(p, p.reader->content_, [&](ISAXContentHandler* h) { return h->skippedEntity(Widen(name)); });
 }
 
 void SaxReader::OnInternalSubset(void* context, const xmlChar* name, const xmlChar* publicId,
@@ -513,7 +504,7 @@ void SaxReader::OnInternalSubset(void* context, const xmlChar* name, const xmlCh
     Parse& p = Of(context);
     xmlSAX2InternalSubset(p.main, name, publicId, systemId);
     Deliver(p, p.reader->lexical_, [&](ISAXLexicalHandler* h) {
-        return h->startDTD(Wide(name), Wide(publicId), Wide(systemId));
+        return h->startDTD(Widen(name), Widen(publicId), Widen(systemId));
     });
 }
 
@@ -531,11 +522,11 @@ void SaxReader::OnEntityDecl(void* context, const xmlChar* name, int type, const
     Parse& p = Of(context);
     xmlSAX2EntityDecl(p.main, name, type, publicId, systemId, content);
     const bool parameter = type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY;
-    const std::wstring reported = (parameter ? L"%" : L"") + Wide(name);
+    const std::wstring reported = (parameter ? L"%" : L"") + Widen(name);
     Deliver(p, p.reader->declaration_, [&](ISAXDeclHandler* h) {
         if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY)
-            return h->internalEntityDecl(reported, Wide(content));
-        return h->externalEntityDecl(reported, Wide(publicId), Wide(systemId));
+            return h->internalEntityDecl(reported, Widen(content));
+        return h->externalEntityDecl(reported, Widen(publicId), Widen(systemId));
     });
 }
 
@@ -545,7 +536,7 @@ void SaxReader::OnUnparsedEntityDecl(void* context, const xmlChar* name, const x
     Parse& p = Of(context);
     xmlSAX2UnparsedEntityDecl(p.main, name, publicId, systemId, notation);
     Deliver(p, p.reader->dtd_, [&](ISAXDTDHandler* h) {
-        return h->unparsedEntityDecl(Wide(name), Wide(publicId), Wide(systemId), Wide(notation));
+        return h->unparsedEntityDecl(Widen(name), Widen(publicId), Widen(systemId), Widen(notation));
     });
 }
 
@@ -555,7 +546,7 @@ void SaxReader::OnNotationDecl(void* context, const xmlChar* name, const xmlChar
     Parse& p = Of(context);
     xmlSAX2NotationDecl(p.main, name, publicId, systemId);
     Deliver(p, p.reader->dtd_, [&](ISAXDTDHandler* h) {
-        return h->notationDecl(Wide(name), Wide(publicId), Wide(systemId));
+        return h->notationDecl(Widen(name), Widen(publicId), Widen(systemId));
     });
 }
 
@@ -564,7 +555,7 @@ void SaxReader::OnElementDecl(void* context, const xmlChar* name, int type, xmlE
     const std::wstring model = ElementModelText(type, content);
     Parse& p = Of(context);
     xmlSAX2ElementDecl(p.main, name, type, content);
-    Deliver(p, p.reader->declaration_, [&](ISAXDeclHandler* h) { return h->elementDecl(Wide(name), model); });
+    Deliver(p, p.reader->declaration_, [&](ISAXDeclHandler* h) { return h->elementDecl(Widen(name), model); });
 }
 
 void SaxReader::OnAttributeDecl(void* context, const xmlChar* element, const xmlChar* name, int type,
@@ -572,12 +563,12 @@ void SaxReader::OnAttributeDecl(void* context, const xmlChar* element, const xml
 {
     const std::wstring typeText = AttributeTypeText(type, values);
     const std::wstring defaultText = AttributeDefaultText(def);
-    const std::wstring value = Wide(defaultValue);
+    const std::wstring value = Widen(defaultValue);
     Parse& p = Of(context);
     // Takes over `values`.
     xmlSAX2AttributeDecl(p.main, element, name, type, def, defaultValue, values);
     Deliver(p, p.reader->declaration_, [&](ISAXDeclHandler* h) {
-        return h->attributeDecl(Wide(element), Wide(name), typeText, defaultText, value);
+        return h->attributeDecl(Widen(element), Widen(name), typeText, defaultText, value);
     });
 }
 

@@ -38,7 +38,7 @@ const std::string* ValidName(const std::wstring& name)
     if (found == known.end()) {
         std::optional<std::string> utf8;
         if (!name.empty() && AllXmlChars(name)) {
-            utf8 = Utf8FromWide(name);
+            utf8 = Narrow(name);
             if (xmlValidateName(ToXml(*utf8), 0) != 0) utf8.reset();
         }
         if (known.size() >= 4096) known.clear();
@@ -67,7 +67,7 @@ std::wstring Dump(xmlDoc* doc, xmlNode* node)
     BufferPtr buffer(xmlBufferCreate());
     if (!buffer) AtlThrow(E_OUTOFMEMORY);
     xmlNodeDump(buffer.get(), doc, node, 0, 0);
-    return WideFromXml(xmlBufferContent(buffer.get()));
+    return Widen(xmlBufferContent(buffer.get()));
 }
 
 // While alive, `root` is the only child of `doc`: its siblings (processing
@@ -160,9 +160,9 @@ public:
         case XML_COMMENT_NODE: *name = L"#comment"; break;
         case XML_DOCUMENT_NODE: *name = L"#document"; break;
         default: {
-            std::wstring local = WideFromXml(node_->name);
+            std::wstring local = Widen(node_->name);
             if (node_->type == XML_ELEMENT_NODE && node_->ns && node_->ns->prefix)
-                *name = WideFromXml(node_->ns->prefix) + L":" + local;
+                *name = Widen(node_->ns->prefix) + L":" + local;
             else
                 *name = local;
         }
@@ -190,7 +190,7 @@ public:
     {
         if (!text) return E_POINTER;
         CharPtr content(xmlNodeGetContent(node_));
-        *text = WideFromXml(content.get());
+        *text = Widen(content.get());
         return S_OK;
     }
 
@@ -201,7 +201,7 @@ public:
         std::wstring clean = text;
         std::replace_if(clean.begin(), clean.end(), [](wchar_t c) { return !IsXmlChar(c); },
                         static_cast<wchar_t>(0xFFFD));
-        const std::string utf8 = Utf8FromWide(clean);
+        const std::string utf8 = Narrow(clean);
         if (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_NODE) {
             xmlNodeSetContent(node_, ToXml(utf8));
             return S_OK;
@@ -366,7 +366,7 @@ private:
         XPathContextPtr context(xmlXPathNewContext(tree_->Doc()));
         if (!context) AtlThrow(E_OUTOFMEMORY);
         context->node = node_;
-        XPathObjectPtr found(xmlXPathEvalExpression(ToXml(Utf8FromWide(xpath)), context.get()));
+        XPathObjectPtr found(xmlXPathEvalExpression(ToXml(Narrow(xpath)), context.get()));
         if (!found || found->type != XPATH_NODESET) return E_FAIL;
         if (xmlNodeSet* set = found->nodesetval) {
             for (int i = 0; i < set->nodeNr; ++i)
@@ -385,13 +385,13 @@ public:
     HRESULT getAttribute(const std::wstring& name, VARIANT* value) override
     {
         if (!value) return E_POINTER;
-        const std::string key = Utf8FromWide(name);
+        const std::string key = Narrow(name);
         if (!xmlHasProp(node_, ToXml(key))) {
             *value = VARIANT::Null();
             return S_FALSE;
         }
         CharPtr text(xmlGetProp(node_, ToXml(key)));
-        *value = VARIANT(WideFromXml(text.get()));
+        *value = VARIANT(Widen(text.get()));
         return S_OK;
     }
 
@@ -400,13 +400,13 @@ public:
         std::wstring text;
         const std::string* utf8Name = ValidName(name);
         if (!utf8Name || !value.ToText(text) || !AllXmlChars(text)) return E_INVALIDARG;
-        if (!xmlSetProp(node_, ToXml(*utf8Name), ToXml(Utf8FromWide(text)))) AtlThrow(E_OUTOFMEMORY);
+        if (!xmlSetProp(node_, ToXml(*utf8Name), ToXml(Narrow(text)))) AtlThrow(E_OUTOFMEMORY);
         return S_OK;
     }
 
     HRESULT removeAttribute(const std::wstring& name) override
     {
-        xmlUnsetProp(node_, ToXml(Utf8FromWide(name)));
+        xmlUnsetProp(node_, ToXml(Narrow(name)));
         return S_OK;
     }
 
@@ -438,7 +438,7 @@ public:
 
     HRESULT loadXML(const std::wstring& text, VARIANT_BOOL* success) override
     {
-        const std::string utf8 = Utf8FromWide(text);
+        const std::string utf8 = Narrow(text);
         DocPtr doc;
         {
             QuietErrors quiet;
@@ -481,8 +481,8 @@ public:
         if (!pi) return E_POINTER;
         *pi = nullptr;
         if (!IsValidName(target) || !AllXmlChars(data)) return E_FAIL;
-        xmlNode* node = xmlNewDocPI(tree_->Doc(), ToXml(Utf8FromWide(target)),
-                                    ToXml(Utf8FromWide(data)));
+        xmlNode* node = xmlNewDocPI(tree_->Doc(), ToXml(Narrow(target)),
+                                    ToXml(Narrow(data)));
         if (!node) AtlThrow(E_OUTOFMEMORY);
         tree_->Adopt(node);
         *pi = QueryInterfaceAs<IXMLDOMProcessingInstruction>(WrapNode(tree_, node)).detach();

@@ -12,6 +12,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/ole_interfaces.h"
+#include "platform/html/address.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
 #include "platform/registry/registry.h"

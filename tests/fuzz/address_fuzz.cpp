@@ -3,6 +3,7 @@
 // files. The first byte picks the flags; the rest is split at the first
 // line break into two texts. Besides crashes and sanitizer reports, it
 // checks what the functions promise about their results.
+#include "platform/net/percent_coding.h"
 #include "platform/net/url_cracker.h"
 #include "platform/net/url_functions.h"
 #include "platform/shell/relative_path.h"

@@ -5,6 +5,7 @@
 #include "pipelines/complete_page_pipeline.h"
 
 #include "platform/com/text.h"
+#include "platform/html/address.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/resource_state.h"
 #include "platform/net/download_cache.h"

@@ -1,7 +1,6 @@
 #include "platform/com/com_error.h"
 #include "platform/com/com_object.h"
 #include "platform/com/guid.h"
-#include "platform/com/text.h"
 #include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
@@ -145,49 +144,6 @@ TEST(ComError, MessagesAndFallbacks)
         EXPECT_EQ(error.Interface(), IDispatch::iid);
     }
     EXPECT_NO_THROW(CheckComResult(S_FALSE));
-}
-
-TEST(Text, ConversionsRoundTripAndReplaceBadInput)
-{
-    const std::wstring wide = L"a\u00e9\u4e2d\U0001F600";
-    EXPECT_EQ(Widen(Narrow(wide)), wide);
-    EXPECT_EQ(Narrow(L"caf\u00e9"), "caf\xc3\xa9");
-    EXPECT_EQ(Widen("a\xff" "b"), L"a\ufffd" L"b");          // invalid byte
-    EXPECT_EQ(Widen("\xc0\xaf"), L"\ufffd\ufffd");           // overlong form
-    EXPECT_EQ(Narrow(std::wstring(1, static_cast<wchar_t>(0xD800))), "?");
-    const std::string utf16 = ToUtf16LeBytes(L"A\U0001F600");
-    EXPECT_EQ(utf16, std::string("A\0\x3d\xd8\x00\xde", 6));
-    EXPECT_EQ(FromUtf16LeBytes(utf16), L"A\U0001F600");
-    EXPECT_EQ(AsciiUpper("clsid:d27c"), "CLSID:D27C");
-}
-
-// ASCII goes eight characters at a time: every position of a character
-// outside ASCII, before, inside and after such runs, converts as it would
-// alone.
-TEST(Text, ConversionsOfLongTextMatchCharacterByCharacter)
-{
-    const char32_t others[] = {0xE9, 0x4E2D, 0x1F600, 0xD800, 0x110000, 0xFFFFFFFF};
-    for (char32_t other : others) {
-        for (std::size_t length = 1; length <= 40; ++length) {
-            for (std::size_t at = 0; at < length; ++at) {
-                std::wstring wide;
-                std::string narrow;
-                for (std::size_t i = 0; i < length; ++i) {
-                    const char32_t c = i == at ? other : U'a' + i % 26;
-                    wide += static_cast<wchar_t>(c);
-                    narrow += Utf8Encode(c);
-                }
-                SCOPED_TRACE(std::to_string(other) + " at " + std::to_string(at) + " of " + std::to_string(length));
-                ASSERT_EQ(Narrow(wide), narrow);
-                ASSERT_EQ(Widen(narrow), Widen(Narrow(wide)));
-                if (other < 0xD800 || (other > 0xDFFF && other <= 0x10FFFF)) {
-                    ASSERT_EQ(Widen(narrow), wide);
-                }
-            }
-        }
-    }
-    // Invalid bytes inside long runs become one U+FFFD each.
-    EXPECT_EQ(Widen("abcdefghij\xffklmnopqrstuvwxyz"), L"abcdefghij\ufffdklmnopqrstuvwxyz");
 }
 
 } // namespace

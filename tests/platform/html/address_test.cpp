@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(ResolveAddress, ResolvesAndRepairsPageAddresses)
@@ -49,6 +51,72 @@ TEST(ResolveAddress, ResolvesAndRepairsPageAddresses)
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.base << " + " << testing::PrintToString(std::wstring(row.reference)));
         EXPECT_EQ(html::ResolveAddress(row.base, row.reference), row.expected);
+    }
+}
+
+TEST(AddressTest, OriginsAndFileAddresses)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } origins[] = {
+        {"http://Example.com/a", "http://example.com:80/b", true},
+        {"http://example.com/", "https://example.com/", false},
+        {"http://example.com:8080/", "http://example.com/", false},
+        {"http://a.example.com/", "http://b.example.com/", false},
+        {"file:///home/a.html", "file:///tmp/b.html", true},
+        {"file:///home/a.html", "http://localhost/", false},
+        {"not an address", "not an address", false},
+    };
+    for (const auto& o : origins) {
+        SCOPED_TRACE(std::string(o.a) + " / " + o.b);
+        EXPECT_EQ(html::SameOrigin(o.a, o.b), o.same);
+    }
+
+    const struct {
+        const char* url;
+        const char* path;
+    } files[] = {
+        {"file:///home/x/page.html", "/home/x/page.html"},
+        {"FILE://localhost/home/x/a%20b.html?q#f", "/home/x/a b.html"},
+        {"file:/home/x/page.html", "/home/x/page.html"},
+        {"file://otherhost/home/x.html", ""},
+        {"file:///home/%00x", ""},
+        {"http://host/x.html", ""},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.url);
+        EXPECT_EQ(html::PathOfFileUrl(f.url), f.path);
+    }
+    EXPECT_EQ(html::FileUrlOfPath("/tmp/a b/#1%.html"), "file:///tmp/a%20b/%231%25.html");
+}
+
+TEST(AddressTest, DataAddressesGiveTheirTypeAndBytes)
+{
+    const struct {
+        const char* url;
+        bool valid;
+        const char* mediaType;
+        std::string bytes;
+    } rows[] = {
+        {"data:,hello", true, "text/plain;charset=US-ASCII", "hello"},
+        {"data:text/html,%3Cp%3E%20100%", true, "text/html", "<p> 100%"},
+        // Base64 with blanks and padding, the marker in any case, the fragment ignored.
+        {"DATA:image/gif;BASE64,R0lG ODlh#part", true, "image/gif", "GIF89a"},
+        {"data:;base64,YQ==", true, "text/plain;charset=US-ASCII", "a"},
+        {"data:;base64,AA%3D%3D", true, "text/plain;charset=US-ASCII", std::string(1, '\0')},
+        {"data:text/plain;base64,!!", false, "", ""},
+        {"data:text/plain", false, "", ""},
+        {"http://host/a,b", false, "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        const auto content = html::DecodeDataAddress(row.url);
+        ASSERT_EQ(content.has_value(), row.valid);
+        if (!content) continue;
+        EXPECT_EQ(content->mediaType, row.mediaType);
+        EXPECT_EQ(content->bytes, row.bytes);
     }
 }
 

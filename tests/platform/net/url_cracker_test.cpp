@@ -135,14 +135,4 @@ TEST(UrlCrackerTest, FailedCrackClearsAnEarlierResult)
     EXPECT_EQ(cracked.GetPortNumber(), 0);
 }
 
-TEST(UrlCrackerTest, PercentDecodeTurnsEscapesIntoBytes)
-{
-    std::string out;
-    EXPECT_FALSE(net::PercentDecode("a%20b%2fc%", out));
-    ASSERT_TRUE(net::PercentDecode("a%20b%2fc%41", out));
-    EXPECT_EQ(out, "a b/cA");
-    ASSERT_TRUE(net::PercentDecode("", out));
-    EXPECT_EQ(out, "");
-}
-
 } // namespace
