@@ -8,6 +8,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
+#include "platform/html/web_browser.h"
 #include "platform/registry/registry.h"
 #include "ui/about_box.h"
 #include "ui/help_launcher.h"
@@ -161,13 +162,7 @@ HRESULT CPagestow::QueryStatus(const GUID*, ULONG count, OLECMD* commands, OLECM
 HRESULT CPagestow::Exec(const GUID*, DWORD, DWORD, VARIANT*, VARIANT*)
 {
     try {
-        ComPtr<IHTMLDocument2> document;
-        if (webBrowser) {
-            ComPtr<IDispatch> shown;
-            webBrowser->get_Document(shown.put());
-            document = QueryInterfaceAs<IHTMLDocument2>(shown);
-        }
-        return SaveDocument(document);
+        return SaveDocument(webBrowser ? html::ShownDocument(*webBrowser) : nullptr);
     } catch (...) {
         return S_OK;
     }

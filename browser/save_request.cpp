@@ -61,6 +61,23 @@ bool RunDialog(CSaveDialog& dialog, const std::string& filter, DWORD typeIndex, 
     return dialog.DoModal(owner) == IDOK;
 }
 
+// The request's one answer to the exception being handled: "Sorry,
+// unexpected failure", and the outcome keeps what was raised. Called only
+// from a catch block.
+void ReportUnexpectedFailure(SaveRequestOutcome& outcome)
+{
+    MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
+    outcome.kind = Kind::Failed;
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        outcome.failure = failure.what();
+        outcome.outOfMemory = IsOutOfMemory(failure);
+    } catch (...) {
+        // Nothing to tell of it but the message.
+    }
+}
+
 // The extension of a local file's path, with its dot, in lower case; ""
 // when it has none.
 std::string LocalExtension(const std::string& path)
@@ -123,14 +140,8 @@ HRESULT CPagestow::SaveDocument(ComPtr<IHTMLDocument2> document)
     WaitCursor cursor;
     try {
         RunRequest(*document);
-    } catch (const std::exception& failure) {
-        MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
-        outcome_.kind = Kind::Failed;
-        outcome_.failure = failure.what();
-        outcome_.outOfMemory = IsOutOfMemory(failure);
     } catch (...) {
-        MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
-        outcome_.kind = Kind::Failed;
+        ReportUnexpectedFailure(outcome_);
     }
     return S_OK;
 }

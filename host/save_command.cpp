@@ -73,6 +73,12 @@ int Usage(Way way, const std::string& problem)
     return 2;
 }
 
+// The browser loaded the page but shows no HTML document of it.
+int NoDocument(const SaveArgs& args)
+{
+    return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
+}
+
 // "save cancelled", or why the time bound ended the save.
 std::string Stopped(const SaveArgs& args)
 {
@@ -240,7 +246,7 @@ int ReportComplete(const SaveRequestOutcome& outcome, const SaveArgs& args)
     case SaveOutcome::FolderNotCreated:
         return 1;  // the message box has said why
     case SaveOutcome::NoDocument:
-        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
+        return NoDocument(args);
     case SaveOutcome::NoPageInfo:
         return Fail("cannot save " + args.shownUrl + ": the page could not be analysed");
     case SaveOutcome::PageNotWritten:
@@ -260,7 +266,7 @@ int ReportArchive(const SaveRequestOutcome& outcome, const SaveArgs& args)
     case ArchiveOutcome::PageNotFetched:
         return 1;  // the message box has said why
     case ArchiveOutcome::NoDocument:
-        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
+        return NoDocument(args);
     }
     return 1;
 }
@@ -279,7 +285,7 @@ int Report(const SaveRequestOutcome& outcome, const SaveArgs& args)
     case Kind::NoFileChosen:
         return ReportNoFile(args, LastFileDialogEnd());
     case Kind::NoDocument:
-        return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
+        return NoDocument(args);
     case Kind::NoType:
         return Fail("no file type was chosen");
     case Kind::Failed:
@@ -316,10 +322,8 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     } catch (const html::PageLoadError& failure) {
         return Fail(failure.what());
     }
-    ComPtr<IDispatch> shown;
-    browser->get_Document(shown.put());
-    auto document = QueryInterfaceAs<IHTMLDocument2>(shown);
-    if (!document) return Fail("cannot load " + parsed->shownUrl + ": the browser shows no document");
+    auto document = html::ShownDocument(*browser);
+    if (!document) return NoDocument(*parsed);
 
     SetConsoleFileDialogAnswers(parsed->answers);
     ComPtr<IPagestowHost> object =

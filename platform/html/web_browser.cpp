@@ -56,13 +56,18 @@ ComPtr<IServiceProvider> MakeBrowserSite(ComPtr<IWebBrowser2> browser)
 
 namespace html {
 
+ComPtr<IHTMLDocument2> ShownDocument(IWebBrowser2& browser)
+{
+    ComPtr<IDispatch> shown;
+    browser.get_Document(shown.put());
+    return QueryInterfaceAs<IHTMLDocument2>(shown);
+}
+
 ComPtr<IHTMLDocument2> LoadDocument(const std::string& address, const LoadProgress& progress)
 {
     auto browser = WebBrowser::Create();
     browser->Navigate(address, progress);
-    ComPtr<IDispatch> shown;
-    browser->get_Document(shown.put());
-    return QueryInterfaceAs<IHTMLDocument2>(shown);
+    return ShownDocument(*browser);
 }
 
 } // namespace html

@@ -41,6 +41,11 @@ private:
 
 namespace html {
 
+// The HTML document `browser` shows (get_Document, asked for
+// IHTMLDocument2); null before it has loaded a page or when what it shows
+// is no HTML document.
+ComPtr<IHTMLDocument2> ShownDocument(IWebBrowser2& browser);
+
 // A browser of its own loads `address`, as WebBrowser::Navigate does
 // (raising what it raises), and hands over the document it shows.
 ComPtr<IHTMLDocument2> LoadDocument(const std::string& address, const LoadProgress& progress = {});

@@ -662,17 +662,18 @@ TEST_F(LoaderTest, WebBrowserShowsTheLoadedDocument)
     ComPtr<IDispatch> shown;
     EXPECT_EQ(browser->get_Document(shown.put()), S_FALSE);
     EXPECT_FALSE(shown);
+    EXPECT_FALSE(html::ShownDocument(*browser));
 
     browser->Navigate(server_.Url("/frames/index.html"));
     ASSERT_EQ(browser->get_Document(shown.put()), S_OK);
     auto document = QueryInterfaceAs<IHTMLDocument2>(shown);
     ASSERT_TRUE(document);
     EXPECT_EQ(Title(document.get()), L"Frames");
+    EXPECT_EQ(html::ShownDocument(*browser), document);
 
     // A failed navigation keeps the page shown.
     EXPECT_THROW(browser->Navigate(server_.Url("/gone.html")), html::PageLoadError);
-    ASSERT_EQ(browser->get_Document(shown.put()), S_OK);
-    EXPECT_EQ(Title(QueryInterfaceAs<IHTMLDocument2>(shown).get()), L"Frames");
+    EXPECT_EQ(Title(html::ShownDocument(*browser).get()), L"Frames");
 }
 
 // ---------------------------------------------------------------------------
