@@ -2,17 +2,17 @@
 
 #include "platform/registry/mime_database.h"
 #include "platform/registry/reg_file.h"
+#include "platform/shell/file_calls.h"
+#include "platform/shell/file_lock.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <iterator>
 #include <mutex>
 #include <pwd.h>
 #include <set>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,35 +135,20 @@ LONG Fail(LONG code, const std::string& file, const std::string& why)
 LONG LoadHive(RegRoot root, Hive& hive)
 {
     const std::string file = RootFile(root);
-    // Opened without blocking: a FIFO in the file's place would otherwise
-    // wait for a writer forever.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    // Only a regular file is read: a FIFO in the file's place would wait
+    // for a writer forever.
+    shell::FileHandle in = shell::OpenFileForReading(file);
+    if (!in.IsValid()) {
         if (errno == ENOENT) {
             hive = Hive();
             return ERROR_SUCCESS;
         }
+        if (errno == EISDIR || errno == EINVAL)
+            return Fail(ERROR_CANTREAD, file, "not a regular file, left unchanged");
         return Fail(ERROR_CANTREAD, file, std::strerror(errno));
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Fail(ERROR_CANTREAD, file, "not a regular file, left unchanged");
-    }
     std::string text;
-    char chunk[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int cause = errno;
-            ::close(fd);
-            return Fail(ERROR_CANTREAD, file, std::strerror(cause));
-        }
-        if (got == 0) break;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+    if (!shell::ReadAll(in, text)) return Fail(ERROR_CANTREAD, file, std::strerror(errno));
     std::string why;
     if (!Hive::Parse(text, RootName(root), hive, why))
         return Fail(ERROR_BADDB, file, "damaged registry file, left unchanged: " + why);
@@ -180,31 +165,15 @@ bool MakeFolders(const std::string& folder)
     return true;
 }
 
+// The root's file is replaced whole, readable by its owner only: it may
+// hold a password.
 LONG SaveHive(RegRoot root, const Hive& hive)
 {
     const std::string file = RootFile(root);
-    std::string temp = file + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return Fail(ERROR_CANTWRITE, file, std::strerror(errno));
+    shell::FileReplacement replacement(file, 0600);
     const std::string text = hive.Serialize(RootName(root));
-    std::size_t done = 0;
-    int cause = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) {
-            cause = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (cause == 0 && ::fsync(fd) != 0) cause = errno;
-    if (::close(fd) != 0 && cause == 0) cause = errno;
-    if (cause == 0 && ::rename(temp.c_str(), file.c_str()) != 0) cause = errno;
-    if (cause != 0) {
-        ::unlink(temp.c_str());
-        return Fail(ERROR_CANTWRITE, file, std::strerror(cause));
-    }
+    if (!replacement.Write(text.data(), text.size()) || !replacement.Commit())
+        return Fail(ERROR_CANTWRITE, file, std::strerror(errno));
     return ERROR_SUCCESS;
 }
 
@@ -217,10 +186,8 @@ LONG ModifyHive(RegRoot root, const std::function<LONG(Hive&, bool& changed)>& c
     const std::string file = RootFile(root);
     if (!MakeFolders(folder)) return Fail(ERROR_CANTWRITE, folder, std::strerror(errno));
     const std::string lockPath = file + ".lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return Fail(ERROR_CANTWRITE, lockPath, std::strerror(errno));
-    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    const shell::FileLock lock(lockPath);
+    if (!lock.Held()) return Fail(ERROR_CANTWRITE, lockPath, std::strerror(errno));
     Hive hive;
     LONG result = LoadHive(root, hive);
     if (result == ERROR_SUCCESS) {
@@ -228,7 +195,6 @@ LONG ModifyHive(RegRoot root, const std::function<LONG(Hive&, bool& changed)>& c
         result = change(hive, changed);
         if (result == ERROR_SUCCESS && changed) result = SaveHive(root, hive);
     }
-    ::close(lock); // releases the lock
     return result;
 }
 

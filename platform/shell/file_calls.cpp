@@ -44,18 +44,23 @@ FileHandle OpenFileForReading(const std::string& path)
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.IsValid()) return file;
     struct stat info;
-    if (::fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) return FileHandle();
+    if (::fstat(file.Fd(), &info) != 0) return FileHandle();
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return FileHandle();
+    }
     // Opened without blocking so that a FIFO cannot stall us; reads of a
     // regular file block as usual.
     ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
     return file;
 }
 
-FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition)
+FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition,
+                                unsigned permissions)
 {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
     flags |= disposition == CreateDisposition::kCreateNew ? O_EXCL : O_TRUNC;
-    return FileHandle(::open(path.c_str(), flags, 0666));
+    return FileHandle(::open(path.c_str(), flags, static_cast<mode_t>(permissions)));
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size)
@@ -97,6 +102,17 @@ bool ReadFile(FileHandle& file, void* data, std::size_t size, std::size_t& read)
         read += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+bool ReadAll(FileHandle& file, std::string& bytes)
+{
+    char chunk[64 * 1024];
+    for (;;) {
+        std::size_t got = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, got)) return false;
+        bytes.append(chunk, got);
+        if (got < sizeof chunk) return true;
+    }
 }
 
 std::optional<std::uint64_t> GetFileSize(const FileHandle& file)
@@ -159,7 +175,8 @@ std::pair<std::string, std::string> SplitFolder(const std::string& path)
 
 } // namespace
 
-FileReplacement::FileReplacement(std::string target) : target_(std::move(target))
+FileReplacement::FileReplacement(std::string target, unsigned permissions)
+    : target_(std::move(target))
 {
     // Renaming over a device as root would put a plain file in its place.
     struct stat info;
@@ -175,7 +192,7 @@ FileReplacement::FileReplacement(std::string target) : target_(std::move(target)
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
         temporary_ = folder + "." + name + suffix;
-        file_ = CreateFileForWriting(temporary_, CreateDisposition::kCreateNew);
+        file_ = CreateFileForWriting(temporary_, CreateDisposition::kCreateNew, permissions);
         if (!file_.IsValid() && errno != EEXIST) break;
     }
     if (!file_.IsValid()) temporary_.clear();

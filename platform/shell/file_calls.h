@@ -39,14 +39,17 @@ enum class CreateDisposition {
 };
 
 // Opens an existing regular file for reading. Invalid when it does not
-// exist, cannot be opened, or is not a regular file (a folder, a device).
+// exist (errno ENOENT), cannot be opened, or is not a regular file: errno
+// is then EISDIR for a folder and EINVAL for anything else (a device, a
+// FIFO, which is never waited on).
 FileHandle OpenFileForReading(const std::string& path);
 
-// Opens a file for writing, created with the usual permissions (0666 less
-// the umask). Invalid when it cannot be created, and when the path names a
-// symbolic link: nothing is ever written through one (a dangling link's
-// target is not created either).
-FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition);
+// Opens a file for writing, created with `permissions` less the umask (the
+// usual 0666; 0600 for a file only its owner may read). Invalid when it
+// cannot be created, and when the path names a symbolic link: nothing is
+// ever written through one (a dangling link's target is not created either).
+FileHandle CreateFileForWriting(const std::string& path, CreateDisposition disposition,
+                                unsigned permissions = 0666);
 
 // Writes all `size` bytes to the descriptor `fd`, again after a short
 // write or an interruption; false (errno saying why) when any could not be
@@ -60,6 +63,10 @@ bool WriteFile(FileHandle& file, const void* data, std::size_t size);
 // Reads up to `size` bytes, fewer only at the end of the file; the count
 // read goes to `read`. False on a read error.
 bool ReadFile(FileHandle& file, void* data, std::size_t size, std::size_t& read);
+
+// Reads the rest of the file, appending it to `bytes`. False on a read
+// error (errno says why); `bytes` then ends with what was read before it.
+bool ReadAll(FileHandle& file, std::string& bytes);
 
 // The size of an open file; empty when it cannot be had.
 std::optional<std::uint64_t> GetFileSize(const FileHandle& file);
@@ -94,10 +101,11 @@ bool CreateDirectory(const std::string& path);
 // (a folder, a device, a FIFO) the replacement is invalid from the start.
 class FileReplacement {
 public:
-    // Opens the temporary file; File() is invalid when it cannot be created
-    // (a missing or read-only folder, a target that may not be replaced),
-    // errno saying why.
-    explicit FileReplacement(std::string target);
+    // Opens the temporary file, created with `permissions` as in
+    // CreateFileForWriting (they are the target's once committed); File() is
+    // invalid when it cannot be created (a missing or read-only folder, a
+    // target that may not be replaced), errno saying why.
+    explicit FileReplacement(std::string target, unsigned permissions = 0666);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/ui/console_backend.h"
 
 #include "platform/com/text.h"
+#include "platform/shell/file_calls.h"
 #include "platform/ui/console.h"
 #include "platform/ui/console_keys.h"
 #include "platform/ui/message_loop.h"
@@ -64,16 +65,10 @@ std::atomic<bool> formScreen {false};
 termios savedTerminal;
 termios rawTerminal;
 
-void WriteAll(const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t written = write(STDERR_FILENO, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
+// What is drawn goes to standard error; a terminal that stops taking it
+// (closed, hung up) loses it. Safe in a signal handler, as the shell's
+// write loop is.
+void WriteAll(const char* data, std::size_t size) { (void)shell::WriteAll(STDERR_FILENO, data, size); }
 
 void WriteAll(const std::string& text) { WriteAll(text.data(), text.size()); }
 
@@ -509,7 +504,9 @@ ConsoleInput ReadConsoleInput(const pollfd* fds, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         if (!fds[i].revents) continue;
         char buffer[256];
-        ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+        ssize_t got;
+        while ((got = read(fds[i].fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+        }
         if (fds[i].fd == STDIN_FILENO) {
             if (got <= 0) input.ended = true;
             else input.keys.append(buffer, static_cast<std::size_t>(got));

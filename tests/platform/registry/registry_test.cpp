@@ -252,6 +252,21 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNeither)
     EXPECT_EQ(entries, 2); // the file and its lock
 }
 
+TEST_F(RegistryTest, TheFilesAreTheOwnersOnly)
+{
+    // The settings may hold the archive's password.
+    HKEY key = Create(kSettings);
+    SetString(key, "ArchivePassword", "secret");
+    RegCloseKey(key);
+    struct stat info {};
+    ASSERT_EQ(::stat(UserFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((UserFile() + ".lock").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((config_.Path() / "pagestower").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
 TEST_F(RegistryTest, KeysOpenCreateAndDelete)
 {
     HKEY key = nullptr;

@@ -47,10 +47,47 @@ TEST(FileCallsTest, OpenForReadingTakesOnlyRegularFiles)
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(shell::OpenFileForReading(dir / "folder").IsValid());
-    EXPECT_FALSE(shell::OpenFileForReading(dir / "fifo").IsValid());
-    EXPECT_FALSE(shell::OpenFileForReading(dir / "missing").IsValid());
-    EXPECT_FALSE(shell::OpenFileForReading("/dev/zero").IsValid());
+    // Each refusal says why, so that a caller can tell "nothing there" from
+    // "something else there".
+    const struct {
+        std::string path;
+        int error;
+    } refused[] = {
+        {dir / "folder", EISDIR},
+        {dir / "fifo", EINVAL},  // not waited on for a writer
+        {dir / "missing", ENOENT},
+        {"/dev/zero", EINVAL},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.path);
+        errno = 0;
+        EXPECT_FALSE(shell::OpenFileForReading(row.path).IsValid());
+        EXPECT_EQ(errno, row.error);
+    }
+}
+
+TEST(FileCallsTest, ReadAllTakesTheRestOfTheFile)
+{
+    TempDir dir;
+    // Longer than one read, not a multiple of it.
+    std::string bytes;
+    for (int i = 0; i < 150000; ++i) bytes += static_cast<char>('a' + i % 26);
+    WriteFileBytes(dir / "big", bytes);
+    shell::FileHandle in = shell::OpenFileForReading(dir / "big");
+    char head[10];
+    std::size_t read = 0;
+    ASSERT_TRUE(shell::ReadFile(in, head, sizeof head, read));
+    std::string rest = "kept:";
+    EXPECT_TRUE(shell::ReadAll(in, rest));
+    EXPECT_EQ(rest, "kept:" + bytes.substr(sizeof head));
+
+    WriteFileBytes(dir / "empty", "");
+    shell::FileHandle empty = shell::OpenFileForReading(dir / "empty");
+    std::string none;
+    EXPECT_TRUE(shell::ReadAll(empty, none));
+    EXPECT_EQ(none, "");
+    shell::FileHandle invalid;
+    EXPECT_FALSE(shell::ReadAll(invalid, none));
 }
 
 TEST(FileCallsTest, WriteToAFullDeviceFails)
@@ -221,4 +258,21 @@ TEST(FileCallsTest, ReplacementWithAFailedWriteIsNeverPutInPlace)
     EXPECT_EQ(cause, EFBIG);
     EXPECT_EQ(ReadFileBytes(target), "earlier");
     EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(FileCallsTest, ReplacementCreatedPrivateStaysPrivate)
+{
+    // A file that may hold a password: no one but its owner reads it, also
+    // when it replaces a file others could read.
+    TempDir dir;
+    const std::string target = dir / "settings.reg";
+    WriteFileBytes(target, "earlier");
+    ::chmod(target.c_str(), 0644);
+    shell::FileReplacement replacement(target, 0600);
+    EXPECT_TRUE(Write(replacement, "secret"));
+    EXPECT_TRUE(replacement.Commit());
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFileBytes(target), "secret");
 }
