@@ -150,7 +150,7 @@ public:
             }
             if (bytes_[pos_] == '<' && pos_ + 1 < bytes_.size()) {
                 std::size_t letter = bytes_[pos_ + 1] == '/' ? pos_ + 2 : pos_ + 1;
-                if (letter < bytes_.size() && IsAsciiLetter(bytes_[letter])) {
+                if (letter < bytes_.size() && IsAsciiAlpha(bytes_[letter])) {
                     pos_ = letter;
                     while (pos_ < bytes_.size() && !IsAsciiWhitespace(bytes_[pos_]) && bytes_[pos_] != '>')
                         ++pos_;
@@ -172,8 +172,6 @@ public:
     }
 
 private:
-    static bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
     // After "<meta ": the encoding it declares, or nullopt to go on.
     std::optional<std::string> ReadMeta()
     {

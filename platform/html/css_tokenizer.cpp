@@ -184,8 +184,7 @@ void Tokenizer::ConsumeNumeric(Token& token)
 void Tokenizer::ConsumeIdentLike(Token& token)
 {
     std::wstring name = ConsumeIdentSequence();
-    const bool isUrl = name.size() == 3 && (name[0] | 0x20) == L'u' && (name[1] | 0x20) == L'r'
-                       && (name[2] | 0x20) == L'l';
+    const bool isUrl = EqualIgnoringAsciiCase(name, L"url");
     if (isUrl && At(0) == L'(') {
         ++at_;
         // A quoted address makes url( a function with a string argument.

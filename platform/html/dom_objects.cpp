@@ -46,13 +46,11 @@ std::optional<std::int32_t> NonNegativeInteger(const std::wstring* text)
 {
     if (!text) return std::nullopt;
     std::size_t i = 0;
-    while (i < text->size() && ((*text)[i] == L' ' || (*text)[i] == L'\t' || (*text)[i] == L'\n'
-                                || (*text)[i] == L'\r' || (*text)[i] == L'\f'))
-        ++i;
+    while (i < text->size() && IsAsciiWhitespace((*text)[i])) ++i;
     if (i < text->size() && (*text)[i] == L'+') ++i;
     std::int64_t value = 0;
     std::size_t digits = 0;
-    for (; i < text->size() && (*text)[i] >= L'0' && (*text)[i] <= L'9'; ++i, ++digits)
+    for (; i < text->size() && IsAsciiDigit((*text)[i]); ++i, ++digits)
         value = std::min<std::int64_t>(value * 10 + ((*text)[i] - L'0'), INT32_MAX);
     if (digits == 0) return std::nullopt;
     return static_cast<std::int32_t>(value);

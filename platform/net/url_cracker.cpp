@@ -14,7 +14,7 @@ namespace {
 
 bool IsUriChar(char c)
 {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    if (IsAsciiAlphanumeric(c)) return true;
     switch (c) {
     case '-': case '.': case '_': case '~':                                 // unreserved
     case ':': case '/': case '?': case '#': case '@':                      // gen-delims
