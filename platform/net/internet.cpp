@@ -6,6 +6,7 @@
 #include "platform/net/url_functions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,25 @@ bool InternetReadFile(HINTERNET handle, void* buffer, DWORD toRead, DWORD* read)
         return false;
     }
     return true;
+}
+
+bool InternetSaveBodyAs(HINTERNET handle, const std::string& path)
+{
+    tLastError.clear();
+    HINTERNET request = Request(handle);
+    if (!request || path.empty()) {
+        tLastError = "not an open request, or no path";
+        return false;
+    }
+    if (!request->response->complete) return EndOfBody(*request);
+    using Result = net::CachedBody::SaveResult;
+    switch (request->response->body->SaveAs(path)) {
+    case Result::kSaved: return true;
+    case Result::kNotCreated: tLastError = "cannot create " + path + ": " + std::strerror(errno); break;
+    case Result::kNotWritten: tLastError = "cannot write " + path + ": " + std::strerror(errno); break;
+    case Result::kCancelled: tLastError = net::kCancelledReason; break;
+    }
+    return false;
 }
 
 bool InternetCloseHandle(HINTERNET handle)

@@ -78,6 +78,25 @@ std::optional<std::uint64_t> GetFileSize(const FileHandle& file);
 // cannot be read or written.
 bool CopyFile(const std::string& source, const std::string& target, bool failIfExists);
 
+// A file of no name in `folder`, open for reading and writing, that goes
+// with its last descriptor unless LinkAnonymousFile names it. Where the
+// file system makes no such files it is an ordinary file removed at once
+// (which cannot be named later). Invalid when neither can be made (errno
+// says why).
+FileHandle CreateAnonymousFile(const std::string& folder);
+
+// Gives the file open as `fd`, made by CreateAnonymousFile, the name `path`
+// without copying a byte. False when it cannot (errno): something exists at
+// `path` (EEXIST), `path` is on another file system (EXDEV), the file is not
+// one that can be named (ENOENT).
+bool LinkAnonymousFile(int fd, const std::string& path);
+
+// Appends `count` bytes of the open file `fd`, from `offset`, to `to`; the
+// kernel copies them where it can, so they never pass through this
+// process. False on a read or write error (errno), and with EIO when the
+// source has fewer bytes.
+bool CopyFromFile(int fd, std::uint64_t offset, std::uint64_t count, FileHandle& to);
+
 // Removes the file (or link) at `path`; false when it cannot (errno says
 // why). A folder is never removed.
 bool DeleteFile(const std::string& path);
