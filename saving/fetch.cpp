@@ -92,6 +92,14 @@ private:
     HINTERNET request_ = nullptr;
 };
 
+// Gives the whole body of an open download its file at `path`, without a
+// copy where the cache holds it in a file; a cut transfer, a full disk or
+// a cancel leaves no file.
+bool SaveBody(const Download& download, const std::string& path)
+{
+    return InternetSaveBodyAs(download.Request(), path) || Fail(InternetLastErrorText());
+}
+
 // Hands the body of an open download to `sink` in reads of at most `chunk`
 // bytes, until it ends or `sink` has had `limit` bytes. False when the
 // transfer was cut short or delivers nothing.
@@ -246,6 +254,8 @@ bool CResourceStream::Read(void* out, std::size_t count, std::size_t& read)
 bool StreamToNewFile(CResourceStream& stream, const CByteBuffer& head, const std::string& path)
 {
     if (head.Empty()) return Fail("the resource is empty");
+    // A download is in the cache whole: it becomes the file as it is kept.
+    if (stream.reader_->download) return SaveBody(*stream.reader_->download, path);
     NewFile file(path);
     if (!file.IsValid()) return FailWithErrno(("cannot create " + path).c_str());
     const Sink write = file.Writer();
@@ -328,8 +338,8 @@ bool DownloadToFile(const std::string& url, const std::string& path)
     const Download download(url);
     if (!download.Succeeded()) return false;
     if (shell::PathFileExists(path)) return Fail(path + " exists");
-    // A cut or failed transfer, or a full disk, leaves no partial copy.
-    NewFile file(path);
-    if (!file.IsValid()) return FailWithErrno(("cannot create " + path).c_str());
-    return ReadBody(download, kFileChunk, UINT64_MAX, file.Writer()) && file.Keep();
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(download.Request(), &available, 0, 0)) return Fail(InternetLastErrorText());
+    if (available == 0) return Fail("the server sent no data");
+    return SaveBody(download, path);
 }

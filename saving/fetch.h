@@ -81,22 +81,25 @@ public:
     bool Read(void* out, std::size_t count, std::size_t& read);
 
 private:
+    friend bool StreamToNewFile(CResourceStream&, const CByteBuffer&, const std::string&);
     struct Reader;
     std::unique_ptr<Reader> reader_;
 };
 
-// Writes `head` (what was read of `stream` so far) and the rest of `stream`
-// into a new file at `path`, in chunks. False, with no file left at `path`,
-// when the file cannot be created, a read or a write fails, or nothing came
-// at all; LastFetchError says why.
+// Writes `head` (what was read of `stream` so far, from its start) and the
+// rest of `stream` into a new file at `path`: a local file's in chunks, a
+// download's as the download cache holds it whole (net/internet.h,
+// InternetSaveBodyAs: without a copy where it can). False, with no file
+// left at `path`, when the file cannot be created, a read or a write fails,
+// or nothing came at all; LastFetchError says why.
 bool StreamToNewFile(CResourceStream& stream, const CByteBuffer& head, const std::string& path);
 
 // Appends the network resource's bytes to `buffer`; on failure `buffer` is
 // as it was.
 bool DownloadToMemory(const std::string& url, CByteBuffer& buffer);
 
-// Writes the network resource into a new file at `path`, in chunks of at
-// most 1024 bytes. False, the existing file untouched, when something
+// Writes the network resource into a new file at `path`, as the download
+// cache holds it (without a copy where it can). False, the existing file untouched, when something
 // exists at `path`; false, with no file at `path`, when the transfer fails
 // after the file was created or a write fails.
 bool DownloadToFile(const std::string& url, const std::string& path);

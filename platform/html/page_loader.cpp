@@ -63,6 +63,7 @@ Response ReadFileResponse(const std::string& url, bool useCache)
             bool stored = true;
             while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
                 if (!(stored = body.Append(buffer, static_cast<std::size_t>(n)))) break;
+            stored = stored && body.Flush();
             if (n < 0) response.error = std::strerror(errno);
             else if (!stored) response.error = "the body could not be stored (disk full?)";
             else response.complete = true;

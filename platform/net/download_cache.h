@@ -3,9 +3,12 @@
 // instead of transferring it again.
 //
 // Bodies up to 1 MiB stay in memory; a longer one moves to an anonymous cache
-// file (created and unlinked at once, so it goes with the process), so memory
-// does not grow with the page's total size. The cache is shared by all
-// threads; every call is safe to make concurrently.
+// file (a file of no name in the temporary folder, which goes with the
+// process), so memory does not grow with the page's total size. A saver
+// gives a cached body its file with SaveAs: a cache file takes the saved
+// name where both lie on one file system, so each body reaches the disk
+// once. The cache is shared by all threads; every call is safe to make
+// concurrently.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +29,17 @@ public:
     virtual std::size_t Read(std::uint64_t offset, char* out, std::size_t count) const = 0;
     // The whole body; meant for bodies the caller is about to hold anyway.
     std::string ReadAll() const;
+
+    enum class SaveResult { kSaved, kNotCreated, kNotWritten, kCancelled };
+    // Puts the whole body in a new file at `path`: a body in a cache file
+    // is given that name when `path` is on the cache's file system (the
+    // file is then the cache's too: it must not be written in place
+    // afterwards), else copied by the kernel; one in memory is written in
+    // one go. kNotCreated when something exists at `path` or it cannot be
+    // made, kNotWritten when a write fails (errno says why of both),
+    // kCancelled on a cancel of the thread's transfers; on every failure no
+    // file is left at `path`.
+    virtual SaveResult SaveAs(const std::string& path) const = 0;
 };
 
 // Collects a body as it arrives, in memory first and in a cache file once it
@@ -39,13 +53,21 @@ public:
     BodyWriter(const BodyWriter&) = delete;
     BodyWriter& operator=(const BodyWriter&) = delete;
 
-    // False when the cache file could not be written (disk full).
+    // False when the cache file could not be written (disk full). Bytes
+    // for a cache file may wait in memory for the next block: Flush says
+    // whether every byte so far was stored.
     bool Append(const char* data, std::size_t count);
+    // Writes what waits; false when the cache file cannot take it.
+    bool Flush();
     std::uint64_t Size() const { return size_; }
-    // Ends the body; the writer is empty afterwards.
+    // Ends the body; the writer is empty afterwards. Call Flush first: a
+    // body whose last block could not be written ends short.
     std::shared_ptr<const CachedBody> Finish();
 
 private:
+
+    // The body while it is small; once in a cache file, what waits to be
+    // written there (writes go out in large blocks, not curl's chunks).
     std::string memory_;
     int fd_ = -1;
     std::uint64_t size_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/net/url_functions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,12 @@ HINTERNET Request(HINTERNET handle)
 std::shared_ptr<const net::CachedResponse> Transfer(const InternetHandle& root, const std::string& url,
                                                     std::string headers, bool reload)
 {
+    // What the browser layer loaded is answered at once, without a queue;
+    // a stored login demand goes to the queue, which may answer it anew.
+    if (!reload) {
+        auto cached = net::DownloadCache::Instance().Lookup(url);
+        if (cached && cached->status != 401) return cached;
+    }
     net::TransferQueue queue(root.agent, 1);
     queue.SetRequestHeaders(std::move(headers));
     queue.SetDirect(root.accessType == INTERNET_OPEN_TYPE_DIRECT);
@@ -164,6 +171,25 @@ bool InternetReadFile(HINTERNET handle, void* buffer, DWORD toRead, DWORD* read)
         return false;
     }
     return true;
+}
+
+bool InternetSaveBodyAs(HINTERNET handle, const std::string& path)
+{
+    tLastError.clear();
+    HINTERNET request = Request(handle);
+    if (!request || path.empty()) {
+        tLastError = "not an open request, or no path";
+        return false;
+    }
+    if (!request->response->complete) return EndOfBody(*request);
+    using Result = net::CachedBody::SaveResult;
+    switch (request->response->body->SaveAs(path)) {
+    case Result::kSaved: return true;
+    case Result::kNotCreated: tLastError = "cannot create " + path + ": " + std::strerror(errno); break;
+    case Result::kNotWritten: tLastError = "cannot write " + path + ": " + std::strerror(errno); break;
+    case Result::kCancelled: tLastError = net::kCancelledReason; break;
+    }
+    return false;
 }
 
 bool InternetCloseHandle(HINTERNET handle)

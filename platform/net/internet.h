@@ -62,6 +62,19 @@ bool InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
 // end of the body. At the end of a body cut short it returns false.
 bool InternetReadFile(HINTERNET request, void* buffer, DWORD toRead, DWORD* read);
 
+// Puts the whole body of a request (from its first byte, whatever was read
+// so far) in a new file at `path`, without the bytes passing through the
+// caller: a body the download cache holds in a file becomes the file at
+// `path` when both are on one file system, and is copied by the kernel
+// otherwise; one held in memory is written in one go. The file at `path`
+// must not be written in place afterwards: it may be the cache's copy. True
+// once the file holds every byte. False, with no file left at `path`, when
+// something exists there, the file cannot be made or written, the transfer
+// ended short (as InternetQueryDataAvailable reports it) or a cancel came;
+// InternetLastErrorText() then says why ("cannot write PATH: No space left
+// on device").
+bool InternetSaveBodyAs(HINTERNET request, const std::string& path);
+
 // Closes a root or request handle; false for a handle that is not open.
 // Requests stay usable when their root is closed first.
 bool InternetCloseHandle(HINTERNET handle);

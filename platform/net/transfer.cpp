@@ -5,7 +5,9 @@
 #include "platform/net/transfer_cancel.h"
 #include "pagestower/version.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -204,6 +206,10 @@ void TransferQueue::Finish(Transfer* transfer, int codeValue)
     // means every announced byte arrived.
     response.complete = code == CURLE_OK;
     if (!response.complete) response.error = curl::TransferError(code, transfer->sink, transfer->errorText);
+    else if (!transfer->sink.writer.Flush()) {
+        response.complete = false;
+        response.error = std::string("the body could not be stored: ") + std::strerror(errno);
+    }
     response.body = transfer->sink.writer.Finish();
 
     std::string url = transfer->url;

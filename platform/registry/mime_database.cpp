@@ -1,6 +1,7 @@
 #include "platform/registry/mime_database.h"
 
 #include "platform/com/text.h"
+#include "platform/registry/reg_file.h"
 
 #include <fstream>
 #include <map>
@@ -9,6 +10,9 @@
 
 namespace registry {
 namespace {
+
+// The table's key below HKEY_CLASSES_ROOT, folded.
+const std::string kContentTypeKey = "mime\\database\\content type";
 
 // The extensions users and browsers expect for the common types; the system
 // table often lists a longer or rarer one first (jpeg before jpg) or lacks
@@ -95,6 +99,30 @@ std::optional<std::string> ExtensionForContentType(std::string_view type)
         return it->second;
     if (auto it = SystemTable().find(folded); it != SystemTable().end()) return it->second;
     return std::nullopt;
+}
+
+ContentTypeKey ClassifyContentTypeKey(const std::string& path)
+{
+    const std::string folded = Fold(path);
+    if (folded == kContentTypeKey) return ContentTypeKey::kContainer;
+    if (folded.compare(0, kContentTypeKey.size() + 1, kContentTypeKey + "\\") != 0)
+        return ContentTypeKey::kOutside;
+    const std::string type = path.substr(kContentTypeKey.size() + 1);
+    if (type.find('\\') == std::string::npos && ExtensionForContentType(type))
+        return ContentTypeKey::kType;
+    return ContentTypeKey::kMissing;
+}
+
+bool IsAboveContentTypeKey(const std::string& path)
+{
+    const std::string folded = Fold(path);
+    return folded == "mime" || folded == "mime\\database";
+}
+
+std::string ExtensionOfContentTypeKey(const std::string& path)
+{
+    if (ClassifyContentTypeKey(path) != ContentTypeKey::kType) return "";
+    return *ExtensionForContentType(path.substr(kContentTypeKey.size() + 1));
 }
 
 } // namespace registry

@@ -2,24 +2,18 @@
 
 #include "platform/registry/mime_database.h"
 #include "platform/registry/reg_file.h"
-#include "platform/shell/file_calls.h"
-#include "platform/shell/file_lock.h"
+#include "platform/registry/registry_store.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <mutex>
-#include <pwd.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
-enum class RegRoot { kClassesRoot, kCurrentUser };
+using registry::Root;
 
 struct RegKeyHandle {
-    RegRoot root;
+    Root root;
     std::string path; // below the root, "A\B"; "" for the root
     REGSAM access;
     bool predefined;
@@ -28,8 +22,8 @@ struct RegKeyHandle {
 
 namespace {
 
-RegKeyHandle gClassesRoot{RegRoot::kClassesRoot, "", KEY_ALL_ACCESS, true, false};
-RegKeyHandle gCurrentUser{RegRoot::kCurrentUser, "", KEY_ALL_ACCESS, true, false};
+RegKeyHandle gClassesRoot{Root::kClassesRoot, "", KEY_ALL_ACCESS, true, false};
+RegKeyHandle gCurrentUser{Root::kCurrentUser, "", KEY_ALL_ACCESS, true, false};
 
 } // namespace
 
@@ -38,20 +32,16 @@ HKEY const HKEY_CURRENT_USER = &gCurrentUser;
 
 namespace {
 
+using registry::ContentTypeKey;
 using registry::Fold;
 using registry::Hive;
-
-thread_local std::string tLastDetail;
+using registry::LoadHive;
+using registry::ModifyHive;
 
 // Handles given out and not yet closed, so that a closed one is refused
 // instead of being used after it was freed.
 std::mutex gHandlesLock;
 std::set<const RegKeyHandle*> gHandles;
-
-const char* RootName(RegRoot root)
-{
-    return root == RegRoot::kClassesRoot ? "HKEY_CLASSES_ROOT" : "HKEY_CURRENT_USER";
-}
 
 bool IsLive(HKEY key)
 {
@@ -61,7 +51,7 @@ bool IsLive(HKEY key)
     return gHandles.count(key) != 0;
 }
 
-HKEY NewHandle(RegRoot root, std::string path, REGSAM access, bool view)
+HKEY NewHandle(Root root, std::string path, REGSAM access, bool view)
 {
     auto* handle = new RegKeyHandle{root, std::move(path), access, false, view};
     std::lock_guard<std::mutex> guard(gHandlesLock);
@@ -86,116 +76,11 @@ std::string JoinPath(const std::string& base, const std::string& subKey)
     return path;
 }
 
-// --- The read-only content-type table -------------------------------------
-
-const std::string kContentTypeKey = "mime\\database\\content type";
-
-enum class ViewKey { kOutside, kContainer, kType, kMissing };
-
-ViewKey ClassifyView(RegRoot root, const std::string& path)
+// What `path` below `root` is to the read-only content-type table.
+ContentTypeKey ClassifyView(Root root, const std::string& path)
 {
-    if (root != RegRoot::kClassesRoot) return ViewKey::kOutside;
-    const std::string folded = Fold(path);
-    if (folded == kContentTypeKey) return ViewKey::kContainer;
-    if (folded.compare(0, kContentTypeKey.size() + 1, kContentTypeKey + "\\") != 0) return ViewKey::kOutside;
-    const std::string type = path.substr(kContentTypeKey.size() + 1);
-    if (type.find('\\') == std::string::npos && registry::ExtensionForContentType(type))
-        return ViewKey::kType;
-    return ViewKey::kMissing;
-}
-
-// The keys above the table exist whether or not the file has them.
-bool IsViewAncestor(RegRoot root, const std::string& path)
-{
-    if (root != RegRoot::kClassesRoot) return false;
-    const std::string folded = Fold(path);
-    return folded == "mime" || folded == "mime\\database";
-}
-
-// --- The root files ---------------------------------------------------------
-
-std::string ConfigHome()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg; // a relative value is ignored, as the XDG rules ask
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.config";
-    if (const passwd* entry = ::getpwuid(::getuid())) return std::string(entry->pw_dir) + "/.config";
-    return "/tmp";
-}
-
-std::string RootFile(RegRoot root) { return RegStoreFolder() + "/" + RootName(root) + ".reg"; }
-
-LONG Fail(LONG code, const std::string& file, const std::string& why)
-{
-    tLastDetail = file + ": " + why;
-    return code;
-}
-
-LONG LoadHive(RegRoot root, Hive& hive)
-{
-    const std::string file = RootFile(root);
-    // Only a regular file is read: a FIFO in the file's place would wait
-    // for a writer forever.
-    shell::FileHandle in = shell::OpenFileForReading(file);
-    if (!in.IsValid()) {
-        if (errno == ENOENT) {
-            hive = Hive();
-            return ERROR_SUCCESS;
-        }
-        if (errno == EISDIR || errno == EINVAL)
-            return Fail(ERROR_CANTREAD, file, "not a regular file, left unchanged");
-        return Fail(ERROR_CANTREAD, file, std::strerror(errno));
-    }
-    std::string text;
-    if (!shell::ReadAll(in, text)) return Fail(ERROR_CANTREAD, file, std::strerror(errno));
-    std::string why;
-    if (!Hive::Parse(text, RootName(root), hive, why))
-        return Fail(ERROR_BADDB, file, "damaged registry file, left unchanged: " + why);
-    return ERROR_SUCCESS;
-}
-
-bool MakeFolders(const std::string& folder)
-{
-    for (std::size_t at = 1; at != std::string::npos;) {
-        at = folder.find('/', at + 1);
-        const std::string prefix = folder.substr(0, at);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-// The root's file is replaced whole, readable by its owner only: it may
-// hold a password.
-LONG SaveHive(RegRoot root, const Hive& hive)
-{
-    const std::string file = RootFile(root);
-    shell::FileReplacement replacement(file, 0600);
-    const std::string text = hive.Serialize(RootName(root));
-    if (!replacement.Write(text.data(), text.size()) || !replacement.Commit())
-        return Fail(ERROR_CANTWRITE, file, std::strerror(errno));
-    return ERROR_SUCCESS;
-}
-
-// Runs `change` on the root's content under the root's lock, with the file
-// read afresh, and writes the result back when `change` succeeded and said
-// it changed something.
-LONG ModifyHive(RegRoot root, const std::function<LONG(Hive&, bool& changed)>& change)
-{
-    const std::string folder = RegStoreFolder();
-    const std::string file = RootFile(root);
-    if (!MakeFolders(folder)) return Fail(ERROR_CANTWRITE, folder, std::strerror(errno));
-    const std::string lockPath = file + ".lock";
-    const shell::FileLock lock(lockPath);
-    if (!lock.Held()) return Fail(ERROR_CANTWRITE, lockPath, std::strerror(errno));
-    Hive hive;
-    LONG result = LoadHive(root, hive);
-    if (result == ERROR_SUCCESS) {
-        bool changed = false;
-        result = change(hive, changed);
-        if (result == ERROR_SUCCESS && changed) result = SaveHive(root, hive);
-    }
-    return result;
+    return root == Root::kClassesRoot ? registry::ClassifyContentTypeKey(path)
+                                      : ContentTypeKey::kOutside;
 }
 
 bool HasSubkeys(const Hive& hive, const std::string& folded)
@@ -225,15 +110,13 @@ void EraseTree(Hive& hive, const std::string& folded)
 
 LONG Begin(HKEY key)
 {
-    tLastDetail.clear();
+    registry::ClearLastDetail();
     return IsLive(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 } // namespace
 
-std::string RegStoreFolder() { return ConfigHome() + "/pagestower"; }
-
-std::string RegLastErrorDetail() { return tLastDetail; }
+std::string RegLastErrorDetail() { return registry::LastDetail(); }
 
 LONG RegOpenKeyEx(HKEY key, const std::string& subKey, REGSAM access, HKEY* result)
 {
@@ -242,16 +125,16 @@ LONG RegOpenKeyEx(HKEY key, const std::string& subKey, REGSAM access, HKEY* resu
     *result = nullptr;
     const std::string path = JoinPath(key->path, subKey);
     switch (ClassifyView(key->root, path)) {
-    case ViewKey::kContainer:
-    case ViewKey::kType:
+    case ContentTypeKey::kContainer:
+    case ContentTypeKey::kType:
         *result = NewHandle(key->root, path, access & KEY_READ, true);
         return ERROR_SUCCESS;
-    case ViewKey::kMissing:
+    case ContentTypeKey::kMissing:
         return ERROR_FILE_NOT_FOUND;
-    case ViewKey::kOutside:
+    case ContentTypeKey::kOutside:
         break;
     }
-    if (!IsViewAncestor(key->root, path)) {
+    if (key->root != Root::kClassesRoot || !registry::IsAboveContentTypeKey(path)) {
         Hive hive;
         if (LONG r = LoadHive(key->root, hive)) return r;
         if (!hive.keys.count(Fold(path))) return ERROR_FILE_NOT_FOUND;
@@ -267,13 +150,13 @@ LONG RegCreateKeyEx(HKEY key, const std::string& subKey, REGSAM access, HKEY* re
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     const std::string path = JoinPath(key->path, subKey);
-    const ViewKey view = ClassifyView(key->root, path);
-    if (view == ViewKey::kContainer || view == ViewKey::kType) {
+    const ContentTypeKey view = ClassifyView(key->root, path);
+    if (view == ContentTypeKey::kContainer || view == ContentTypeKey::kType) {
         if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
         *result = NewHandle(key->root, path, access & KEY_READ, true);
         return ERROR_SUCCESS;
     }
-    if (view == ViewKey::kMissing || key->view) return ERROR_ACCESS_DENIED;
+    if (view == ContentTypeKey::kMissing || key->view) return ERROR_ACCESS_DENIED;
     if (!(key->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
 
     bool created = false;
@@ -296,10 +179,10 @@ LONG RegQueryValueEx(HKEY key, const std::string& name, DWORD* type, BYTE* data,
     DWORD foundType = REG_NONE;
     std::string bytes;
     if (key->view) {
-        if (ClassifyView(key->root, key->path) != ViewKey::kType || Fold(name) != "extension")
+        if (ClassifyView(key->root, key->path) != ContentTypeKey::kType || Fold(name) != "extension")
             return ERROR_FILE_NOT_FOUND;
         foundType = REG_SZ;
-        bytes = *registry::ExtensionForContentType(key->path.substr(kContentTypeKey.size() + 1)) + '\0';
+        bytes = registry::ExtensionOfContentTypeKey(key->path) + '\0';
     } else {
         Hive hive;
         if (LONG r = LoadHive(key->root, hive)) return r;
@@ -363,7 +246,7 @@ LONG DeleteKeys(HKEY key, const std::string& subKey, bool tree)
     if (LONG r = Begin(key)) return r;
     const std::string path = JoinPath(key->path, subKey);
     if (!tree && path == key->path) return ERROR_INVALID_PARAMETER;
-    if (key->view || ClassifyView(key->root, path) != ViewKey::kOutside) return ERROR_ACCESS_DENIED;
+    if (key->view || ClassifyView(key->root, path) != ContentTypeKey::kOutside) return ERROR_ACCESS_DENIED;
     if (!(key->access & KEY_SET_VALUE) && !key->predefined) return ERROR_ACCESS_DENIED;
     return ModifyHive(key->root, [&](Hive& hive, bool& changed) {
         const std::string folded = Fold(path);

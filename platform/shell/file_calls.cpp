@@ -1,5 +1,6 @@
 #include "platform/shell/file_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -146,6 +147,57 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
     return out.Close();
 }
 
+FileHandle CreateAnonymousFile(const std::string& folder)
+{
+    const std::string where = folder.empty() ? "." : folder;
+    FileHandle file(::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    if (file.IsValid() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return file;
+    std::string pattern = where + (where.back() == '/' ? "" : "/") + ".pagestower-XXXXXX";
+    file = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (file.IsValid()) ::unlink(pattern.c_str());
+    return file;
+}
+
+bool LinkAnonymousFile(int fd, const std::string& path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool CopyFromFile(int fd, std::uint64_t offset, std::uint64_t count, FileHandle& to)
+{
+    if (!to.IsValid()) return false;
+    auto from = static_cast<off64_t>(offset);
+    bool kernel = true;
+    char chunk[64 * 1024];
+    while (count > 0) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, 1u << 30));
+        ssize_t done = -1;
+        if (kernel) {
+            done = ::copy_file_range(fd, &from, to.Fd(), nullptr, wanted, 0);
+            // Across file systems, or where the kernel cannot: by hand.
+            if (done < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                kernel = false;
+                continue;
+            }
+        } else {
+            done = ::pread(fd, chunk, std::min(wanted, sizeof chunk), from);
+            if (done > 0 && !WriteAll(to.Fd(), chunk, static_cast<std::size_t>(done))) return false;
+            if (done > 0) from += done;
+        }
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (done == 0) {
+            errno = EIO;
+            return false;
+        }
+        count -= static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
 bool DeleteFile(const std::string& path)
 {
     return !path.empty() && ::unlink(path.c_str()) == 0;
@@ -180,10 +232,12 @@ FileReplacement::FileReplacement(std::string target, unsigned permissions)
 {
     // Renaming over a device as root would put a plain file in its place.
     struct stat info;
-    if (::lstat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    const bool exists = ::lstat(target_.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
         return;
     }
+    durable_ = exists && (S_ISLNK(info.st_mode) || info.st_size > 0);
     auto [folder, name] = SplitFolder(target_);
     // Hidden, and short enough for NAME_MAX whatever the target's length.
     if (name.size() > 200) name.resize(200);
@@ -215,7 +269,7 @@ bool FileReplacement::Commit(bool overwrite)
 {
     if (temporary_.empty()) return false;
     int cause = error_;
-    if (cause == 0 && ::fsync(file_.Fd()) != 0) cause = errno;
+    if (cause == 0 && durable_ && ::fsync(file_.Fd()) != 0) cause = errno;
     if (!file_.Close() && cause == 0) cause = errno;
     if (cause == 0) {
         // link() refuses an existing name, so the check and the placing are

@@ -78,6 +78,25 @@ std::optional<std::uint64_t> GetFileSize(const FileHandle& file);
 // cannot be read or written.
 bool CopyFile(const std::string& source, const std::string& target, bool failIfExists);
 
+// A file of no name in `folder`, open for reading and writing, that goes
+// with its last descriptor unless LinkAnonymousFile names it. Where the
+// file system makes no such files it is an ordinary file removed at once
+// (which cannot be named later). Invalid when neither can be made (errno
+// says why).
+FileHandle CreateAnonymousFile(const std::string& folder);
+
+// Gives the file open as `fd`, made by CreateAnonymousFile, the name `path`
+// without copying a byte. False when it cannot (errno): something exists at
+// `path` (EEXIST), `path` is on another file system (EXDEV), the file is not
+// one that can be named (ENOENT).
+bool LinkAnonymousFile(int fd, const std::string& path);
+
+// Appends `count` bytes of the open file `fd`, from `offset`, to `to`; the
+// kernel copies them where it can, so they never pass through this
+// process. False on a read or write error (errno), and with EIO when the
+// source has fewer bytes.
+bool CopyFromFile(int fd, std::uint64_t offset, std::uint64_t count, FileHandle& to);
+
 // Removes the file (or link) at `path`; false when it cannot (errno says
 // why). A folder is never removed.
 bool DeleteFile(const std::string& path);
@@ -99,6 +118,10 @@ bool CreateDirectory(const std::string& path);
 // symbolic link at the target itself, never the file it names. Only a
 // regular file or a link is ever replaced: with anything else at the path
 // (a folder, a device, a FIFO) the replacement is invalid from the start.
+// Commit waits for the bytes to reach the disk before the rename only when
+// the rename replaces something worth keeping (a file with bytes, a link),
+// so that a crash leaves the old content or the new, never an empty file;
+// a new name, or an empty file reserved for it, costs no such wait.
 class FileReplacement {
 public:
     // Opens the temporary file, created with `permissions` as in
@@ -112,6 +135,11 @@ public:
 
     FileHandle& File() { return file_; }
     const std::string& TemporaryPath() const { return temporary_; }
+
+    // Says that the target is a copy this program wrote itself moments ago
+    // (a saved style sheet written again with its links): it need not
+    // survive a crash, so Commit does not wait for the disk.
+    void ReplacesOwnCopy() { durable_ = false; }
 
     // Writes all `size` bytes; false when any could not be written. After a
     // failure further writes do nothing and Commit fails.
@@ -129,6 +157,7 @@ private:
     std::string temporary_;
     FileHandle file_;
     int error_ = 0;  // the first failed Write's errno
+    bool durable_ = false;  // the target's earlier content is worth a wait for the disk
 };
 
 } // namespace shell

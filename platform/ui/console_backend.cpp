@@ -1,200 +1,32 @@
 #include "platform/ui/console_backend.h"
 
-#include "platform/com/text.h"
-#include "platform/shell/file_calls.h"
 #include "platform/ui/console.h"
 #include "platform/ui/console_keys.h"
+#include "platform/ui/console_terminal.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/thread.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_object.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace ui_detail {
-
-namespace {
-
-constexpr int kBarCells = 20;
-constexpr char kClearLine[] = "\r\x1b[K";
-// A modal dialog takes the alternate screen and the left mouse button (SGR
-// reports); leaving gives back the screen, the mouse and the cursor.
-constexpr char kEnterFormScreen[] = "\x1b[?1049h\x1b[?1000h\x1b[?1006h";
-constexpr char kLeaveFormScreen[] = "\x1b[?1000l\x1b[?1006l\x1b[?25h\x1b[?1049l";
-
-std::size_t CodePoints(const std::string& text) { return Utf8Length(text); }
-
-std::string CutToCodePoints(const std::string& text, std::size_t limit)
-{
-    return std::string(Utf8Prefix(text, limit));
-}
-
-std::string BarText(const DialogView& view)
-{
-    int span = view.high - view.low;
-    int done = span > 0 ? view.position - view.low : 0;
-    std::string bar = "[";
-    int filled = span > 0 ? done * kBarCells / span : 0;
-    bar.append(filled, '#');
-    bar.append(kBarCells - filled, '.');
-    bar += "] ";
-    int percent = span > 0 ? done * 100 / span : 0;
-    std::string number = std::to_string(percent);
-    bar.append(3 - std::min<std::size_t>(3, number.size()), ' ');
-    return bar + number + "%";
-}
-
-// What signal handlers share with the rest: only lock-free atomics, a pipe
-// and the saved terminal settings, so the handlers stay async-signal-safe.
-int signalPipe[2] = {-1, -1};
-std::atomic<int> interrupts {0};
-std::atomic<bool> rawActive {false};
-std::atomic<bool> lineShown {false};
-std::atomic<bool> formScreen {false};
-termios savedTerminal;
-termios rawTerminal;
-
-// What is drawn goes to standard error; a terminal that stops taking it
-// (closed, hung up) loses it. Safe in a signal handler, as the shell's
-// write loop is.
-void WriteAll(const char* data, std::size_t size) { (void)shell::WriteAll(STDERR_FILENO, data, size); }
-
-void WriteAll(const std::string& text) { WriteAll(text.data(), text.size()); }
-
-// Puts the terminal back as it was; safe in a signal handler.
-void RestoreTerminal()
-{
-    if (formScreen.load()) WriteAll(kLeaveFormScreen, sizeof kLeaveFormScreen - 1);
-    if (rawActive.load()) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    if (lineShown.load()) WriteAll(kClearLine, sizeof kClearLine - 1);
-}
-
-void Notify(char what)
-{
-    int saved = errno;
-    (void)!write(signalPipe[1], &what, 1);
-    errno = saved;
-}
-
-// Restores the terminal, then lets the signal do what it does by default.
-void OnFatalSignal(int signal)
-{
-    RestoreTerminal();
-    ::signal(signal, SIG_DFL);
-    raise(signal);  // delivered when the handler returns
-}
-
-void OnInterrupt(int signal)
-{
-    if (interrupts.fetch_add(1) + 1 >= 2) {
-        OnFatalSignal(signal);
-        return;
-    }
-    Notify('i');
-}
-
-void OnStop(int signal)
-{
-    int saved = errno;
-    RestoreTerminal();
-    lineShown.store(false);
-    ::signal(signal, SIG_DFL);
-    raise(signal);  // stops the program once the handler returns
-    errno = saved;
-}
-
-void OnContinue(int);
-
-struct sigaction Action(void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return action;
-}
-
-void OnContinue(int)
-{
-    int saved = errno;
-    struct sigaction stop = Action(OnStop);
-    sigaction(SIGTSTP, &stop, nullptr);
-    if (rawActive.load()) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
-    if (formScreen.load()) WriteAll(kEnterFormScreen, sizeof kEnterFormScreen - 1);
-    errno = saved;
-    Notify('c');  // draw the line or the dialog again
-}
-
-void OnResize(int)
-{
-    Notify('c');
-}
-
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-
-void AtExit()
-{
-    RestoreTerminal();
-}
-
-} // namespace
-
-std::string FormatConsoleLine(const DialogView& view, int width)
-{
-    std::string text;
-    for (const auto& part : view.texts) {
-        if (part.empty()) continue;
-        if (!text.empty()) text += "  ";
-        text += part;
-    }
-    std::string head = view.title;
-    std::string tail = view.hasBar ? BarText(view) : "";
-    const std::string hint = view.cancelButton ? "(Esc: cancel)" : "";
-    auto join = [](std::initializer_list<const std::string*> parts) {
-        std::string line;
-        for (const auto* part : parts) {
-            if (part->empty()) continue;
-            if (!line.empty()) line += "  ";
-            line += *part;
-        }
-        return line;
-    };
-    std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 0;
-    std::string line = join({&head, &text, &tail, &hint});
-    if (CodePoints(line) <= limit) return line;
-    line = join({&head, &text, &tail});
-    if (CodePoints(line) <= limit) return line;
-    std::size_t fixed = CodePoints(join({&head, &tail})) + 2;
-    if (!text.empty() && limit >= fixed + 4) {
-        std::string cut = CutToCodePoints(text, limit - fixed - 3) + "...";
-        return join({&head, &cut, &tail});
-    }
-    return CutToCodePoints(join({&head, &tail}), limit);
-}
 
 struct ConsoleBackend::State {
     std::mutex lock;
     bool quiet = false;
     bool stderrTerminal = isatty(STDERR_FILENO) == 1;
     bool stdinUsable = true;   // false once standard input has ended
-    bool signalsInstalled = false;
-    bool exitHookSet = false;
     HWND dialog = nullptr;
     DWORD thread = 0;
     DialogView view;
     std::string line;
-    struct sigaction previous[std::size(kHandledSignals)] {};
 
     // Modal dialogs shown, the last one on top: it has the screen and the keys.
     struct Form {
@@ -214,79 +46,30 @@ struct ConsoleBackend::State {
                tcgetpgrp(STDIN_FILENO) == getpgrp();
     }
 
-    void InstallSignals()
-    {
-        if (signalsInstalled) return;
-        if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-        interrupts = 0;
-        for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
-            int signal = kHandledSignals[i];
-            struct sigaction action = Action(signal == SIGINT     ? OnInterrupt
-                                             : signal == SIGTSTP  ? OnStop
-                                             : signal == SIGCONT  ? OnContinue
-                                             : signal == SIGWINCH ? OnResize
-                                                                  : OnFatalSignal);
-            sigaction(signal, &action, &previous[i]);
-        }
-        signalsInstalled = true;
-        if (!exitHookSet) exitHookSet = std::atexit(AtExit) == 0;
-    }
-
-    void UninstallSignals()
-    {
-        if (!signalsInstalled) return;
-        for (std::size_t i = 0; i < std::size(kHandledSignals); ++i)
-            sigaction(kHandledSignals[i], &previous[i], nullptr);
-        signalsInstalled = false;
-        interrupts = 0;
-    }
-
     bool CanTakeKeyboard() const
     {
         return !quiet && view.visible && view.cancelButton && TerminalAnswers();
     }
 
-    void EnterRaw()
-    {
-        if (rawActive.load() || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
-        rawTerminal = savedTerminal;
-        rawTerminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        rawTerminal.c_cc[VMIN] = 1;
-        rawTerminal.c_cc[VTIME] = 0;
-        rawActive.store(true);
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal) != 0) rawActive.store(false);
-    }
-
-    void LeaveRaw()
-    {
-        if (rawActive.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    }
-
     void Draw()
     {
-        if (formScreen.load()) return;  // the line waits below the dialog's screen
+        if (InAlternateScreen()) return;  // the line waits below the dialog's screen
         bool show = !quiet && stderrTerminal && view.visible;
         if (!show) {
-            Clear();
+            ClearStatusLine();
             return;
         }
         winsize size {};
         int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
         std::string next = FormatConsoleLine(view, columns - 1);
-        if (lineShown.load() && next == line) return;
+        if (StatusLineShown() && next == line) return;
         line = std::move(next);
-        WriteAll("\r" + line + "\x1b[K");
-        lineShown.store(true);
-    }
-
-    void Clear()
-    {
-        if (lineShown.exchange(false)) WriteAll(kClearLine, sizeof kClearLine - 1);
+        ShowStatusLine(line);
     }
 
     void Forget()
     {
-        Clear();
+        ClearStatusLine();
         dialog = nullptr;
         view = DialogView {};
         line.clear();
@@ -294,20 +77,17 @@ struct ConsoleBackend::State {
 
     void EnterFormScreen()
     {
-        if (formScreen.load()) return;
-        Clear();
-        WriteAll(kEnterFormScreen, sizeof kEnterFormScreen - 1);
-        formScreen.store(true);
+        if (InAlternateScreen()) return;
+        EnterAlternateScreen();
         frame.clear();
     }
 
     void LeaveFormScreen()
     {
-        if (!formScreen.exchange(false)) return;
-        WriteAll(kLeaveFormScreen, sizeof kLeaveFormScreen - 1);
+        if (!LeaveAlternateScreen()) return;
         frame.clear();
         picture = FormPicture {};
-        for (const auto& message : heldMessages) WriteAll(message);
+        for (const auto& message : heldMessages) WriteTerminal(message);
         heldMessages.clear();
     }
 
@@ -330,7 +110,7 @@ struct ConsoleBackend::State {
             for (const auto& hit : picture.hits) NoteDrawnSize(hit.handle, hit.width, hit.height);
         if (text == frame) return;
         frame = std::move(text);
-        WriteAll(frame);
+        WriteTerminal(frame);
     }
 
     // Brings the terminal to what the dialogs now need: the top modal
@@ -339,8 +119,8 @@ struct ConsoleBackend::State {
     void Settle(DWORD caller)
     {
         bool modal = !forms.empty();
-        if (modal || (dialog && view.cancelButton)) InstallSignals();
-        else UninstallSignals();
+        if (modal || (dialog && view.cancelButton)) InstallSignalHandlers();
+        else UninstallSignalHandlers();
         if (modal) {
             EnterFormScreen();
             DrawForm(caller);
@@ -348,8 +128,8 @@ struct ConsoleBackend::State {
             LeaveFormScreen();
             Draw();
         }
-        if (modal ? TerminalAnswers() : CanTakeKeyboard()) EnterRaw();
-        else LeaveRaw();
+        if (modal ? TerminalAnswers() : CanTakeKeyboard()) EnterRawKeyboard();
+        else LeaveRawKeyboard();
     }
 
     const FormHit* HitAt(int row, int column) const
@@ -426,13 +206,13 @@ void ConsoleBackend::PrintMessage(const std::string& caption, const std::string&
 {
     auto& s = *state_;
     std::lock_guard guard(s.lock);
-    if (formScreen.load()) {
+    if (InAlternateScreen()) {
         s.heldMessages.push_back(caption + ": " + text + "\n");
         return;
     }
-    bool redraw = lineShown.load();
-    s.Clear();
-    WriteAll(caption + ": " + text + "\n");
+    bool redraw = StatusLineShown();
+    ClearStatusLine();
+    WriteTerminal(caption + ": " + text + "\n");
     if (redraw) s.Draw();
 }
 
@@ -478,13 +258,13 @@ void ConsoleBackend::AddInputFds(DWORD thread, std::vector<pollfd>& fds)
     std::lock_guard guard(s.lock);
     if (!s.forms.empty()) {
         if (s.forms.back().thread != thread) return;
-        if (s.signalsInstalled) fds.push_back({signalPipe[0], POLLIN, 0});
-        if (rawActive.load()) fds.push_back({STDIN_FILENO, POLLIN, 0});
+        if (SignalHandlersInstalled()) fds.push_back({SignalReportFd(), POLLIN, 0});
+        if (RawKeyboard()) fds.push_back({STDIN_FILENO, POLLIN, 0});
         return;
     }
     if (!s.dialog || s.thread != thread) return;
-    if (s.signalsInstalled) fds.push_back({signalPipe[0], POLLIN, 0});
-    if (rawActive.load()) fds.push_back({STDIN_FILENO, POLLIN, 0});
+    if (SignalHandlersInstalled()) fds.push_back({SignalReportFd(), POLLIN, 0});
+    if (RawKeyboard()) fds.push_back({STDIN_FILENO, POLLIN, 0});
 }
 
 // What one wait brought: the bytes the terminal sent, and what the signal
@@ -530,7 +310,7 @@ void ConsoleBackend::HandleInput(const pollfd* fds, std::size_t count)
         // Input ended: stop watching it, or the wait would spin.
         std::lock_guard guard(s.lock);
         s.stdinUsable = false;
-        s.LeaveRaw();
+        LeaveRawKeyboard();
     }
     {
         std::unique_lock guard(s.lock);
@@ -547,7 +327,7 @@ void ConsoleBackend::HandleInput(const pollfd* fds, std::size_t count)
     {
         std::lock_guard guard(s.lock);
         if (input.redraw) {
-            lineShown.store(false);
+            ForgetStatusLine();
             s.Draw();
         }
         dialog = s.dialog;

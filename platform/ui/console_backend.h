@@ -5,10 +5,10 @@
 // mouse clicks become window messages for the control with the focus, and
 // Ctrl-C is its Cancel command. Not for the system's code.
 //
-// Terminal handling lives here only. While a dialog with a Cancel button is
-// shown, standard input is a terminal and the program runs in the
-// foreground, the terminal is switched to reading keys one by one without
-// echo; it is restored when the dialog is hidden or destroyed, at exit, and
+// Terminal handling lives here and in console_terminal.h only. While a
+// dialog with a Cancel button is shown, standard input is a terminal and
+// the program runs in the foreground, the terminal is switched to reading
+// keys one by one without echo; it is restored when the dialog is hidden or destroyed, at exit, and
 // before the program ends or stops by a signal. Ctrl-C keeps raising SIGINT:
 // while a cancelable dialog exists the first one presses Cancel and a
 // second one ends the program as SIGINT normally does. When standard error
@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/ui/console_form.h"
+#include "platform/ui/console_line.h"
 #include "platform/ui/ui_types.h"
 
 #include <poll.h>
@@ -26,21 +27,6 @@
 #include <vector>
 
 namespace ui_detail {
-
-// What the console shows of one dialog.
-struct DialogView {
-    std::string title;
-    std::vector<std::string> texts;  // its static controls, in order
-    bool hasBar = false;
-    int low = 0, high = 100, position = 0;
-    bool visible = false;
-    HWND cancelButton = nullptr;     // its IDCANCEL control, if any
-};
-
-// The line drawn for a dialog, at most `width` characters (code points):
-// title, texts, bar with percentage, and the Escape hint when it can be
-// cancelled. The texts are cut with "..." when the line is too long.
-std::string FormatConsoleLine(const DialogView& view, int width);
 
 struct ConsoleInput;
 

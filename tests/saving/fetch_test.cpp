@@ -9,9 +9,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -159,6 +163,67 @@ TEST_F(FetchTest, DownloadToFileNeverReplacesAnExistingFile)
     WriteFileBytes(dir_ / "a.gif", "user's file");
     EXPECT_FALSE(DownloadToFile(server_.Url("/a.gif"), dir_ / "a.gif"));
     EXPECT_EQ(ReadFileBytes(dir_ / "a.gif"), "user's file");
+}
+
+// Whether a descriptor of this process is open on the file at `path`.
+bool SomeDescriptorNames(const std::filesystem::path& path)
+{
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) return false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat open {};
+        if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// A body the download cache keeps in a file becomes the saved file itself
+// on the cache's file system, so its bytes reach the disk once (the cache's
+// descriptor then names the saved file); from another file system (a
+// temporary folder in /dev/shm) it is copied whole. Either way the cache
+// still reads it.
+TEST_F(FetchTest, LargeBodyIsSavedFromItsCacheFile)
+{
+    const std::string body = PatternBytes(3 * 1024 * 1024 + 5);
+    server_.Serve("/movie.bin", body, "application/octet-stream");
+    const char* before = std::getenv("TMPDIR");
+    const std::string earlier = before ? before : "";
+    struct Case {
+        std::string temporaryFolder;
+        bool linked;
+    };
+    std::vector<Case> cases {{dir_.Path().string(), true}};
+    struct stat shm {}, here {};
+    if (::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::stat(dir_.Path().c_str(), &here) == 0 &&
+        shm.st_dev != here.st_dev && ::access("/dev/shm", W_OK) == 0)
+        cases.push_back({"/dev/shm", false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.temporaryFolder);
+        net::DownloadCache::Instance().Clear();
+        ::setenv("TMPDIR", c.temporaryFolder.c_str(), 1);
+        const std::filesystem::path saved = dir_ / (c.linked ? "linked.bin" : "copied.bin");
+        ASSERT_TRUE(DownloadToFile(server_.Url("/movie.bin"), saved)) << LastFetchError();
+        EXPECT_EQ(ReadFileBytes(saved), body);
+        EXPECT_EQ(SomeDescriptorNames(saved), c.linked);
+        CByteBuffer buffer;
+        ASSERT_TRUE(FetchToMemory(server_.Url("/movie.bin"), buffer));
+        EXPECT_EQ(buffer.Size(), body.size());
+        // A second copy of the same body is a file of its own, not a
+        // second name of the first.
+        const std::string second = saved.string() + ".2";
+        ASSERT_TRUE(DownloadToFile(server_.Url("/movie.bin"), second)) << LastFetchError();
+        EXPECT_EQ(ReadFileBytes(second), body);
+        struct stat first {}, other {};
+        ASSERT_EQ(::stat(saved.c_str(), &first), 0);
+        ASSERT_EQ(::stat(second.c_str(), &other), 0);
+        EXPECT_NE(first.st_ino, other.st_ino);
+        EXPECT_EQ(first.st_nlink, 1u);
+    }
+    if (before) ::setenv("TMPDIR", earlier.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    net::DownloadCache::Instance().Clear();
+    EXPECT_EQ(server_.Hits("/movie.bin"), static_cast<int>(cases.size()));
 }
 
 TEST_F(FetchTest, CachedResponseIsServedWithoutATransfer)

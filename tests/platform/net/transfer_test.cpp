@@ -48,7 +48,11 @@ int OpenCacheFiles()
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
         auto target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && target.find("pagestower-cache-") != std::string::npos) ++count;
+        // Cache files have no name: "/tmp/#123 (deleted)".
+        const std::string folder = std::filesystem::temp_directory_path().string() + "/";
+        if (!error && target.rfind(folder, 0) == 0 && target.size() > 10 &&
+            target.compare(target.size() - 10, 10, " (deleted)") == 0)
+            ++count;
     }
     return count;
 }
