@@ -5,6 +5,8 @@
 #include "platform/shell/path_functions.h"
 
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -120,6 +122,45 @@ void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std
     path = folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
+namespace {
+
+// The numbered names handed out so far, per folder, base and extension
+// (compared byte for byte, as the file system compares names): the number
+// last given, all below it found taken. A page of a thousand images named
+// "image.php" then costs one look at the disk per image, not a walk over
+// every number taken before it. The record is a hint the disk confirms:
+// when the last name given is gone again (a failed fetch removed its file,
+// the folder was emptied), the walk starts over from 1, so each name is
+// still the first free one.
+class NumberedNames {
+public:
+    int Last(const std::string& key)
+    {
+        std::lock_guard guard(lock_);
+        const auto found = last_.find(key);
+        return found == last_.end() ? 0 : found->second;
+    }
+    void Given(const std::string& key, int number)
+    {
+        std::lock_guard guard(lock_);
+        // Bounded: a process that saves page after page forgets old folders.
+        if (last_.size() > 65536) last_.clear();
+        last_[key] = number;
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<std::string, int> last_;
+};
+
+NumberedNames& Numbers()
+{
+    static NumberedNames numbers;
+    return numbers;
+}
+
+} // namespace
+
 bool MakeUniquePath(std::string& path)
 {
     if (path.size() > shell::MaxPathLength()) return false;
@@ -133,11 +174,18 @@ bool MakeUniquePath(std::string& path)
     const std::string extension = base.substr(shell::PathFindExtension(base));
     shell::PathRemoveExtension(base);
 
-    for (int n = 1; n <= 9999; ++n) {
+    auto candidateFor = [&](int n) {
         const std::string name = FitName(base, std::to_string(n) + extension);
-        std::string candidate = !hasFolder ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+        return !hasFolder ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+    };
+    const std::string key = (hasFolder ? folder : std::string()) + '\0' + base + '\0' + extension;
+    int last = Numbers().Last(key);
+    if (last > 0 && !shell::PathFileExists(candidateFor(last))) last = 0;
+    for (int n = last + 1; n <= 9999; ++n) {
+        std::string candidate = candidateFor(n);
         if (candidate.size() > shell::MaxPathLength()) return false;
         if (!shell::PathFileExists(candidate)) {
+            Numbers().Given(key, n);
             path = std::move(candidate);
             return true;
         }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CItemFileReserver : public CXPathNodeProcessor {
@@ -29,7 +30,7 @@ public:
 private:
     // "src" to the reserved path. Addresses compare code unit by code unit:
     // two different addresses never share a file.
-    std::map<std::wstring, std::wstring> savedPaths_;
+    std::unordered_map<std::wstring, std::wstring> savedPaths_;
     std::vector<std::string> reservedFiles_;
     std::map<std::wstring, std::string> failures_;
     std::string folder_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -35,24 +36,22 @@ std::string RegisteredExtension(const std::wstring& mimeType)
 // further into a body, and a body up to this size is detected whole, as
 // the download cache keeps it in memory.
 constexpr std::size_t kDetectionBytes = 1024 * 1024;
-constexpr std::size_t kFirstRead = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
 
-// Reads up to kDetectionBytes of the stream into `head`, which grows as
-// bytes come (most resources are small); false on a failed read
-// (LastFetchError says why).
-bool ReadHead(CResourceStream& stream, CByteBuffer& head)
+// Reads up to kDetectionBytes of the stream into `head`, which grows by
+// what each read brings (most resources are a few kilobytes: nothing is
+// allocated or cleared for bytes that never come); `chunk` is the reads'
+// buffer. False on a failed read (LastFetchError says why).
+bool ReadHead(CResourceStream& stream, std::vector<unsigned char>& chunk, CByteBuffer& head)
 {
-    std::size_t filled = 0;
-    for (std::size_t size = kFirstRead;; size = std::min(size * 2, kDetectionBytes)) {
-        if (!head.Resize(size)) throw std::bad_alloc();
-        while (filled < size) {
-            std::size_t read = 0;
-            if (!stream.Read(head.Data() + filled, size - filled, read)) return false;
-            if (read == 0) return head.Resize(filled);
-            filled += read;
-        }
-        if (size == kDetectionBytes) return true;
+    chunk.resize(kReadChunk);
+    while (head.Size() < kDetectionBytes) {
+        std::size_t read = 0;
+        if (!stream.Read(chunk.data(), std::min(chunk.size(), kDetectionBytes - head.Size()), read)) return false;
+        if (read == 0) return true;
+        if (!head.Append(chunk.data(), read)) throw std::bad_alloc();
     }
+    return true;
 }
 
 } // namespace
@@ -75,7 +74,7 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
     // in chunks, so that a large movie is never held whole.
     CResourceStream stream(url);
     CByteBuffer head;
-    if (!stream.IsOpen() || !ReadHead(stream, head)) return savedPaths_.RecordFailure(src, LastFetchError());
+    if (!stream.IsOpen() || !ReadHead(stream, chunk_, head)) return savedPaths_.RecordFailure(src, LastFetchError());
     if (head.Empty()) return savedPaths_.RecordFailure(src, "the resource is empty");
 
     std::wstring mimeType;

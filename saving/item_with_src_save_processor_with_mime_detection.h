@@ -7,6 +7,7 @@
 #include "saving/saved_paths.h"
 
 #include <string>
+#include <vector>
 
 class CItemWithSrcSaveProcessorWithMimeDetection : public CXPathNodeProcessor {
 public:
@@ -32,4 +33,5 @@ public:
 private:
     CSavedPaths savedPaths_;
     std::string folder_;
+    std::vector<unsigned char> chunk_;   // the reads' buffer, kept from item to item
 };

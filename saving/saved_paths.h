@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 
 class CSavedPaths {
 public:
@@ -28,7 +29,7 @@ public:
 
 private:
     // Addresses compare code unit by code unit: two different addresses
-    // never share a file.
-    std::map<std::wstring, std::wstring> paths_;
+    // never share a file. Looked up once per item: a hash map.
+    std::unordered_map<std::wstring, std::wstring> paths_;
     std::map<std::wstring, std::string> failures_;
 };

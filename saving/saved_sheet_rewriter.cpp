@@ -107,6 +107,7 @@ void CSavedSheetRewriter::ProcessNode(ComPtr<IXMLDOMNode> node)
     const std::string bytes = SheetBytes(rewritten, encoding, !mark.empty(), declare);
     // The copy takes the served one's place only when written whole.
     shell::FileReplacement copy(path);
+    copy.ReplacesOwnCopy();
     if (bytes.empty() || !copy.Write(bytes.data(), bytes.size()) || !copy.Commit()) failedPaths_.push_back(savedPath);
 }
 

@@ -18,8 +18,8 @@
 #include "saving/link_targets.h"
 #include "saving/node_processor.h"
 
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CSavedSheetRewriter : public CXPathNodeProcessor {
@@ -43,6 +43,6 @@ public:
 
 private:
     CLinkTargets targets_;
-    std::set<std::wstring> done_;   // saved files written back or left as they are
+    std::unordered_set<std::wstring> done_;   // saved files written back or left as they are
     std::vector<std::wstring> failedPaths_;
 };

@@ -55,6 +55,12 @@ HINTERNET Request(HINTERNET handle)
 std::shared_ptr<const net::CachedResponse> Transfer(const InternetHandle& root, const std::string& url,
                                                     std::string headers, bool reload)
 {
+    // What the browser layer loaded is answered at once, without a queue;
+    // a stored login demand goes to the queue, which may answer it anew.
+    if (!reload) {
+        auto cached = net::DownloadCache::Instance().Lookup(url);
+        if (cached && cached->status != 401) return cached;
+    }
     net::TransferQueue queue(root.agent, 1);
     queue.SetRequestHeaders(std::move(headers));
     queue.SetDirect(root.accessType == INTERNET_OPEN_TYPE_DIRECT);

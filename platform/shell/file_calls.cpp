@@ -232,10 +232,12 @@ FileReplacement::FileReplacement(std::string target, unsigned permissions)
 {
     // Renaming over a device as root would put a plain file in its place.
     struct stat info;
-    if (::lstat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    const bool exists = ::lstat(target_.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
         return;
     }
+    durable_ = exists && (S_ISLNK(info.st_mode) || info.st_size > 0);
     auto [folder, name] = SplitFolder(target_);
     // Hidden, and short enough for NAME_MAX whatever the target's length.
     if (name.size() > 200) name.resize(200);
@@ -267,7 +269,7 @@ bool FileReplacement::Commit(bool overwrite)
 {
     if (temporary_.empty()) return false;
     int cause = error_;
-    if (cause == 0 && ::fsync(file_.Fd()) != 0) cause = errno;
+    if (cause == 0 && durable_ && ::fsync(file_.Fd()) != 0) cause = errno;
     if (!file_.Close() && cause == 0) cause = errno;
     if (cause == 0) {
         // link() refuses an existing name, so the check and the placing are

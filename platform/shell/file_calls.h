@@ -118,6 +118,10 @@ bool CreateDirectory(const std::string& path);
 // symbolic link at the target itself, never the file it names. Only a
 // regular file or a link is ever replaced: with anything else at the path
 // (a folder, a device, a FIFO) the replacement is invalid from the start.
+// Commit waits for the bytes to reach the disk before the rename only when
+// the rename replaces something worth keeping (a file with bytes, a link),
+// so that a crash leaves the old content or the new, never an empty file;
+// a new name, or an empty file reserved for it, costs no such wait.
 class FileReplacement {
 public:
     // Opens the temporary file, created with `permissions` as in
@@ -131,6 +135,11 @@ public:
 
     FileHandle& File() { return file_; }
     const std::string& TemporaryPath() const { return temporary_; }
+
+    // Says that the target is a copy this program wrote itself moments ago
+    // (a saved style sheet written again with its links): it need not
+    // survive a crash, so Commit does not wait for the disk.
+    void ReplacesOwnCopy() { durable_ = false; }
 
     // Writes all `size` bytes; false when any could not be written. After a
     // failure further writes do nothing and Commit fails.
@@ -148,6 +157,7 @@ private:
     std::string temporary_;
     FileHandle file_;
     int error_ = 0;  // the first failed Write's errno
+    bool durable_ = false;  // the target's earlier content is worth a wait for the disk
 };
 
 } // namespace shell

@@ -120,6 +120,34 @@ TEST(FileNamingTest, AllNumberedNamesTakenFails)
     EXPECT_EQ(path, dir / "x5000.gif");
 }
 
+// A page naming one file many times gets the numbers in order; a name
+// whose file went again (a failed fetch removes it) is the next one given,
+// and an emptied folder starts over at 1.
+TEST(FileNamingTest, ManyItemsOfOneNameTakeTheNumbersInOrder)
+{
+    TempDir dir;
+    const std::string folder = dir.Path().string();
+    auto next = [&] {
+        std::string path;
+        EXPECT_TRUE(MakeSavePath("http://h/image.php", folder, path, ".gif"));
+        return std::filesystem::path(path).filename().string();
+    };
+    EXPECT_EQ(next(), "image.gif");
+    WriteFileBytes(dir / "image.gif", "");
+    for (int n = 1; n <= 300; ++n) {
+        const std::string name = next();
+        ASSERT_EQ(name, "image" + std::to_string(n) + ".gif");
+        WriteFileBytes(dir / name, "");
+    }
+    std::filesystem::remove(dir / "image300.gif");
+    EXPECT_EQ(next(), "image300.gif");
+    EXPECT_EQ(next(), "image300.gif"); // not made yet: still free
+
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) std::filesystem::remove(entry);
+    WriteFileBytes(dir / "image.gif", "");
+    EXPECT_EQ(next(), "image1.gif");
+}
+
 TEST(FileNamingTest, OverlongNamesAreShortenedKeepingTheirExtension)
 {
     TempDir dir;
