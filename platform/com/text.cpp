@@ -111,6 +111,8 @@ std::wstring Widen(std::string_view utf8)
     return out;
 }
 
+std::wstring Widen(const char* utf8) { return utf8 ? Widen(std::string_view(utf8)) : std::wstring(); }
+
 std::string Narrow(std::wstring_view wide)
 {
     // One byte a character, grown when a character needs more.

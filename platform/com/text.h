@@ -10,7 +10,9 @@
 #include <string_view>
 
 // UTF-8 to wide text. Bytes that are not valid UTF-8 become U+FFFD each.
+// A C library's text may be a null pointer: it gives empty text.
 std::wstring Widen(std::string_view utf8);
+std::wstring Widen(const char* utf8);
 
 // Wide text to UTF-8. Code points UTF-8 cannot carry (surrogates, values
 // above U+10FFFF) come out as '?', the narrow side's default character.

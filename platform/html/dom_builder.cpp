@@ -10,21 +10,6 @@ namespace html {
 
 namespace {
 
-// The parser's text is UTF-8 it produced itself; most of it is ASCII,
-// which is widened here without the general decoder.
-std::wstring WidenText(const char* text)
-{
-    if (!text) return {};
-    std::string_view view(text);
-    std::wstring out(view.size(), L'\0');
-    for (std::size_t i = 0; i < view.size(); ++i) {
-        auto c = static_cast<unsigned char>(view[i]);
-        if (c >= 0x80) return Widen(view);
-        out[i] = static_cast<wchar_t>(c);
-    }
-    return out;
-}
-
 Namespace NamespaceOf(GumboNamespaceEnum ns)
 {
     switch (ns) {
@@ -51,12 +36,12 @@ std::wstring ElementName(const GumboElement& element)
         GumboStringPiece piece {name.data(), name.size()};
         if (const char* svgName = gumbo_normalize_svg_tagname(&piece)) name = svgName;
     }
-    return WidenText(name.c_str());
+    return Widen(name);
 }
 
 std::wstring AttributeName(const GumboAttribute& attribute)
 {
-    std::wstring local = WidenText(attribute.name);
+    std::wstring local = Widen(attribute.name);
     switch (attribute.attr_namespace) {
     case GUMBO_ATTR_NAMESPACE_XLINK: return L"xlink:" + local;
     case GUMBO_ATTR_NAMESPACE_XML: return L"xml:" + local;
@@ -98,7 +83,7 @@ void CopyElement(const GumboElement& from, Node& to, Names& names)
     to.attributes.reserve(from.attributes.length);
     for (unsigned i = 0; i < from.attributes.length; ++i) {
         const auto* attribute = static_cast<const GumboAttribute*>(from.attributes.data[i]);
-        to.attributes.push_back({names.Attribute(*attribute), WidenText(attribute->value)});
+        to.attributes.push_back({names.Attribute(*attribute), Widen(attribute->value)});
     }
 }
 
@@ -134,8 +119,8 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
     };
     const GumboNode& document = DocumentOf(*parse);
     if (document.v.document.has_doctype)
-        tree->SetDoctype({WidenText(document.v.document.name), WidenText(document.v.document.public_identifier),
-                          WidenText(document.v.document.system_identifier)});
+        tree->SetDoctype({Widen(document.v.document.name), Widen(document.v.document.public_identifier),
+                          Widen(document.v.document.system_identifier)});
     pushChildren(document, tree->Document());
 
     while (!pending.empty()) {
@@ -153,12 +138,12 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA: {
             Node& text = tree->Append(*parent, NodeType::Text);
-            text.data = WidenText(from->v.text.text);
+            text.data = Widen(from->v.text.text);
             break;
         }
         case GUMBO_NODE_COMMENT: {
             Node& comment = tree->Append(*parent, NodeType::Comment);
-            comment.data = WidenText(from->v.text.text);
+            comment.data = Widen(from->v.text.text);
             break;
         }
         case GUMBO_NODE_DOCUMENT:

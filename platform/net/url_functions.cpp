@@ -415,9 +415,13 @@ std::string SchemeOf(std::string_view url) { return AsciiLower(SchemeText(url));
 std::string SchemeOfAddress(std::wstring_view text)
 {
     while (!text.empty() && IsAsciiWhitespace(text.front())) text.remove_prefix(1);
-    // Only the text up to the first colon can be a scheme; a character
-    // outside ASCII there makes bytes no scheme holds.
-    const std::size_t colon = text.find(L':');
-    if (colon == std::wstring_view::npos) return {};
-    return SchemeOf(Narrow(text.substr(0, colon + 1)));
+    // A scheme and its colon are ASCII: the run of ASCII letters, digits and
+    // scheme signs up to the first colon is all SchemeOf needs to see.
+    std::string head;
+    for (wchar_t c : text) {
+        if (!IsAsciiAlphanumeric(c) && c != L'+' && c != L'-' && c != L'.' && c != L':') break;
+        head += static_cast<char>(c);
+        if (c == L':') break;
+    }
+    return SchemeOf(head);
 }

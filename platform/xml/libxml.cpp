@@ -45,10 +45,7 @@ QuietErrors::~QuietErrors()
 
 } // namespace xml
 
-std::wstring Widen(const xmlChar* text)
-{
-    return text ? Widen(std::string_view(reinterpret_cast<const char*>(text))) : std::wstring();
-}
+std::wstring Widen(const xmlChar* text) { return Widen(reinterpret_cast<const char*>(text)); }
 
 std::wstring Widen(const xmlChar* text, int length)
 {

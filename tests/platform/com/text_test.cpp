@@ -18,6 +18,9 @@ TEST(Text, ConversionsRoundTripAndReplaceBadInput)
     EXPECT_EQ(utf16, std::string("A\0\x3d\xd8\x00\xde", 6));
     EXPECT_EQ(FromUtf16LeBytes(utf16), L"A\U0001F600");
     EXPECT_EQ(AsciiUpper("clsid:d27c"), "CLSID:D27C");
+    // A C library's absent text is empty.
+    EXPECT_EQ(Widen(static_cast<const char*>(nullptr)), L"");
+    EXPECT_EQ(Widen("caf\xc3\xa9"), L"caf\u00e9");
 }
 
 // ASCII goes eight characters at a time: every position of a character

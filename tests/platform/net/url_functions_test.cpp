@@ -1,5 +1,7 @@
 #include "platform/net/url_functions.h"
 
+#include "platform/com/text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,6 +225,36 @@ TEST(ToAsciiHost, ConvertsInternationalHostsAsBrowsersDo)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.input);
         EXPECT_EQ(ToAsciiHost(row.input), row.expected);
+    }
+}
+
+TEST(SchemeOf, ReadsTheSchemeAsRfc3986WritesIt)
+{
+    const struct {
+        const wchar_t* text;
+        const char* scheme;   // SchemeOf of the text as it stands
+        const char* written;  // SchemeOfAddress: leading blanks skipped
+    } rows[] = {
+        {L"http://a/", "http", "http"},
+        {L"HTTP://a/", "http", "http"},
+        {L"svn+ssh://a/", "svn+ssh", "svn+ssh"},
+        {L"data:,x", "data", "data"},
+        {L"about:blank", "about", "about"},
+        {L" \t\nhttp://a/", "", "http"},
+        {L"img/a.gif", "", ""},
+        {L"//host/a.gif", "", ""},
+        {L":x", "", ""},
+        {L"1http://a/", "", ""},          // a scheme starts with a letter
+        {L"a b:c", "", ""},
+        {L"notes", "", ""},                // no colon at all
+        {L"caf\u00E9:x", "", ""},         // no scheme holds a character outside ASCII
+        {L"\uFF48ttp://a/", "", ""},      // nor a fullwidth letter
+        {L"C:\\x", "c", "c"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.text)));
+        EXPECT_EQ(SchemeOf(Narrow(row.text)), row.scheme);
+        EXPECT_EQ(SchemeOfAddress(row.text), row.written);
     }
 }
 
