@@ -9,15 +9,13 @@
 #include "platform/net/transfer.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/url_functions.h"
+#include "platform/shell/file_calls.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -48,27 +46,26 @@ Response ReadFileResponse(const std::string& url, bool useCache)
     response.url = url;
     net::BodyWriter body;
     std::string path = PathOfFileUrl(url);
-    int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read, as the save reads it: a FIFO would wait
+    // for a writer forever, a device never end.
+    shell::FileHandle file = path.empty() ? shell::FileHandle() : shell::OpenFileForReading(path);
     if (path.empty()) {
         response.error = "not a local file address";
-    } else if (fd < 0) {
-        response.error = std::strerror(errno);
+    } else if (!file.IsValid()) {
+        response.error = errno == EISDIR   ? "is a folder, not a file"
+                         : errno == EINVAL ? "not a regular file"
+                                           : std::strerror(errno);
     } else {
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-            response.error = "is a folder, not a file";
-        } else {
-            char buffer[64 * 1024];
-            ssize_t n = 0;
-            bool stored = true;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-                if (!(stored = body.Append(buffer, static_cast<std::size_t>(n)))) break;
-            stored = stored && body.Flush();
-            if (n < 0) response.error = std::strerror(errno);
-            else if (!stored) response.error = "the body could not be stored (disk full?)";
-            else response.complete = true;
-        }
-        ::close(fd);
+        char buffer[64 * 1024];
+        std::size_t got = 0;
+        bool read = true;
+        bool stored = true;
+        while ((read = shell::ReadFile(file, buffer, sizeof buffer, got)) && got > 0)
+            if (!(stored = body.Append(buffer, got))) break;
+        stored = stored && body.Flush();
+        if (!read) response.error = std::strerror(errno);
+        else if (!stored) response.error = "the body could not be stored (disk full?)";
+        else response.complete = true;
     }
     response.body = body.Finish();
     net::DownloadCache::Instance().Store(std::move(response));

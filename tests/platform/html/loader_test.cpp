@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -628,6 +629,7 @@ TEST_F(LoaderTest, PageThatCannotBeLoadedIsReportedWithAReason)
         closedPort = gone.Port();
     }
     TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.html").c_str(), 0600), 0);
     const struct {
         std::string address;
         const char* reason; // part of the message
@@ -636,6 +638,7 @@ TEST_F(LoaderTest, PageThatCannotBeLoadedIsReportedWithAReason)
         {"http://127.0.0.1:" + std::to_string(closedPort) + "/", "onnect"},
         {html::FileUrlOfPath(dir / "absent.html"), "No such file"},
         {html::FileUrlOfPath(dir.Path().string()), "folder"},
+        {html::FileUrlOfPath(dir / "fifo.html"), "not a regular file"},  // not waited on
         {dir / "absent.html", "no such file"},
         {"example.com/page.html", "write http:// or https://"},
         {"ftp://127.0.0.1/page.html", "only http:, https: and file:"},
