@@ -79,8 +79,12 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
 
     std::wstring mimeType;
     std::string extension;
-    if (SUCCEEDED(FindMimeFromData(head.Data(), head.Size(), mimeType)))
-        extension = RegisteredExtension(mimeType);
+    if (SUCCEEDED(FindMimeFromData(head.Data(), head.Size(), mimeType))) {
+        // A page holds few types: each is looked up once a save.
+        auto known = extensions_.find(mimeType);
+        if (known == extensions_.end()) known = extensions_.emplace(mimeType, RegisteredExtension(mimeType)).first;
+        extension = known->second;
+    }
 
     std::string path;
     if (!MakeSavePath(url, folder_, path, extension)) return savedPaths_.RecordFailure(src, kNoFreeNameReason);

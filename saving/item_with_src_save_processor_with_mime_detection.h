@@ -7,6 +7,7 @@
 #include "saving/saved_paths.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CItemWithSrcSaveProcessorWithMimeDetection : public CXPathNodeProcessor {
@@ -34,4 +35,5 @@ private:
     CSavedPaths savedPaths_;
     std::string folder_;
     std::vector<unsigned char> chunk_;   // the reads' buffer, kept from item to item
+    std::unordered_map<std::wstring, std::string> extensions_;   // registered extension by type
 };

@@ -2,6 +2,7 @@
 
 #include "frames/frame_src_processor.h"
 #include "platform/com/text.h"
+#include "platform/net/url_cracker.h"
 #include "platform/shell/relative_path.h"
 
 #include <algorithm>
@@ -9,6 +10,20 @@
 namespace {
 
 std::wstring_view WithoutFragment(std::wstring_view address) { return address.substr(0, address.find(L'#')); }
+
+// Whether `value` resolves alike against every base: an address with a
+// scheme other than "file" and a host, which resolution only makes
+// canonical (it combines addresses without a host with the base).
+bool ResolvesAloneOf(std::wstring_view value)
+{
+    if (value.find(L"://") == std::wstring_view::npos) return false;
+    net::CUrl url;
+    return url.CrackUrl(Narrow(value)) && url.GetScheme() != net::UrlScheme::kFile && !url.GetHostName().empty();
+}
+
+// Resolutions of such addresses, for every document of the save: each
+// saved item is looked up by the sheets' targets and by its document's.
+thread_local std::unordered_map<std::wstring, std::wstring> tAbsolute;
 
 } // namespace
 
@@ -46,9 +61,19 @@ void CLinkTargets::AddPageLink(std::wstring_view address, const std::wstring& el
 
 std::wstring CLinkTargets::AddressOf(std::wstring_view value) const
 {
+    const bool alone = ResolvesAloneOf(value);
+    if (alone) {
+        const auto known = tAbsolute.find(std::wstring(value));
+        if (known != tAbsolute.end()) return known->second;
+    }
     const std::wstring resolved =
         ZoXMLInfoExtractors::CSAXFrameSrcProcessor::ResolveSrc(std::wstring(value), base_, nullptr);
-    return std::wstring(WithoutFragment(resolved));
+    std::wstring address(WithoutFragment(resolved));
+    if (alone) {
+        if (tAbsolute.size() > 65536) tAbsolute.clear();
+        tAbsolute.emplace(value, address);
+    }
+    return address;
 }
 
 std::wstring CLinkTargets::Resolve(std::wstring_view value) const

@@ -54,6 +54,12 @@ std::string TakeCredentials(const std::string& url)
 
 bool CredentialsFor(const std::string& url, std::string& user, std::string& password)
 {
+    // Asked for every transfer: most pages carry no credentials, and then
+    // no address needs taking apart.
+    {
+        std::lock_guard guard(gLock);
+        if (gByOrigin.empty()) return false;
+    }
     const std::string origin = OriginOf(url);
     std::lock_guard guard(gLock);
     const auto found = gByOrigin.find(origin);
