@@ -17,6 +17,7 @@
 #include "platform/com/hresult.h"
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 // Every interface declares its identifier as `iid` and, except IUnknown, the
@@ -44,11 +45,15 @@ public:
     ComPtr(T* p) : p_(p) { if (p_) p_->AddRef(); }
     ComPtr(const ComPtr& other) : ComPtr(other.p_) {}
     ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    // From a pointer to a class that offers T (never a cast down: asking
+    // for another interface is QueryInterfaceAs).
     template <class U>
+        requires std::is_convertible_v<U*, T*>
     ComPtr(const ComPtr<U>& other) : ComPtr(static_cast<T*>(other.get())) {}
-    // Takes over the reference of a pointer to a class that offers T.
+    // The same, taking over the other pointer's reference.
     template <class U>
-    ComPtr(ComPtr<U>&& other) noexcept : p_(static_cast<T*>(other.detach())) {}
+        requires std::is_convertible_v<U*, T*>
+    ComPtr(ComPtr<U>&& other) noexcept : p_(other.detach()) {}
     ~ComPtr() { reset(); }
 
     ComPtr& operator=(ComPtr other) noexcept { std::swap(p_, other.p_); return *this; }
