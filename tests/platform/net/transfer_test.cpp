@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -113,6 +115,40 @@ TEST_F(TransferTest, LargeBodyIsKeptInACacheFileAndReadsBack)
     EXPECT_EQ(response->body->Read(bytes.size() - 5, chunk, sizeof chunk), 5u);
     EXPECT_EQ(response->body->Read(bytes.size(), chunk, sizeof chunk), 0u);
     EXPECT_EQ(response->body->ReadAll(), bytes);
+}
+
+// A cache file that cannot take the body (a file-size limit plays the full
+// disk) makes the transfer fail with the reason, whether the write that
+// fails is one during the transfer or the last block at its end; what was
+// stored is never taken for the whole body.
+TEST_F(TransferTest, BodyTheCacheFileCannotTakeIsIncomplete)
+{
+    TestServer server;
+    const std::size_t spilled = net::BodyWriter::kMemoryLimit + 1;  // first write: the memory's bytes
+    struct Case {
+        const char* path;
+        std::size_t size;   // of the body
+        std::size_t limit;  // of any file this process writes
+    } cases[] = {
+        {"/cut-while-running.bin", 3 * 1024 * 1024, spilled + 300 * 1024},
+        {"/cut-at-the-end.bin", spilled + 100 * 1024, spilled + 10 * 1024},
+    };
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.Serve(c.path, std::string(c.size, 'b'), "application/octet-stream");
+        rlimit limited = before;
+        limited.rlim_cur = c.limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        auto response = net::Fetch(server.Url(c.path));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_FALSE(response->complete);
+        EXPECT_NE(response->error.find("could not be stored"), std::string::npos) << response->error;
+        EXPECT_LT(response->body->Size(), c.size);
+    }
+    std::signal(SIGXFSZ, previous);
 }
 
 TEST_F(TransferTest, ErrorStatusIsKeptButNotOk)
