@@ -27,8 +27,6 @@ struct ScriptError {
     throw ScriptError {"line " + std::to_string(line) + ": " + what};
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 std::vector<Token> Split(std::string_view script)
 {
     std::vector<Token> tokens;
@@ -36,7 +34,7 @@ std::vector<Token> Split(std::string_view script)
     std::size_t at = 0;
     while (at < script.size()) {
         const char c = script[at];
-        if (IsBlank(c)) {
+        if (IsAsciiWhitespace(c)) {
             if (c == '\n') ++line;
             ++at;
         } else if (c == '=') {
@@ -60,7 +58,7 @@ std::vector<Token> Split(std::string_view script)
             tokens.push_back(std::move(quoted));
         } else {
             const std::size_t start = at;
-            while (at < script.size() && !IsBlank(script[at]) && script[at] != '=' && script[at] != '\'') ++at;
+            while (at < script.size() && !IsAsciiWhitespace(script[at]) && script[at] != '=' && script[at] != '\'') ++at;
             std::string word(script.substr(start, at - start));
             const Token::Kind kind = word == "{" ? Token::Open : word == "}" ? Token::Close : Token::Word;
             tokens.push_back({kind, std::move(word), line});
@@ -193,8 +191,8 @@ private:
             value.type = REG_BINARY;
             if (text.size() % 2 != 0) Fail(line, "binary data needs pairs of hexadecimal digits");
             for (std::size_t i = 0; i < text.size(); i += 2) {
-                const int high = HexDigit(text[i]);
-                const int low = HexDigit(text[i + 1]);
+                const int high = AsciiHexValue(text[i]);
+                const int low = AsciiHexValue(text[i + 1]);
                 if (high < 0 || low < 0) Fail(line, "\"" + text + "\" is not hexadecimal");
                 value.data.push_back(static_cast<char>(high * 16 + low));
             }
@@ -235,14 +233,6 @@ private:
         return key;
     }
 
-    static int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-
     static std::optional<std::uint32_t> Number(const std::string& text)
     {
         const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -250,7 +240,7 @@ private:
         if (text.size() == start) return std::nullopt;
         std::uint64_t value = 0;
         for (std::size_t i = start; i < text.size(); ++i) {
-            const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+            const int digit = hex ? AsciiHexValue(text[i]) : (IsAsciiDigit(text[i]) ? text[i] - '0' : -1);
             if (digit < 0) return std::nullopt;
             value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
             if (value > 0xFFFFFFFFu) return std::nullopt;

@@ -23,9 +23,7 @@
 #include "tests/support/test_server.h"
 #include "ui/save_dialog.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -49,18 +47,12 @@ class BrowserObject : public testing::Test {
 protected:
     void SetUp() override
     {
-        savedInput = dup(STDIN_FILENO);
-        int none = open("/dev/null", O_RDONLY);
-        dup2(none, STDIN_FILENO);  // no terminal answers here
-        close(none);
         SetConsoleQuiet(true);
         server.Serve("/page.htm", "<html><head><title>A page</title></head><body><p>hello</p></body></html>");
     }
     void TearDown() override
     {
         SetConsoleFileDialogAnswers({});
-        dup2(savedInput, STDIN_FILENO);
-        close(savedInput);
     }
 
     // A new object from the module's class factory, as the browser makes it.
@@ -148,7 +140,7 @@ protected:
     ScopedEnv noDesktop {"DISPLAY", ""};
     testing_support::TestServer server;
     ComPtr<WebBrowser> browser;
-    int savedInput = -1;
+    testing_support::ScopedNullInput noTerminal;  // no terminal answers here
 };
 
 } // namespace browser_testing

@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -69,6 +71,20 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     limit.rlim_cur = previousSoft_;
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousSignal_);
+}
+
+ScopedNullInput::ScopedNullInput() : saved_(dup(STDIN_FILENO))
+{
+    const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (saved_ < 0 || none < 0) throw std::runtime_error("cannot point standard input at /dev/null");
+    dup2(none, STDIN_FILENO);
+    close(none);
+}
+
+ScopedNullInput::~ScopedNullInput()
+{
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
 }
 
 std::string PatternBytes(std::size_t size)

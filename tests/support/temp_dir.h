@@ -53,6 +53,19 @@ private:
     void (*previousSignal_)(int) = nullptr;
 };
 
+// Standard input reads from /dev/null while the object lives, so no
+// terminal answers a dialog wherever the tests run; restored when it goes.
+class ScopedNullInput {
+public:
+    ScopedNullInput();
+    ~ScopedNullInput();
+    ScopedNullInput(const ScopedNullInput&) = delete;
+    ScopedNullInput& operator=(const ScopedNullInput&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 // `size` bytes of every value in a pattern that does not repeat within a

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
@@ -89,18 +87,9 @@ TEST(StampText, MonthsAreEnglishInAnyLocale)
 
 class SaveDialogSettings : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedInput = dup(STDIN_FILENO);
-        int none = open("/dev/null", O_RDONLY);
-        dup2(none, STDIN_FILENO);  // no terminal answers here
-        close(none);
-    }
     void TearDown() override
     {
         SetConsoleFileDialogAnswers({});
-        dup2(savedInput, STDIN_FILENO);
-        close(savedInput);
     }
 
     void WriteSetting(const char* name, DWORD type, std::string bytes)
@@ -158,7 +147,7 @@ protected:
     TempDir config;
     TempDir dir;
     ScopedEnv configHome {"XDG_CONFIG_HOME", config.Path().string()};
-    int savedInput = -1;
+    testing_support::ScopedNullInput noTerminal;  // no terminal answers here
     std::vector<std::string> ruleCalls;
 };
 

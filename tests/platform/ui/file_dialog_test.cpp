@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -63,11 +61,6 @@ class FileDialog : public testing::Test {
 protected:
     void SetUp() override
     {
-        // No terminal answers here, wherever the tests run.
-        savedInput = dup(STDIN_FILENO);
-        int none = open("/dev/null", O_RDONLY);
-        dup2(none, STDIN_FILENO);
-        close(none);
         previous = fs::current_path();
         fs::current_path(dir.Path());
         record.lpstrFilter = kFilter;
@@ -84,8 +77,6 @@ protected:
     {
         SetConsoleFileDialogAnswers({});
         fs::current_path(previous);
-        dup2(savedInput, STDIN_FILENO);
-        close(savedInput);
     }
 
     BOOL Run(ConsoleFileDialogAnswers answers, const char* proposed = "proposed")
@@ -104,7 +95,7 @@ protected:
 
     TempDir dir;
     fs::path previous;
-    int savedInput = -1;
+    testing_support::ScopedNullInput noTerminal;  // no terminal answers here
     char buffer[4096] = {};
     OPENFILENAMEA record;
     HookLog log;
