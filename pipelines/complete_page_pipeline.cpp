@@ -17,10 +17,12 @@
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
+#include "saving/node_processor.h"
 #include "saving/saved_sheet_rewriter.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace ZoXMLInfoExtractors;
 
@@ -90,6 +92,21 @@ public:
     std::vector<std::string> files;
 };
 
+// Takes "savedPath" off every item saved as one of `paths`: their file is
+// gone, and links to them are to lead to the web.
+void ForgetSavedPaths(IXMLDOMElement* root, const std::set<std::wstring>& paths)
+{
+    ComPtr<IXMLDOMNodeList> items;
+    root->selectNodes(L"//*[@savedPath != '']", items.put());
+    ComPtr<IXMLDOMNode> node;
+    while (items && items->nextNode(node.put()) == S_OK && node) {
+        const ComPtr<IXMLDOMElement> item = NodeAttributes::AsElement(node.get());
+        std::wstring path;
+        if (NodeAttributes::Read(item.get(), L"savedPath", path) && paths.count(path) != 0)
+            item->removeAttribute(L"savedPath");
+    }
+}
+
 void AddFailures(SaveReport& report, const std::map<std::wstring, std::string>& failures)
 {
     for (const auto& [address, reason] : failures) report.failures.push_back({Narrow(address), reason});
@@ -153,8 +170,13 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     // Sheets, the sheets they import, scripts and what the page preloads
     // (sheets and scripts mostly: one copy with those) keep their addresses'
     // names; images, movies and every other file are named by their type.
+    // A sheet's file is written once, by the rewriter: until then it is an
+    // empty reservation, removed if the run ends before it is written.
+    ReservationCleanup cleanup;
     CItemWithSrcSaveProcessor sheetsAndScripts(kPlainSaverItems, folder);
+    sheetsAndScripts.WriteLater({L"css", L"cssimports"});
     sheetsAndScripts.Process(root);
+    for (const auto& [path, url] : sheetsAndScripts.Reserved()) cleanup.files.push_back(path);
     CItemWithSrcSaveProcessorWithMimeDetection typed(kTypedSaverItems, folder);
     typed.Process(root);
     out.savedFiles = sheetsAndScripts.SavedPaths().SavedCount() + typed.SavedPaths().SavedCount();
@@ -162,18 +184,28 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     AddFailures(out, typed.SavedPaths().Failures());
     // The saved sheets then lead to the local copies of what they name.
     CSavedSheetRewriter sheets(kSavedSheets);
+    sheets.SetReserved(sheetsAndScripts.Reserved());
     sheets.Process(root);
+    // A sheet whose bytes could not be written at all is not saved: links
+    // to it lead to the web.
+    std::set<std::wstring> unwritten;
+    for (const CSavedSheetRewriter::Unwritten& file : sheets.UnwrittenFiles()) {
+        out.failures.push_back({file.url, file.reason});
+        if (out.savedFiles > 0) --out.savedFiles;
+        unwritten.insert(Widen(file.path));
+    }
+    if (!unwritten.empty()) ForgetSavedPaths(root.get(), unwritten);
     // A sheet whose links could not be written keeps the bytes served, its
     // links leading to the web: not saved as it should be.
     for (const std::wstring& path : sheets.GetFailedPaths()) {
+        if (unwritten.count(path) != 0) continue;
         out.failures.push_back({Narrow(path), "cannot write its links to the local copies"});
         if (out.savedFiles > 0) --out.savedFiles;
     }
 
-    ReservationCleanup cleanup;
     CItemFileReserver frames(L"//*/frame[@src != \"\"]", folder);
     frames.Process(root);
-    cleanup.files = frames.ReservedFiles();
+    cleanup.files.insert(cleanup.files.end(), frames.ReservedFiles().begin(), frames.ReservedFiles().end());
     AddFailures(out, frames.Failures());
 
     // The page file is not touched before it is written whole: the writer

@@ -307,6 +307,40 @@ bool FetchToFile(const std::string& url, const std::string& path)
     return Fetch(url, UINT64_MAX, 0, file.Writer()) && file.Keep();
 }
 
+bool FetchOrReserve(const std::string& url, const std::string& path, bool& reserved)
+{
+    reserved = false;
+    std::string localPath;
+    if (Classify(url, localPath) != Source::kNetwork) return FetchToFile(url, path);
+    tLastError.clear();
+    const Download download(url);
+    if (!download.Succeeded()) return false;
+    if (shell::PathFileExists(path)) return Fail(path + " exists");
+    // Read through once (the body is the cache's: nothing is kept), so that
+    // a cut transfer fails now, as a copy would.
+    const Sink discard = [](const void*, std::size_t) { return true; };
+    if (!ReadBody(download, 64 * 1024, UINT64_MAX, discard)) return false;
+    shell::FileHandle file = shell::CreateFileForWriting(path, shell::CreateDisposition::kCreateNew);
+    if (!file.IsValid()) return FailWithErrno(("cannot create " + path).c_str());
+    if (!file.Close()) {
+        FailWithErrno(("cannot create " + path).c_str());
+        shell::DeleteFile(path);
+        return false;
+    }
+    reserved = true;
+    return true;
+}
+
+bool FillReservation(const std::string& url, const std::string& path)
+{
+    tLastError.clear();
+    if (!shell::IsEmptyRegularFile(path)) return Fail(path + " is no longer the empty file reserved for it");
+    shell::DeleteFile(path);
+    if (FetchToFile(url, path)) return true;
+    if (tLastError.empty()) tLastError = "not an address that can be fetched";
+    return false;
+}
+
 bool FetchReplacing(const std::string& url, const std::string& path)
 {
     shell::FileReplacement file(path);

@@ -60,6 +60,24 @@ bool FetchToFile(const std::string& url, const std::string& path);
 // and stays as it was on failure.
 bool FetchReplacing(const std::string& url, const std::string& path);
 
+// For a resource whose saved copy is written later (a style sheet, once the
+// files it names have their names): a download is checked as FetchToFile
+// would check it (a success status, at least one byte, every byte it
+// announced) and only an empty file is made at `path`, the body waiting in
+// the download cache for FillReservation; `reserved` is then true. Any
+// other resource (a local file) is copied to `path` at once, as by
+// FetchToFile, and `reserved` is false. False, with no file at `path`, when
+// the resource cannot be fetched whole or the file cannot be made;
+// LastFetchError says why.
+bool FetchOrReserve(const std::string& url, const std::string& path, bool& reserved);
+
+// Gives the empty file FetchOrReserve made at `path` the bytes of `url`, as
+// the download cache holds them (without a copy where it can). A file at
+// `path` that is no longer empty is left alone, and the call fails. False,
+// with the reservation gone, when the bytes cannot be had or written;
+// LastFetchError says why.
+bool FillReservation(const std::string& url, const std::string& path);
+
 // A resource read in parts, from the disk or the network under the rules
 // above, so that a saver can look at its start before it names the file
 // and copy the rest without holding it whole. Used by one thread. A failed

@@ -4,6 +4,8 @@
 #include "saving/fetch.h"
 #include "saving/file_naming.h"
 
+#include <algorithm>
+
 CItemWithSrcSaveProcessor::CItemWithSrcSaveProcessor(std::wstring expression, std::string folder)
     : CXPathNodeProcessor(std::move(expression)), folder_(std::move(folder))
 {
@@ -19,6 +21,18 @@ void CItemWithSrcSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
     const std::string url = Narrow(src);
     std::string path;
     if (!MakeSavePath(url, folder_, path, "")) return savedPaths_.RecordFailure(src, kNoFreeNameReason);
-    if (!FetchToFile(url, path)) return savedPaths_.RecordFailure(src, LastFetchError());
+    bool reserved = false;
+    const bool fetched = WrittenLater(node.get()) ? FetchOrReserve(url, path, reserved) : FetchToFile(url, path);
+    if (!fetched) return savedPaths_.RecordFailure(src, LastFetchError());
+    if (reserved) reserved_.emplace(path, url);
     savedPaths_.Record(element.get(), src, path);
+}
+
+bool CItemWithSrcSaveProcessor::WrittenLater(IXMLDOMNode* node) const
+{
+    if (laterGroups_.empty()) return false;
+    ComPtr<IXMLDOMNode> parent;
+    std::wstring group;
+    if (FAILED(node->get_parentNode(parent.put())) || !parent || FAILED(parent->get_nodeName(&group))) return false;
+    return std::find(laterGroups_.begin(), laterGroups_.end(), group) != laterGroups_.end();
 }

@@ -5,7 +5,9 @@
 #include "saving/node_processor.h"
 #include "saving/saved_paths.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 class CItemWithSrcSaveProcessor : public CXPathNodeProcessor {
 public:
@@ -20,10 +22,24 @@ public:
     // item with the same "src" tries again.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
 
+    // The items of these groups (the names of their parent elements: "css",
+    // "cssimports") are written later, by whoever writes their final text:
+    // a download is checked and gets an empty file under its name
+    // (FetchOrReserve), so that each body reaches the disk once. The empty
+    // files and the addresses they wait for are in Reserved().
+    void WriteLater(std::vector<std::wstring> groups) { laterGroups_ = std::move(groups); }
+
     // What was saved and what failed so far.
     const CSavedPaths& SavedPaths() const { return savedPaths_; }
+    // Path of each empty file reserved for a group written later, and the
+    // address whose bytes it waits for (FillReservation).
+    const std::map<std::string, std::string>& Reserved() const { return reserved_; }
 
 private:
+    bool WrittenLater(IXMLDOMNode* node) const;
+
     CSavedPaths savedPaths_;
     std::string folder_;
+    std::vector<std::wstring> laterGroups_;
+    std::map<std::string, std::string> reserved_;
 };

@@ -4,6 +4,7 @@
 #include "platform/html/charset.h"
 #include "platform/shell/file_calls.h"
 #include "saving/css_rewriter.h"
+#include "saving/fetch.h"
 
 #include <cstdio>
 
@@ -32,6 +33,22 @@ std::string FileHead(const std::string& path)
     std::size_t read = 0;
     if (!file.IsValid() || !shell::ReadFile(file, head.data(), head.size(), read)) return {};
     head.resize(read);
+    return head;
+}
+
+// The first bytes served for `url`, for a sheet whose copy is not written
+// yet.
+std::string ServedHead(const std::string& url)
+{
+    CResourceStream stream(url);
+    std::string head(kDeclarationBytes, '\0');
+    std::size_t filled = 0;
+    while (stream.IsOpen() && filled < head.size()) {
+        std::size_t read = 0;
+        if (!stream.Read(head.data() + filled, head.size() - filled, read) || read == 0) break;
+        filled += read;
+    }
+    head.resize(filled);
     return head;
 }
 
@@ -76,39 +93,68 @@ void CSavedSheetRewriter::Process(ComPtr<IXMLDOMNode> context)
         }
     }
     CXPathNodeProcessor::Process(context);
+    // Reserved files no item of the expression led to get the bytes served.
+    while (!reserved_.empty()) {
+        const auto [path, url] = *reserved_.begin();
+        reserved_.erase(reserved_.begin());
+        WriteServed(path, url);
+    }
 }
 
 void CSavedSheetRewriter::ProcessNode(ComPtr<IXMLDOMNode> node)
 {
     const auto item = NodeAttributes::AsElement(node.get());
-    std::wstring savedPath, text, charset, src, base;
+    std::wstring savedPath;
     if (!NodeAttributes::ReadNonEmpty(item.get(), L"savedPath", savedPath) || !done_.insert(savedPath).second) return;
+    const std::string path = Narrow(savedPath);
+    // A reserved file waits for its bytes: the rewritten text, or else the
+    // bytes served.
+    std::string served;
+    if (const auto reservation = reserved_.find(path); reservation != reserved_.end()) {
+        served = reservation->second;
+        reserved_.erase(reservation);
+    }
+    if (!WriteBack(node, item.get(), savedPath, served) && !served.empty()) WriteServed(path, served);
+}
+
+void CSavedSheetRewriter::WriteServed(const std::string& path, const std::string& url)
+{
+    if (!FillReservation(url, path)) unwritten_.push_back({path, url, LastFetchError()});
+}
+
+bool CSavedSheetRewriter::WriteBack(const ComPtr<IXMLDOMNode>& node, IXMLDOMElement* item,
+                                    const std::wstring& savedPath, const std::string& served)
+{
+    std::wstring text, charset, src, base;
     // Without the text the browser read, or its encoding, there is nothing
     // to write back: the copy keeps the bytes served.
-    if (FAILED(node->get_text(&text)) || text.empty()) return;
-    if (!NodeAttributes::ReadNonEmpty(item.get(), L"charset", charset)) return;
-    NodeAttributes::Read(item.get(), L"src", src);
-    NodeAttributes::Read(item.get(), L"base", base);
+    if (FAILED(node->get_text(&text)) || text.empty()) return false;
+    if (!NodeAttributes::ReadNonEmpty(item, L"charset", charset)) return false;
+    NodeAttributes::Read(item, L"src", src);
+    NodeAttributes::Read(item, L"base", base);
     targets_.SetDocument(src, base, savedPath);
 
     bool changed = false;
     const std::wstring rewritten = RewriteCssText(text, html::CssText::StyleSheet, targets_, &changed);
     const std::string path = Narrow(savedPath);
     const std::string encoding = Narrow(charset);
-    const std::string head = FileHead(path);
+    const std::string head = served.empty() ? FileHead(path) : ServedHead(served);
     const std::string mark = html::EncodingFromBom(head);
     const bool declared = mark.empty() ? html::EncodingFromCharsetRule(head) == encoding : mark == encoding;
     // Text in ASCII reads the same in whatever the reader falls back on; a
     // UTF-16 sheet reads at all only by its mark.
     const bool utf16 = encoding == "UTF-16LE" || encoding == "UTF-16BE";
     const bool declare = !declared && (HasNonAscii(rewritten) || utf16);
-    if (!changed && !declare) return;
+    if (!changed && !declare) return false;
 
     const std::string bytes = SheetBytes(rewritten, encoding, !mark.empty(), declare);
-    // The copy takes the served one's place only when written whole.
+    // The copy takes the served one's place (or its empty reservation's)
+    // only when written whole.
     shell::FileReplacement copy(path);
     copy.ReplacesOwnCopy();
-    if (bytes.empty() || !copy.Write(bytes.data(), bytes.size()) || !copy.Commit()) failedPaths_.push_back(savedPath);
+    if (!bytes.empty() && copy.Write(bytes.data(), bytes.size()) && copy.Commit()) return true;
+    failedPaths_.push_back(savedPath);
+    return false;
 }
 
 std::string CSavedSheetRewriter::SheetBytes(const std::wstring& text, const std::string& encoding, bool hadMark,

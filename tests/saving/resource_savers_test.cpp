@@ -1,6 +1,7 @@
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
+#include "saving/saved_sheet_rewriter.h"
 
 #include "analysis/xml_provider.h"
 #include "platform/com/text.h"
@@ -240,6 +241,56 @@ TEST_F(ResourceSaversTest, FrameReserverGivesEachSourceOneEmptyHtmFile)
     }
     EXPECT_EQ(files, 4u);
     EXPECT_EQ(server_.Hits("/frame.asp"), 0); // reserving transfers nothing
+}
+
+// Sheets are written once, by the rewriter: the plain saver checks each and
+// reserves its file empty; the rewriter fills it with the rewritten text or,
+// with nothing to rewrite, the bytes served. A sheet that cannot be fetched
+// gets no reservation; a reservation no longer empty is left alone and
+// reported. No file stays empty.
+TEST_F(ResourceSaversTest, SheetsAreReservedThenWrittenOnceByTheRewriter)
+{
+    server_.Serve("/a.gif", kGif, "image/gif");
+    server_.Serve("/site.css", "p { background: url(a.gif) }", "text/css");
+    server_.Serve("/plain.css", "p { color: red }", "text/css");
+    server_.Serve("/taken.css", "q { }", "text/css");
+    server_.Serve("/app.js", "var x = 1;", "text/javascript");
+    const ComPtr<IXMLDOMElement> root = Load(R"(
+        <page><frame src="U/index.html">
+          <images><item id="img" src="U/a.gif"/></images>
+          <css>
+            <item id="site" src="U/site.css" charset="UTF-8">p { background: url(a.gif) }</item>
+            <item id="plain" src="U/plain.css" charset="UTF-8">p { color: red }</item>
+            <item id="textless" src="U/taken.css" charset="UTF-8"/>
+            <item id="missing" src="U/missing.css" charset="UTF-8">x { }</item>
+          </css>
+          <scripts><item id="js" src="U/app.js"/></scripts>
+        </frame></page>)");
+
+    CItemWithSrcSaveProcessor plain(L"(//css/item|//scripts/item)[@src != '']", folder_);
+    plain.WriteLater({L"css"});
+    plain.Process(root);
+    EXPECT_EQ(plain.Reserved().size(), 3u);
+    EXPECT_EQ(ReadFileBytes(folder_ + "/site.css"), "");
+    EXPECT_EQ(ReadFileBytes(folder_ + "/app.js"), "var x = 1;"); // not a group written later
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/missing.css"));
+    EXPECT_EQ(plain.SavedPaths().Failures().count(Widen(server_.Url("/missing.css"))), 1u);
+    CItemWithSrcSaveProcessorWithMimeDetection detecting(L"//images/item", folder_);
+    detecting.Process(root);
+    // Something wrote into a reservation meanwhile: it is not overwritten.
+    WriteFileBytes(folder_ + "/taken.css", "someone else's");
+
+    CSavedSheetRewriter sheets(L"//css/item[@savedPath != '']");
+    sheets.SetReserved(plain.Reserved());
+    sheets.Process(root);
+    EXPECT_EQ(ReadFileBytes(folder_ + "/site.css"), "p { background: url(\"./a.gif\") }");
+    EXPECT_EQ(ReadFileBytes(folder_ + "/plain.css"), "p { color: red }");
+    EXPECT_EQ(ReadFileBytes(folder_ + "/taken.css"), "someone else's");
+    ASSERT_EQ(sheets.UnwrittenFiles().size(), 1u);
+    EXPECT_EQ(sheets.UnwrittenFiles()[0].path, folder_ + "/taken.css");
+    EXPECT_EQ(sheets.UnwrittenFiles()[0].url, server_.Url("/taken.css"));
+    EXPECT_TRUE(sheets.GetFailedPaths().empty());
+    EXPECT_EQ(server_.Hits("/site.css"), 1);
 }
 
 TEST_F(ResourceSaversTest, ReserverWithoutItsFolderReservesNothing)
