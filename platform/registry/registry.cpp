@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 using registry::Root;
 
@@ -218,9 +219,13 @@ LONG RegSetValueEx(HKEY key, const std::string& name, DWORD type, const BYTE* da
         const auto found = hive.keys.find(Fold(key->path));
         if (found == hive.keys.end()) return ERROR_FILE_NOT_FOUND;
         registry::Value& value = found->second.values[Fold(name)];
+        const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+        // A value set to what it holds leaves the file alone: settings are
+        // written back on every save, and each rewrite waits for the disk.
+        if (value.name == name && value.type == type && value.data == bytes) return ERROR_SUCCESS;
         value.name = name;
         value.type = type;
-        value.data.assign(reinterpret_cast<const char*>(data), size);
+        value.data.assign(bytes);
         changed = true;
         return ERROR_SUCCESS;
     });

@@ -135,6 +135,27 @@ TEST_F(RegistryTest, FileIsRegedit4Text)
               "\"S\"=\"a\\\"b\\\\c\"\n");
 }
 
+TEST_F(RegistryTest, AValueSetToWhatItHoldsLeavesTheFileAlone)
+{
+    HKEY key = Create("Software\\A");
+    SetDword(key, "N", 1);
+    struct stat before {};
+    ASSERT_EQ(stat(UserFile().c_str(), &before), 0);
+
+    SetDword(key, "N", 1);
+    struct stat same {};
+    ASSERT_EQ(stat(UserFile().c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino) << "rewritten although nothing changed";
+
+    // A new type, new bytes or a new spelling of the name is written.
+    SetString(key, "N", "x");
+    SetDword(key, "N", 1);
+    SetDword(key, "n", 1);
+    RegCloseKey(key);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(1));
+    EXPECT_NE(ReadFileBytes(UserFile()).find("\"n\"=dword:00000001"), std::string::npos);
+}
+
 TEST_F(RegistryTest, ReadsHandWrittenFiles)
 {
     std::filesystem::create_directories(config_.Path() / "pagestower");
