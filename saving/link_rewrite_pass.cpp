@@ -13,23 +13,6 @@ namespace {
 
 constexpr std::size_t npos = std::wstring_view::npos;
 
-wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-bool EqualsIgnoringCase(std::wstring_view text, std::wstring_view lower)
-{
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (LowerAscii(text[i]) != lower[i]) return false;
-    return true;
-}
-
-std::wstring_view Trimmed(std::wstring_view text)
-{
-    while (!text.empty() && IsAsciiWhitespace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsAsciiWhitespace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // Elements whose content the tokenizer reads as text up to their end tag
 // (raw text and escapable raw text, WHATWG HTML section 13.1.2).
 bool HoldsText(std::wstring_view element)
@@ -66,7 +49,7 @@ std::size_t FindEndTag(std::wstring_view html, std::size_t from, std::wstring_vi
     if (element == L"plaintext") return html.size();
     for (std::size_t at = html.find(L"</", from); at != npos; at = html.find(L"</", at + 2)) {
         const std::size_t after = at + 2 + element.size();
-        if (after > html.size() || !EqualsIgnoringCase(html.substr(at + 2, element.size()), element)) continue;
+        if (after > html.size() || !EqualIgnoringAsciiCase(html.substr(at + 2, element.size()), element)) continue;
         if (after == html.size() || IsAsciiWhitespace(html[after]) || html[after] == L'/' || html[after] == L'>')
             return at;
     }
@@ -89,7 +72,7 @@ std::optional<std::wstring> ContentSayingUtf8(const std::wstring& content)
     for (std::size_t at = 0;;) {
         std::size_t found = npos;
         for (std::size_t i = at; i + 7 <= content.size(); ++i) {
-            if (EqualsIgnoringCase(std::wstring_view(content).substr(i, 7), L"charset")) {
+            if (EqualIgnoringAsciiCase(std::wstring_view(content).substr(i, 7), L"charset")) {
                 found = i;
                 break;
             }
@@ -112,7 +95,7 @@ std::optional<std::wstring> ContentSayingUtf8(const std::wstring& content)
         } else {
             while (end < content.size() && !IsAsciiWhitespace(content[end]) && content[end] != L';') ++end;
         }
-        if (EqualsIgnoringCase(std::wstring_view(content).substr(begin, end - begin), L"utf-8"))
+        if (EqualIgnoringAsciiCase(std::wstring_view(content).substr(begin, end - begin), L"utf-8"))
             return std::nullopt;
         return content.substr(0, begin) + L"utf-8" + content.substr(end);
     }
@@ -128,7 +111,7 @@ std::size_t ReadTag(std::wstring_view html, std::size_t i, std::wstring& name,
     auto endsName = [&](wchar_t c) { return IsAsciiWhitespace(c) || c == L'/' || c == L'>'; };
     name.clear();
     attributes.clear();
-    while (i < n && !endsName(html[i])) name += LowerAscii(html[i++]);
+    while (i < n && !endsName(html[i])) name += AsciiLower(html[i++]);
     for (;;) {
         while (i < n && (IsAsciiWhitespace(html[i]) || html[i] == L'/')) ++i;
         if (i >= n) return npos;
@@ -137,8 +120,8 @@ std::size_t ReadTag(std::wstring_view html, std::size_t i, std::wstring& name,
         CStartTag::Attribute attribute;
         attribute.start = i;
         // The first character belongs to the name even when it is "=".
-        attribute.name += LowerAscii(html[i++]);
-        while (i < n && !endsName(html[i]) && html[i] != L'=') attribute.name += LowerAscii(html[i++]);
+        attribute.name += AsciiLower(html[i++]);
+        while (i < n && !endsName(html[i]) && html[i] != L'=') attribute.name += AsciiLower(html[i++]);
         attribute.end = i;
         while (i < n && IsAsciiWhitespace(html[i])) ++i;
         if (i < n && html[i] == L'=') {
@@ -203,8 +186,7 @@ std::wstring CLinkRewritePass::DecodeCharacterReferences(std::wstring_view value
             char32_t code = 0;
             while (end < value.size()) {
                 const wchar_t c = value[end];
-                int digit = IsAsciiDigit(c) ? c - L'0' : -1;
-                if (hex && digit < 0 && LowerAscii(c) >= L'a' && LowerAscii(c) <= L'f') digit = LowerAscii(c) - L'a' + 10;
+                const int digit = hex ? AsciiHexValue(c) : (IsAsciiDigit(c) ? c - L'0' : -1);
                 if (digit < 0) break;
                 code = code > 0x10FFFF ? code : code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
                 ++end;
@@ -301,10 +283,10 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
     case LinkKind::kBase:
         return LinkEdit::Remove();
     case LinkKind::kCharset:
-        return EqualsIgnoringCase(Trimmed(value), L"utf-8") ? LinkEdit::Keep() : LinkEdit::Replace(L"utf-8");
+        return EqualIgnoringAsciiCase(TrimAsciiWhitespace(value), L"utf-8") ? LinkEdit::Keep() : LinkEdit::Replace(L"utf-8");
     case LinkKind::kContentType: {
         const std::wstring* equiv = attribute.tag.Value(L"http-equiv");
-        if (!equiv || !EqualsIgnoringCase(Trimmed(*equiv), L"content-type")) return LinkEdit::Keep();
+        if (!equiv || !EqualIgnoringAsciiCase(TrimAsciiWhitespace(*equiv), L"content-type")) return LinkEdit::Keep();
         auto content = ContentSayingUtf8(value);
         return content ? LinkEdit::Replace(std::move(*content)) : LinkEdit::Keep();
     }
