@@ -28,3 +28,9 @@ bool CByteBuffer::Append(const void* data, std::size_t size)
         return false;
     }
 }
+
+void CByteBuffer::KeepOnly(std::size_t size)
+{
+    if (size >= bytes_.size()) return;
+    std::vector<unsigned char>(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(size)).swap(bytes_);
+}

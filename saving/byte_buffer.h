@@ -18,6 +18,8 @@ public:
     bool Resize(std::size_t size);
     bool Append(const void* data, std::size_t size);
     void Clear() { bytes_.clear(); }
+    // Drops the bytes past the first `size`, and the memory they took.
+    void KeepOnly(std::size_t size);
 
     std::string ToString() const { return std::string(bytes_.begin(), bytes_.end()); }
 

@@ -231,6 +231,8 @@ CResourceStream::~CResourceStream() = default;
 
 bool CResourceStream::IsOpen() const { return reader_->file.IsValid() || reader_->download; }
 
+bool CResourceStream::ReadsFromCache() const { return reader_->download != nullptr; }
+
 bool CResourceStream::Read(void* out, std::size_t count, std::size_t& read)
 {
     read = 0;

@@ -93,6 +93,9 @@ public:
     CResourceStream& operator=(const CResourceStream&) = delete;
 
     bool IsOpen() const;
+    // True when the bytes come from the download cache, which holds them
+    // whole: StreamToNewFile then copies them from there, whatever was read.
+    bool ReadsFromCache() const;
     // Reads up to `count` bytes into `out`; `read` gets the count, 0 at the
     // end. False when the read fails (a transfer cut short, a read error, a
     // cancel).

@@ -161,10 +161,12 @@ NumberedNames& Numbers()
 
 } // namespace
 
-bool MakeUniquePath(std::string& path)
+bool MakeUniquePath(std::string& path) { return MakeUniquePath(path, shell::PathFileExists); }
+
+bool MakeUniquePath(std::string& path, const NameTaken& taken)
 {
     if (path.size() > shell::MaxPathLength()) return false;
-    if (!shell::PathFileExists(path)) return true;
+    if (!taken(path)) return true;
 
     std::string folder = path;
     const bool hasFolder = path.find('/') != std::string::npos;
@@ -180,11 +182,11 @@ bool MakeUniquePath(std::string& path)
     };
     const std::string key = (hasFolder ? folder : std::string()) + '\0' + base + '\0' + extension;
     int last = Numbers().Last(key);
-    if (last > 0 && !shell::PathFileExists(candidateFor(last))) last = 0;
+    if (last > 0 && !taken(candidateFor(last))) last = 0;
     for (int n = last + 1; n <= 9999; ++n) {
         std::string candidate = candidateFor(n);
         if (candidate.size() > shell::MaxPathLength()) return false;
-        if (!shell::PathFileExists(candidate)) {
+        if (!taken(candidate)) {
             Numbers().Given(key, n);
             path = std::move(candidate);
             return true;
@@ -196,9 +198,15 @@ bool MakeUniquePath(std::string& path)
 bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,
                   const std::string& extension)
 {
+    return MakeSavePath(url, folder, path, extension, shell::PathFileExists);
+}
+
+bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,
+                  const std::string& extension, const NameTaken& taken)
+{
     std::string candidate;
     MakeLocalPathFromUrl(url, folder, candidate, extension);
-    if (!MakeUniquePath(candidate)) return false;
+    if (!MakeUniquePath(candidate, taken)) return false;
     path = std::move(candidate);
     return true;
 }

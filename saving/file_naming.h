@@ -11,6 +11,7 @@
 // its extension.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // `name` with the characters illegal in file names replaced: ":" and "*" by
@@ -34,12 +35,21 @@ void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std
 // taken or the path is longer than a path may be.
 bool MakeUniquePath(std::string& path);
 
+// Whether a name counts as taken. A saver that names several files before
+// it creates them counts the names it has given as taken too.
+using NameTaken = std::function<bool(const std::string& path)>;
+
+// MakeUniquePath with `taken` deciding instead of the disk alone.
+bool MakeUniquePath(std::string& path, const NameTaken& taken);
+
 // Why MakeSavePath failed, for the save's summary.
 inline constexpr char kNoFreeNameReason[] = "no free file name left in the folder, or the path is too long";
 
 // MakeLocalPathFromUrl then MakeUniquePath; sets `path` only on success.
 bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,
                   const std::string& extension);
+bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,
+                  const std::string& extension, const NameTaken& taken);
 
 // Creates the file, or truncates an existing one, to zero length and closes
 // it; false when it cannot be created.

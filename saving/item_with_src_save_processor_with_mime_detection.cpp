@@ -7,8 +7,13 @@
 #include "saving/fetch.h"
 #include "saving/file_naming.h"
 
+#include "platform/shell/path_functions.h"
+#include "saving/concurrent_work.h"
+
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -38,23 +43,81 @@ std::string RegisteredExtension(const std::wstring& mimeType)
 constexpr std::size_t kDetectionBytes = 1024 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// Items per batch. A local file's head waits in memory from its detection
+// to its copy, so a local page's batches are short; a download's head is
+// let go once its type is known (the cache has the body).
+constexpr std::size_t kBatch = 512;
+constexpr std::size_t kLocalBatch = 16;
+
+// The folder takes one new file at a time: past a few writers, threads
+// only wait for it.
+constexpr std::size_t kCopyThreads = 3;
+
+constexpr std::size_t kNoResource = static_cast<std::size_t>(-1);
+
 // Reads up to kDetectionBytes of the stream into `head`, which grows by
 // what each read brings (most resources are a few kilobytes: nothing is
-// allocated or cleared for bytes that never come); `chunk` is the reads'
-// buffer. False on a failed read (LastFetchError says why).
-bool ReadHead(CResourceStream& stream, std::vector<unsigned char>& chunk, CByteBuffer& head)
+// allocated or cleared for bytes that never come). False on a failed read
+// (LastFetchError says why).
+bool ReadHead(CResourceStream& stream, CByteBuffer& head)
 {
-    chunk.resize(kReadChunk);
+    const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
     while (head.Size() < kDetectionBytes) {
         std::size_t read = 0;
-        if (!stream.Read(chunk.data(), std::min(chunk.size(), kDetectionBytes - head.Size()), read)) return false;
+        if (!stream.Read(chunk.get(), std::min(kReadChunk, kDetectionBytes - head.Size()), read)) return false;
         if (read == 0) return true;
-        if (!head.Append(chunk.data(), read)) throw std::bad_alloc();
+        if (!head.Append(chunk.get(), read)) throw std::bad_alloc();
     }
     return true;
 }
 
 } // namespace
+
+// A selected node with a "src", and which resource of its batch it names
+// (none when an earlier batch saved that address).
+struct CItemWithSrcSaveProcessorWithMimeDetection::Item {
+    ComPtr<IXMLDOMElement> element;
+    std::wstring src;
+    std::size_t resource = kNoResource;
+};
+
+// One address of a batch, as the workers and the naming leave it.
+struct CItemWithSrcSaveProcessorWithMimeDetection::Resource {
+    std::string url;
+    std::unique_ptr<CResourceStream> stream;   // open from detection to copy
+    CByteBuffer head;
+    std::wstring mimeType;                     // empty when not detected
+    std::string path;                          // the name given
+    bool saved = false;
+    std::string failure;   // why not saved; empty for an address naming nothing to fetch
+
+    // Opens the resource, reads its start and detects its type.
+    void Detect()
+    {
+        stream = std::make_unique<CResourceStream>(url);
+        if (!stream->IsOpen() || !ReadHead(*stream, head)) return Fail(LastFetchError());
+        if (head.Empty()) return Fail("the resource is empty");
+        if (FAILED(FindMimeFromData(head.Data(), head.Size(), mimeType))) mimeType.clear();
+        // The copy of a cached body comes from the cache: of its head, one
+        // byte stays, saying the resource is not empty.
+        if (stream->ReadsFromCache()) head.KeepOnly(1);
+    }
+    // Writes the named resource: a full disk or a transfer cut short leaves
+    // no file, never a short copy.
+    void Copy()
+    {
+        if (!stream || path.empty()) return;
+        saved = StreamToNewFile(*stream, head, path);
+        if (!saved) failure = LastFetchError();
+        stream.reset();
+        head = CByteBuffer();
+    }
+    void Fail(std::string reason)
+    {
+        failure = std::move(reason);
+        stream.reset();
+    }
+};
 
 CItemWithSrcSaveProcessorWithMimeDetection::CItemWithSrcSaveProcessorWithMimeDetection(
     std::wstring expression, std::string folder)
@@ -64,31 +127,89 @@ CItemWithSrcSaveProcessorWithMimeDetection::CItemWithSrcSaveProcessorWithMimeDet
 
 void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode> node)
 {
-    const ComPtr<IXMLDOMElement> element = NodeAttributes::AsElement(node.get());
-    std::wstring src;
-    if (!NodeAttributes::Read(element.get(), L"src", src)) return;
+    std::vector<Item> items(1);
+    items[0].element = NodeAttributes::AsElement(node.get());
+    if (!NodeAttributes::Read(items[0].element.get(), L"src", items[0].src)) return;
+    SaveBatch(items);
+}
 
-    if (savedPaths_.Reuse(element.get(), src)) return;
-    const std::string url = Narrow(src);
+void CItemWithSrcSaveProcessorWithMimeDetection::Process(ComPtr<IXMLDOMNode> context)
+{
+    const ComPtr<IXMLDOMNodeList> list = Select(context);
+    if (!list) return;
+    const std::size_t batch = IsSavingLocalPage() ? kLocalBatch : kBatch;
+    std::vector<Item> items;
+    ComPtr<IXMLDOMNode> node;
+    while (list->nextNode(node.put()) == S_OK && node) {
+        Item item;
+        item.element = NodeAttributes::AsElement(node.get());
+        if (!NodeAttributes::Read(item.element.get(), L"src", item.src)) continue;
+        items.push_back(std::move(item));
+        if (items.size() == batch) {
+            SaveBatch(items);
+            items.clear();
+        }
+    }
+    if (!items.empty()) SaveBatch(items);
+}
+
+void CItemWithSrcSaveProcessorWithMimeDetection::SaveBatch(std::vector<Item>& items)
+{
+    // Each address once: the first item naming it saves it, the others
+    // share the outcome.
+    std::vector<Resource> resources;
+    std::unordered_map<std::wstring, std::size_t> bySrc;
+    for (Item& item : items) {
+        if (savedPaths_.Reuse(item.element.get(), item.src)) continue;
+        const auto [known, added] = bySrc.emplace(item.src, resources.size());
+        if (added) resources.emplace_back().url = Narrow(item.src);
+        item.resource = known->second;
+    }
+    if (resources.empty()) return;
+
     // The type is detected from the start of the body; the rest is copied
     // in chunks, so that a large movie is never held whole.
-    CResourceStream stream(url);
-    CByteBuffer head;
-    if (!stream.IsOpen() || !ReadHead(stream, chunk_, head)) return savedPaths_.RecordFailure(src, LastFetchError());
-    if (head.Empty()) return savedPaths_.RecordFailure(src, "the resource is empty");
+    ForEachConcurrently(resources.size(), [&resources](std::size_t i) { resources[i].Detect(); });
 
-    std::wstring mimeType;
-    std::string extension;
-    if (SUCCEEDED(FindMimeFromData(head.Data(), head.Size(), mimeType))) {
-        // A page holds few types: each is looked up once a save.
-        auto known = extensions_.find(mimeType);
-        if (known == extensions_.end()) known = extensions_.emplace(mimeType, RegisteredExtension(mimeType)).first;
-        extension = known->second;
+    // Names go in document order, as if each file were made at once: a
+    // name given in this batch is taken before its file exists.
+    std::unordered_set<std::string> given;
+    const NameTaken taken = [&given](const std::string& path) {
+        return given.count(path) != 0 || shell::PathFileExists(path);
+    };
+    for (Resource& resource : resources) {
+        if (!resource.stream) continue;
+        if (!MakeSavePath(resource.url, folder_, resource.path, ExtensionFor(resource.mimeType), taken)) {
+            resource.Fail(kNoFreeNameReason);
+            continue;
+        }
+        given.insert(resource.path);
     }
 
-    std::string path;
-    if (!MakeSavePath(url, folder_, path, extension)) return savedPaths_.RecordFailure(src, kNoFreeNameReason);
-    // A full disk or a transfer cut short leaves no file, never a short copy.
-    if (!StreamToNewFile(stream, head, path)) return savedPaths_.RecordFailure(src, LastFetchError());
-    savedPaths_.Record(element.get(), src, path);
+    auto record = [&] {
+        for (const Item& item : items) {
+            if (item.resource == kNoResource) continue;
+            const Resource& resource = resources[item.resource];
+            if (resource.saved) savedPaths_.Record(item.element.get(), item.src, resource.path);
+            else savedPaths_.RecordFailure(item.src, resource.failure);
+        }
+    };
+    try {
+        ForEachConcurrently(resources.size(), [&resources](std::size_t i) { resources[i].Copy(); },
+                            std::min(kCopyThreads, WorkerCount()));
+    } catch (...) {
+        record();   // what was copied before the failure is a complete copy
+        throw;
+    }
+    record();
+}
+
+const std::string& CItemWithSrcSaveProcessorWithMimeDetection::ExtensionFor(const std::wstring& mimeType)
+{
+    static const std::string kNone;
+    if (mimeType.empty()) return kNone;
+    // A page holds few types: each is looked up once a save.
+    auto known = extensions_.find(mimeType);
+    if (known == extensions_.end()) known = extensions_.emplace(mimeType, RegisteredExtension(mimeType)).first;
+    return known->second;
 }

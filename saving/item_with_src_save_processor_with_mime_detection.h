@@ -25,15 +25,29 @@ public:
     // is never held whole in memory. An item whose resource cannot be
     // fetched, named or written whole gets no "savedPath" and leaves no
     // file, and its address and the reason are recorded; a later item with
-    // the same "src" tries again.
+    // the same "src" shares that outcome within a batch (see Process) and
+    // tries again in a later one.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
+
+    // ProcessNode for every selected node, with the same results in the
+    // same order, but the reading, detecting and writing of the resources
+    // spread over a few threads (saving/concurrent_work.h): the nodes go
+    // in batches, each read and detected together, named in document
+    // order, written together, then recorded in document order.
+    void Process(ComPtr<IXMLDOMNode> context) override;
 
     // What was saved and what failed so far.
     const CSavedPaths& SavedPaths() const { return savedPaths_; }
 
 private:
+    struct Item;
+    struct Resource;
+    // Saves the resources of `items` (a batch) and records the results.
+    void SaveBatch(std::vector<Item>& items);
+    // The extension registered for the detected type; empty when none.
+    const std::string& ExtensionFor(const std::wstring& mimeType);
+
     CSavedPaths savedPaths_;
     std::string folder_;
-    std::vector<unsigned char> chunk_;   // the reads' buffer, kept from item to item
     std::unordered_map<std::wstring, std::string> extensions_;   // registered extension by type
 };

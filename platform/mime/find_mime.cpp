@@ -5,21 +5,47 @@
 
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-std::mutex gDetectorLock;
-
-// The process's libmagic handle, loaded on first use; null when libmagic
-// could not load its database.
-magic_t Detector()
-{
-    static const mime::libmagic::Cookie cookie = [] {
+// Loaded libmagic handles. A handle serves one thread at a time, and
+// detection runs on several threads at once (the savers' workers): each
+// takes a handle for a call and gives it back, so no more are ever loaded
+// than have been in use together.
+class DetectorPool {
+public:
+    // A handle for the caller alone; null when libmagic cannot load its
+    // database.
+    mime::libmagic::Cookie Take()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!idle_.empty()) {
+                mime::libmagic::Cookie cookie = std::move(idle_.back());
+                idle_.pop_back();
+                return cookie;
+            }
+        }
         mime::libmagic::Cookie made(magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR));
         if (made && magic_load(made.get(), nullptr) != 0) made.reset();
         return made;
-    }();
-    return cookie.get();
+    }
+    void Give(mime::libmagic::Cookie cookie)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        idle_.push_back(std::move(cookie));
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<mime::libmagic::Cookie> idle_;
+};
+
+DetectorPool& Detectors()
+{
+    static DetectorPool pool;
+    return pool;
 }
 
 // Answers that name no format.
@@ -36,11 +62,12 @@ HRESULT FindMimeFromData(const void* buffer, std::size_t size, std::wstring& mim
     mimeType.clear();
     if (!buffer && size > 0) return E_INVALIDARG;
     if (size == 0) return E_FAIL;
-    std::lock_guard<std::mutex> guard(gDetectorLock);
-    const magic_t detector = Detector();
+    mime::libmagic::Cookie detector = Detectors().Take();
     if (!detector) return E_FAIL;
-    const char* type = magic_buffer(detector, buffer, size);
-    if (!type || IsGeneric(type)) return E_FAIL;
-    mimeType = Widen(type);
-    return S_OK;
+    // The answer lives in the handle until its next call: read it first.
+    const char* type = magic_buffer(detector.get(), buffer, size);
+    const bool found = type && !IsGeneric(type);
+    if (found) mimeType = Widen(type);
+    Detectors().Give(std::move(detector));
+    return found ? S_OK : E_FAIL;
 }

@@ -1,8 +1,8 @@
 // Content-type detection from bytes, on libmagic.
 //
-// libmagic's database is loaded once per process, on first use; calls are
-// safe from any thread (one detection runs at a time, libmagic's handle not
-// being shareable).
+// libmagic's database is loaded on first use, once for each thread that
+// detects at the same time as others (a libmagic handle is not shareable);
+// the handles are kept for the process, and calls are safe from any thread.
 #pragma once
 
 #include "platform/com/hresult.h"

@@ -28,11 +28,21 @@ public:
 private:
     std::function<bool()> cancelled_;
     TransferCancelScope* outer_;
+    // Whether `innermost` or a scope around it says so.
+    static bool Cancelled(const TransferCancelScope* innermost);
     friend bool TransferCancelled();
+    friend std::function<bool()> CancelTestOfThisThread();
 };
 
 // True when a scope of this thread says the user has cancelled (any of the
 // nested scopes). False outside every scope.
 bool TransferCancelled();
+
+// The test of this thread's scopes as they stand, for threads working for
+// this one: a scope made with it on a worker cancels that worker's
+// transfers and reads when this thread's would be. Calls from several
+// threads are made one at a time (the tests need not be thread-safe). Use
+// it only while this thread's scopes live: it refers to them.
+std::function<bool()> CancelTestOfThisThread();
 
 } // namespace net

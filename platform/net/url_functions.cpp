@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -322,12 +324,93 @@ std::optional<urls::url> ParseAbsolute(std::string_view text)
     return urls::url(*parsed);
 }
 
+// Answers of a pure function of texts, kept for the process: every stage
+// of a save combines and canonicalises the same addresses again (the
+// loader, the analysers, the resolution of the page-info document, the
+// reads of the saving stage, the link targets). Bounded; safe from any
+// thread. An answer is the result text, or none for a failure.
+class Answers {
+public:
+    using Answer = std::optional<std::string>;
+
+    bool Find(const std::string& key, Answer& answer) const
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto known = answers_.find(key);
+        if (known == answers_.end()) return false;
+        answer = known->second;
+        return true;
+    }
+    void Keep(std::string key, Answer answer)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (answers_.size() >= kMostAnswers) answers_.clear();
+        answers_.emplace(std::move(key), std::move(answer));
+    }
+
+private:
+    static constexpr std::size_t kMostAnswers = 65536;
+    mutable std::mutex lock_;
+    std::unordered_map<std::string, Answer> answers_;
+};
+
+// The key of a call: its flags and its texts, each text ended by a zero
+// byte (which an address never holds as it is).
+std::string KeyOf(DWORD flags, std::string_view first, std::string_view second = {})
+{
+    std::string key;
+    key.reserve(first.size() + second.size() + 6);
+    key += static_cast<char>('0' + static_cast<int>(DecodeMode(flags)));
+    key += first;
+    key += '\0';
+    key += second;
+    return key;
+}
+
+// Looks up `key` in `answers`, else computes the answer with `compute`
+// (which returns false for a failure) and keeps it.
+template <typename Compute>
+bool Answered(Answers& answers, std::string key, std::string& out, Compute compute)
+{
+    Answers::Answer answer;
+    if (!answers.Find(key, answer)) {
+        std::string result;
+        if (compute(result)) answer = std::move(result);
+        answers.Keep(std::move(key), answer);
+    }
+    if (!answer) return false;
+    out = std::move(*answer);
+    return true;
+}
+
+bool CombineUrl(std::string_view base, std::string_view relative, std::string& combined, DWORD flags);
+bool CanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags);
+
 } // namespace
 
 bool InternetCombineUrl(std::string_view base, std::string_view relative, std::string& combined,
                          DWORD flags)
 {
     if (flags & ~kKnownFlags) return false;
+    static Answers answers;
+    return Answered(answers, KeyOf(flags, base, relative), combined, [&](std::string& result) {
+        return CombineUrl(base, relative, result, flags);
+    });
+}
+
+bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags)
+{
+    if (flags & ~kKnownFlags) return false;
+    static Answers answers;
+    return Answered(answers, KeyOf(flags, url), canonical, [&](std::string& result) {
+        return CanonicalizeUrl(url, result, flags);
+    });
+}
+
+namespace {
+
+bool CombineUrl(std::string_view base, std::string_view relative, std::string& combined, DWORD flags)
+{
     auto baseAddress = ParseAbsolute(base);
     if (!baseAddress) return false;
     const std::string referenceText =
@@ -340,9 +423,8 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
     return true;
 }
 
-bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags)
+bool CanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags)
 {
-    if (flags & ~kKnownFlags) return false;
     auto address = ParseAbsolute(url);
     if (!address) return false;
     address->normalize_scheme();
@@ -356,6 +438,8 @@ bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD
     canonical = ApplyDecoding(NormalizeEscapes(address->buffer()), DecodeMode(flags));
     return true;
 }
+
+} // namespace
 
 bool FindAuthority(std::string_view url, std::size_t& begin, std::size_t& end)
 {

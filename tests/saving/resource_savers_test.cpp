@@ -163,6 +163,36 @@ TEST_F(ResourceSaversTest, LocalStyleSheetUnderALocalPageIsCopiedUnderAUniqueNam
     EXPECT_EQ(ReadFileBytes(folder_ + "/site.css"), "already here");
 }
 
+TEST_F(ResourceSaversTest, NumberedNamesFollowDocumentOrder)
+{
+    // Resources are read and written by several threads at once; their
+    // names still go as if each were saved in turn, around a file already
+    // there and an address that fails.
+    server_.Serve("/show.php", kGif, "text/html");
+    WriteFileBytes(folder_ + "/show.gif", "already here");
+    std::string items;
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "i" + std::to_string(i);
+        items += "<item id=\"" + id + "\" src=\"U/show.php?id=" + std::to_string(i) + "\"/>";
+        expected[id] = "show" + std::to_string(i + 1) + ".gif";
+        if (i == 20) {
+            items += "<item id=\"again\" src=\"U/show.php?id=3\"/><item id=\"gone\" src=\"U/gone/show.php\"/>";
+            expected["again"] = "show4.gif";
+            expected["gone"] = "-";
+        }
+    }
+    const ComPtr<IXMLDOMElement> root = Load("<page><frame src=\"U/index.html\"><images>" + items + "</images></frame></page>");
+    CItemWithSrcSaveProcessorWithMimeDetection detecting(kMimeItems, folder_);
+    detecting.Process(root);
+    EXPECT_EQ(Names(L"savedPath"), expected);
+    EXPECT_EQ(ReadFileBytes(folder_ + "/show.gif"), "already here");
+    EXPECT_EQ(ReadFileBytes(folder_ + "/show40.gif"), kGif);
+    EXPECT_EQ(detecting.SavedPaths().SavedCount(), 40u);
+    EXPECT_EQ(detecting.SavedPaths().Failures().size(), 1u);
+    EXPECT_EQ(server_.Hits("/show.php"), 40);
+}
+
 TEST_F(ResourceSaversTest, LargeMediaIsNamedByItsStartAndCopiedWhole)
 {
     // Past the 1 MiB the type is detected from, from the network and from disk.

@@ -1,0 +1,56 @@
+#include "saving/concurrent_work.h"
+
+#include "platform/net/transfer_cancel.h"
+#include "saving/fetch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+std::size_t WorkerCount()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(processors, 1, 8);
+}
+
+void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t most)
+{
+    const std::size_t threads = std::min(most, count);
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) work(i);
+        return;
+    }
+    std::atomic<std::size_t> next {0};
+    std::atomic<bool> stop {false};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    auto drain = [&] {
+        try {
+            for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) work(i);
+        } catch (...) {
+            stop = true;
+            std::lock_guard<std::mutex> guard(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    const bool localPage = IsSavingLocalPage();
+    std::function<bool()> cancelled = net::CancelTestOfThisThread();
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    try {
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&] {
+                const net::TransferCancelScope cancel(cancelled);
+                const CLocalPageScope local(localPage);
+                drain();
+            });
+    } catch (...) {
+        // Fewer threads than hoped for: those that started, and this one, do it all.
+    }
+    drain();
+    for (std::thread& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,22 @@
+// The independent part of a saving stage's work spread over a few threads:
+// reading, detecting and writing hundreds of resources need not wait for
+// one another, while naming them and recording the results in the page-info
+// document stay on the caller's thread, in document order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// How many threads ForEachConcurrently uses at most: the processor count,
+// up to 8 (past that the disk and the folder's lock are what is waited for).
+std::size_t WorkerCount();
+
+// Calls work(i) once for every i in [0, count), on up to `threads`
+// threads (the caller's among them), in no set order, and returns when all
+// are done. The workers' transfers and reads answer the caller's cancel
+// test (net/transfer_cancel.h), and fetch.h's local-page rule is the
+// caller's. An exception from work stops the other workers before their
+// next item and is rethrown here once every worker has stopped.
+void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t)>& work,
+                         std::size_t threads = WorkerCount());
+

@@ -1,0 +1,47 @@
+#include "saving/concurrent_work.h"
+
+#include "platform/net/transfer_cancel.h"
+#include "saving/fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+TEST(ConcurrentWork, EveryItemRunsOnceUnderTheCallersCancelAndLocalPageRules)
+{
+    std::atomic<bool> stop {false};
+    const net::TransferCancelScope cancel([&stop] { return stop.load(); });
+    const CLocalPageScope local(true);
+    std::vector<std::atomic<int>> runs(200);
+    std::atomic<int> cancelledSeen {0};
+    std::atomic<int> notLocal {0};
+    ForEachConcurrently(runs.size(), [&](std::size_t i) {
+        ++runs[i];
+        if (!IsSavingLocalPage()) ++notLocal;
+        if (i == 100) stop = true;
+        if (stop && net::TransferCancelled()) ++cancelledSeen;
+    }, 4);
+    for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i], 1) << i;
+    EXPECT_EQ(notLocal, 0);
+    EXPECT_GT(cancelledSeen, 0);
+}
+
+TEST(ConcurrentWork, AnExceptionStopsTheWorkAndReachesTheCaller)
+{
+    std::atomic<int> ran {0};
+    EXPECT_THROW(ForEachConcurrently(10000, [&](std::size_t i) {
+        ++ran;
+        if (i == 5) throw std::runtime_error("no");
+    }, 4), std::runtime_error);
+    EXPECT_LT(ran, 10000);
+    // Outside a scope nothing is cancelled, on the workers either.
+    std::atomic<int> cancelled {0};
+    ForEachConcurrently(50, [&](std::size_t) { cancelled += net::TransferCancelled(); }, 4);
+    EXPECT_EQ(cancelled, 0);
+}
+
+} // namespace
