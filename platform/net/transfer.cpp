@@ -5,10 +5,15 @@
 #include "platform/net/transfer_cancel.h"
 #include "pagestower/version.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace net {
@@ -24,10 +29,6 @@ bool IsOk(const CachedResponse& response)
 {
     return response.complete && response.status >= 200 && response.status < 300;
 }
-
-struct TransferQueue::MultiHandle {
-    curl::Multi handle;
-};
 
 struct TransferQueue::Transfer {
     std::string url;
@@ -89,28 +90,189 @@ TransferQueue::TransferQueue(std::string userAgent, int maxParallel)
 {
 }
 
+// One lane: a multi handle and the transfers it runs. Used by one thread at
+// a time (the queue's, or the lane's own while the lanes run).
+struct TransferQueue::Lane {
+    curl::Multi multi;
+    std::map<void*, std::unique_ptr<Transfer>> running;
+    // The body bytes its running transfers have received, for the progress.
+    std::atomic<std::uint64_t> runningBytes {0};
+};
+
+// A transfer that ended: its response, or the exception it raised.
+struct TransferQueue::Completion {
+    std::string url;
+    std::shared_ptr<const CachedResponse> response;
+    std::exception_ptr failure;
+};
+
+// The lanes' threads while Run() lasts, and what they share with it.
+class TransferQueue::LaneThreads {
+public:
+    LaneThreads(TransferQueue& queue, std::size_t lanes) : queue_(queue), lanes_(lanes), inboxes_(lanes)
+    {
+        const std::function<bool()> cancelled = CancelTestOfThisThread();
+        try {
+            // What waits is dealt out in turn, so that each lane's share of
+            // a host's connections is busy.
+            for (std::string& url : std::exchange(queue.waiting_, {})) Post(std::move(url));
+            for (std::size_t i = 0; i < lanes; ++i)
+                threads_.emplace_back([this, i, cancelled] {
+                    const TransferCancelScope cancel(cancelled);
+                    Drive(i);
+                });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~LaneThreads() { Stop(); }
+    LaneThreads(const LaneThreads&) = delete;
+    LaneThreads& operator=(const LaneThreads&) = delete;
+
+    // Gives `url` to the next lane in turn and wakes it.
+    void Post(std::string url)
+    {
+        const std::size_t lane = next_++ % lanes_;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            inboxes_[lane].push_back(std::move(url));
+            ++wakeups_;
+        }
+        laneWake_.notify_all();
+        curl_multi_wakeup(queue_.LaneAt(lane).multi.get());
+    }
+    // Takes back every address no lane has started.
+    std::vector<std::string> TakeBackWaiting()
+    {
+        std::vector<std::string> urls;
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto& inbox : inboxes_) {
+            for (std::string& url : inbox) urls.push_back(std::move(url));
+            inbox.clear();
+        }
+        return urls;
+    }
+    // Waits up to `timeout` for completions and takes them.
+    std::vector<Completion> Take(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        doneWake_.wait_for(guard, timeout, [this] { return !done_.empty(); });
+        return std::exchange(done_, {});
+    }
+
+private:
+    // A lane's loop: starts what waits, drives its transfers and hands
+    // back what ended, until the queue stops it.
+    void Drive(std::size_t index)
+    {
+        Lane& lane = queue_.LaneAt(index);
+        // The queue's parallel transfers shared out.
+        const std::size_t most = (static_cast<std::size_t>(queue_.maxParallel_) + lanes_ - 1) / lanes_;
+        std::vector<Completion> done;
+        for (;;) {
+            std::uint64_t seen = 0;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                if (stop_) break;
+                seen = wakeups_;
+            }
+            try {
+                if (TransferCancelled()) {
+                    queue_.Cancel(lane, done);
+                } else {
+                    for (std::string url; lane.running.size() < most && TakeWaiting(index, url);)
+                        queue_.Start(lane, url, done);
+                    if (!lane.running.empty()) queue_.Perform(lane, done);
+                }
+            } catch (...) {
+                done.push_back({{}, nullptr, std::current_exception()});
+            }
+            if (!done.empty()) {
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    for (Completion& completion : done) done_.push_back(std::move(completion));
+                }
+                done.clear();
+                doneWake_.notify_one();
+            }
+            if (!lane.running.empty()) {
+                curl_multi_poll(lane.multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+            } else {
+                std::unique_lock<std::mutex> guard(lock_);
+                laneWake_.wait_for(guard, std::chrono::milliseconds(kPollMilliseconds),
+                                   [&] { return stop_ || wakeups_ != seen; });
+            }
+        }
+        // Stopped with transfers still running: they are abandoned.
+        for (auto& [key, transfer] : lane.running) curl_multi_remove_handle(lane.multi.get(), transfer->easy.get());
+        lane.running.clear();
+        lane.runningBytes = 0;
+    }
+    bool TakeWaiting(std::size_t index, std::string& url)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::deque<std::string>& inbox = inboxes_[index];
+        if (inbox.empty()) return false;
+        url = std::move(inbox.front());
+        inbox.pop_front();
+        return true;
+    }
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        laneWake_.notify_all();
+        for (std::size_t i = 0; i < lanes_; ++i) curl_multi_wakeup(queue_.LaneAt(i).multi.get());
+        for (std::thread& thread : threads_)
+            if (thread.joinable()) thread.join();
+        threads_.clear();
+    }
+
+    TransferQueue& queue_;
+    const std::size_t lanes_;
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::vector<std::deque<std::string>> inboxes_;   // per lane, under lock_
+    std::size_t next_ = 0;                           // the lane Post gives to next
+    std::condition_variable laneWake_;
+    std::condition_variable doneWake_;
+    bool stop_ = false;
+    std::uint64_t wakeups_ = 0;
+    std::vector<Completion> done_;
+};
+
 TransferQueue::~TransferQueue()
 {
-    for (auto& [key, transfer] : running_)
-        curl_multi_remove_handle(multi_->handle.get(), transfer->easy.get());
+    for (auto& lane : lanes_)
+        for (auto& [key, transfer] : lane->running) curl_multi_remove_handle(lane->multi.get(), transfer->easy.get());
 }
 
-CURLM* TransferQueue::Multi()
+std::size_t TransferQueue::LaneCount() const
 {
-    // Made with the first transfer: a queue whose addresses the download
-    // cache answers (every read of the saving stage) costs no multi handle
-    // and its wake-up sockets.
-    if (multi_) return multi_->handle.get();
-    auto multi = std::make_unique<MultiHandle>();
-    multi->handle = curl::MakeMulti();
-    if (!multi->handle) throw std::bad_alloc();
-    // Six connections per host, as browsers open: more gain little over
-    // keep-alive connections and overrun small listen backlogs (a dropped
-    // connection attempt costs a second before its retry). The queue's own
-    // limit bounds the total over all hosts.
-    curl_multi_setopt(multi->handle.get(), CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
-    multi_ = std::move(multi);
-    return multi_->handle.get();
+    if (maxParallel_ <= 1) return 1;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>({kMostLanes, processors, static_cast<std::size_t>(maxParallel_)});
+}
+
+TransferQueue::Lane& TransferQueue::LaneAt(std::size_t index)
+{
+    while (lanes_.size() <= index) {
+        auto lane = std::make_unique<Lane>();
+        lane->multi = curl::MakeMulti();
+        if (!lane->multi) throw std::bad_alloc();
+        // Six connections per host over all lanes, as browsers open: more
+        // gain little over keep-alive connections and overrun small listen
+        // backlogs (a dropped connection attempt costs a second before its
+        // retry). The queue's own limit bounds the total over all hosts.
+        const long lanes = static_cast<long>(LaneCount());
+        curl_multi_setopt(lane->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
+                          std::max(1L, (kConnectionsPerHost + lanes - 1) / lanes));
+        lanes_.push_back(std::move(lane));
+    }
+    return *lanes_[index];
 }
 
 void TransferQueue::Add(const std::string& url, Done done)
@@ -128,7 +290,8 @@ void TransferQueue::Add(const std::string& url, Done done)
         ready_.emplace_back(url, std::move(cached));
         return;
     }
-    waiting_.push_back(url);
+    if (threads_) threads_->Post(url);
+    else waiting_.push_back(url);
 }
 
 bool TransferQueue::SendsCredentialsTo(const std::string& url) const
@@ -150,7 +313,7 @@ void TransferQueue::Deliver(const std::string& url,
         if (done) done(response);
 }
 
-void TransferQueue::Start(const std::string& url)
+void TransferQueue::Start(Lane& lane, const std::string& url, std::vector<Completion>& done)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->url = url;
@@ -173,28 +336,40 @@ void TransferQueue::Start(const std::string& url)
         curl_easy_setopt(easy, CURLOPT_PASSWORD, credentials_.password.c_str());
         curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
-    CURLMcode added = curl_multi_add_handle(Multi(), easy);
+    CURLMcode added = curl_multi_add_handle(lane.multi.get(), easy);
     if (added != CURLM_OK) {
-        Deliver(url, Failure(url, curl_multi_strerror(added)));
+        done.push_back({url, Failure(url, curl_multi_strerror(added)), nullptr});
         return;
     }
-    running_[transfer.get()] = std::move(transfer);
+    lane.running[transfer.get()] = std::move(transfer);
 }
 
-void TransferQueue::StartWaiting()
+void TransferQueue::Perform(Lane& lane, std::vector<Completion>& done)
 {
-    while (!waiting_.empty() && static_cast<int>(running_.size()) < maxParallel_) {
-        std::string url = std::move(waiting_.front());
-        waiting_.pop_front();
-        Start(url);
+    int stillRunning = 0;
+    curl_multi_perform(lane.multi.get(), &stillRunning);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(lane.multi.get(), &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        void* key = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &key);
+        const CURLcode code = message->data.result;
+        auto found = lane.running.find(key);
+        if (found != lane.running.end()) done.push_back(Finish(lane, found->second.get(), code));
     }
+    std::uint64_t bytes = 0;
+    for (const auto& [key, transfer] : lane.running) bytes += transfer->sink.writer.Size();
+    lane.runningBytes = bytes;
 }
 
-void TransferQueue::Finish(Transfer* transfer, int codeValue)
+TransferQueue::Completion TransferQueue::Finish(Lane& lane, Transfer* transfer, int codeValue)
 {
     auto code = static_cast<CURLcode>(codeValue);
     CURL* easy = transfer->easy.get();
-    curl_multi_remove_handle(multi_->handle.get(), easy);
+    curl_multi_remove_handle(lane.multi.get(), easy);
+    // The transfer goes on every way out, an exception included.
+    const std::unique_ptr<Transfer> ended = std::move(lane.running.at(transfer));
+    lane.running.erase(transfer);
 
     CachedResponse response;
     response.url = transfer->url;
@@ -213,75 +388,119 @@ void TransferQueue::Finish(Transfer* transfer, int codeValue)
     response.body = transfer->sink.writer.Finish();
 
     std::string url = transfer->url;
-    running_.erase(transfer);
-    if (response.error == kCancelledReason) {
-        Deliver(url, std::make_shared<const CachedResponse>(std::move(response)));
-        return;
-    }
+    if (response.error == kCancelledReason)
+        return {url, std::make_shared<const CachedResponse>(std::move(response)), nullptr};
     DownloadCache::Instance().Store(std::move(response));
-    Deliver(url, DownloadCache::Instance().Lookup(url));
+    return {url, DownloadCache::Instance().Lookup(url), nullptr};
 }
 
-void TransferQueue::CancelAll()
+void TransferQueue::Cancel(Lane& lane, std::vector<Completion>& done)
 {
-    std::vector<std::string> urls;
-    for (auto& [key, transfer] : running_) {
-        curl_multi_remove_handle(multi_->handle.get(), transfer->easy.get());
-        urls.push_back(transfer->url);
+    for (auto& [key, transfer] : lane.running) {
+        curl_multi_remove_handle(lane.multi.get(), transfer->easy.get());
+        done.push_back({transfer->url, Failure(transfer->url, kCancelledReason), nullptr});
     }
-    running_.clear();
-    for (std::string& url : waiting_) urls.push_back(std::move(url));
-    waiting_.clear();
-    for (const std::string& url : urls) Deliver(url, Failure(url, kCancelledReason));
+    lane.running.clear();
+    lane.runningBytes = 0;
+}
+
+void TransferQueue::Deliver(Completion& completion)
+{
+    if (completion.failure) std::rethrow_exception(completion.failure);
+    Deliver(completion.url, completion.response);
 }
 
 void TransferQueue::ReportProgress()
 {
     if (!progress_) return;
     TransferProgress progress {finished_, requested_, finishedBytes_};
-    for (const auto& [key, transfer] : running_) progress.bytes += transfer->sink.writer.Size();
+    for (const auto& lane : lanes_) progress.bytes += lane->runningBytes;
     progress_(progress);
+}
+
+// Cancels what still waits for a lane; true when something did.
+bool TransferQueue::CancelWaiting(std::vector<Completion>& done)
+{
+    std::vector<std::string> waiting(std::make_move_iterator(waiting_.begin()), std::make_move_iterator(waiting_.end()));
+    waiting_.clear();
+    if (threads_)
+        for (std::string& url : threads_->TakeBackWaiting()) waiting.push_back(std::move(url));
+    for (const std::string& url : waiting) done.push_back({url, Failure(url, kCancelledReason), nullptr});
+    return !waiting.empty();
 }
 
 void TransferQueue::Run()
 {
+    const std::size_t lanes = LaneCount();
+    if (lanes <= 1) RunOnThisThread(LaneAt(0));
+    else RunOnLanes(lanes);
+    ReportProgress();
+}
+
+void TransferQueue::RunOnThisThread(Lane& lane)
+{
     auto lastReport = std::chrono::steady_clock::now();
+    std::vector<Completion> done;
     for (;;) {
         while (!ready_.empty()) {
             auto [url, response] = std::move(ready_.front());
             ready_.pop_front();
             Deliver(url, response);
         }
-        if (TransferCancelled()) CancelAll();
-        StartWaiting();
-        if (running_.empty()) {
+        if (TransferCancelled()) {
+            Cancel(lane, done);
+            CancelWaiting(done);
+        }
+        while (lane.running.size() < static_cast<std::size_t>(maxParallel_) && !waiting_.empty()) {
+            std::string url = std::move(waiting_.front());
+            waiting_.pop_front();
+            Start(lane, url, done);
+        }
+        if (!lane.running.empty()) Perform(lane, done);
+        // Delivering may queue more; the list is taken first.
+        for (Completion& completion : std::exchange(done, {})) Deliver(completion);
+        if (lane.running.empty()) {
             if (ready_.empty() && waiting_.empty()) break;
             continue;
-        }
-
-        CURLM* multi = Multi();
-        int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            void* key = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &key);
-            // Finish() may run callbacks that queue more; the message is
-            // read before anything else touches the multi handle.
-            CURLcode code = message->data.result;
-            auto found = running_.find(key);
-            if (found != running_.end()) Finish(found->second.get(), code);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now - lastReport >= std::chrono::milliseconds(kPollMilliseconds)) {
             lastReport = now;
             ReportProgress();
         }
-        if (!running_.empty() && ready_.empty())
-            curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+        if (ready_.empty()) curl_multi_poll(lane.multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
     }
-    ReportProgress();
+}
+
+void TransferQueue::RunOnLanes(std::size_t lanes)
+{
+    for (std::size_t i = 0; i < lanes; ++i) LaneAt(i);
+    LaneThreads threads(*this, lanes);
+    threads_ = &threads;
+    struct Detach {
+        LaneThreads*& threads;
+        ~Detach() { threads = nullptr; }
+    } detach {threads_};
+    auto lastReport = std::chrono::steady_clock::now();
+    std::vector<Completion> cancelled;
+    for (;;) {
+        while (!ready_.empty()) {
+            auto [url, response] = std::move(ready_.front());
+            ready_.pop_front();
+            Deliver(url, response);
+        }
+        if (pending_.empty()) break;
+        // A cancel ends what waits here; the lanes end what they run.
+        if (TransferCancelled() && CancelWaiting(cancelled))
+            for (Completion& completion : std::exchange(cancelled, {})) Deliver(completion);
+        for (Completion& completion : threads.Take(std::chrono::milliseconds(kPollMilliseconds)))
+            Deliver(completion);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport >= std::chrono::milliseconds(kPollMilliseconds)) {
+            lastReport = now;
+            ReportProgress();
+        }
+    }
 }
 
 std::vector<std::shared_ptr<const CachedResponse>> FetchAll(const std::vector<std::string>& urls)

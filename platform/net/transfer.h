@@ -3,7 +3,10 @@
 //
 // A TransferQueue is used by one thread. Add() queues an address with a
 // completion callback; Run() drives every transfer, including the ones that
-// callbacks add while it runs, until none is left. An address the download
+// callbacks add while it runs, until none is left. A queue of several
+// parallel transfers spreads them over a few lanes, each a thread with its
+// own multi handle (libcurl's work and the sockets' are most of a page
+// load), while the callbacks run on the queue's thread. An address the download
 // cache already holds is not transferred again: its stored response is
 // handed to the callback. An address queued twice is transferred once and
 // both callbacks get the same response.
@@ -44,6 +47,8 @@ public:
     // host; on loopback more is harmless).
     static constexpr int kDefaultParallel = 12;
     static constexpr long kConnectionsPerHost = 6;
+    // The most lanes a queue spreads its transfers over.
+    static constexpr std::size_t kMostLanes = 3;
 
     explicit TransferQueue(std::string userAgent = BrowserUserAgent(),
                            int maxParallel = kDefaultParallel);
@@ -83,21 +88,34 @@ public:
     void SetProgress(Progress progress) { progress_ = std::move(progress); }
 
     // Transfers everything queued and runs the callbacks, on this thread,
-    // until nothing is left. Exceptions a callback raises propagate, and so
+    // until nothing is left. The lanes answer this thread's cancel test
+    // (transfer_cancel.h). Exceptions a callback raises propagate, and so
     // does std::bad_alloc when memory runs out during a transfer; the
     // transfers still running are then abandoned (and not stored).
     void Run();
 
 private:
     struct Transfer;
+    struct Lane;
+    struct Completion;
+    class LaneThreads;
 
-    // The multi handle, made on first use; raises std::bad_alloc when it
-    // cannot be made.
-    void* Multi();
-    void StartWaiting();
-    void Start(const std::string& url);
-    void Finish(Transfer* transfer, int code);
-    void CancelAll();
+    // How many lanes the queue's transfers take: one for a queue of one
+    // transfer at a time, else a few, as the processors allow.
+    std::size_t LaneCount() const;
+    Lane& LaneAt(std::size_t index);
+    // Starts `url` on `lane`; a transfer libcurl refuses gives a completion.
+    void Start(Lane& lane, const std::string& url, std::vector<Completion>& done);
+    // Drives the lane's transfers once and collects those that ended.
+    void Perform(Lane& lane, std::vector<Completion>& done);
+    Completion Finish(Lane& lane, Transfer* transfer, int code);
+    // Ends the lane's transfers as cancelled.
+    void Cancel(Lane& lane, std::vector<Completion>& done);
+    bool CancelWaiting(std::vector<Completion>& done);
+    void RunOnThisThread(Lane& lane);
+    void RunOnLanes(std::size_t lanes);
+    // Runs the callbacks of a completion; its failure propagates.
+    void Deliver(Completion& completion);
     void Deliver(const std::string& url, const std::shared_ptr<const CachedResponse>& response);
     void ReportProgress();
 
@@ -113,15 +131,15 @@ private:
     std::size_t finished_ = 0;
     std::size_t requested_ = 0;
     std::uint64_t finishedBytes_ = 0;
-    struct MultiHandle;
-    std::unique_ptr<MultiHandle> multi_;
-    // Addresses waiting for a free slot, in the order they were added.
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    // Addresses waiting for a free slot, in the order they were added (the
+    // lanes, while they run, keep their own).
     std::deque<std::string> waiting_;
+    LaneThreads* threads_ = nullptr;   // while the lanes run
     // Callbacks per address not yet answered (waiting or running).
     std::map<std::string, std::vector<Done>> pending_;
     // Responses known at Add() time (from the cache), delivered by Run().
     std::deque<std::pair<std::string, std::shared_ptr<const CachedResponse>>> ready_;
-    std::map<void*, std::unique_ptr<Transfer>> running_;
 };
 
 // Fetches every address (in parallel, once each) and returns the responses

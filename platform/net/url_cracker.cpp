@@ -1,6 +1,7 @@
 #include "platform/net/url_cracker.h"
 
 #include "platform/com/text.h"
+#include "platform/net/kept_answers.h"
 #include "platform/net/percent_coding.h"
 
 #include <boost/url/parse.hpp>
@@ -108,6 +109,21 @@ void CUrl::Clear()
 }
 
 bool CUrl::CrackUrl(std::string_view url, unsigned flags)
+{
+    static KeptAnswers<CUrl> answers;
+    std::optional<CUrl> cracked = answers.Get(AnswerKey(static_cast<char>('0' + flags), url), [&] {
+        CUrl fresh;
+        return fresh.Crack(url, flags) ? std::optional<CUrl>(std::move(fresh)) : std::nullopt;
+    });
+    if (!cracked) {
+        Clear();
+        return false;
+    }
+    *this = std::move(*cracked);
+    return true;
+}
+
+bool CUrl::Crack(std::string_view url, unsigned flags)
 {
     Clear();
     std::string decoded;

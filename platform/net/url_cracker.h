@@ -80,6 +80,7 @@ public:
 
 private:
     void Clear();
+    bool Crack(std::string_view url, unsigned flags);
 
     UrlScheme scheme_ = UrlScheme::kUnknown;
     std::string schemeName_;

@@ -1,6 +1,7 @@
 #include "platform/net/url_functions.h"
 
 #include "platform/com/text.h"
+#include "platform/net/kept_answers.h"
 #include "platform/net/percent_coding.h"
 
 #include <boost/url.hpp>
@@ -9,9 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 
 namespace {
 
@@ -324,63 +323,10 @@ std::optional<urls::url> ParseAbsolute(std::string_view text)
     return urls::url(*parsed);
 }
 
-// Answers of a pure function of texts, kept for the process: every stage
-// of a save combines and canonicalises the same addresses again (the
-// loader, the analysers, the resolution of the page-info document, the
-// reads of the saving stage, the link targets). Bounded; safe from any
-// thread. An answer is the result text, or none for a failure.
-class Answers {
-public:
-    using Answer = std::optional<std::string>;
-
-    bool Find(const std::string& key, Answer& answer) const
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        const auto known = answers_.find(key);
-        if (known == answers_.end()) return false;
-        answer = known->second;
-        return true;
-    }
-    void Keep(std::string key, Answer answer)
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (answers_.size() >= kMostAnswers) answers_.clear();
-        answers_.emplace(std::move(key), std::move(answer));
-    }
-
-private:
-    static constexpr std::size_t kMostAnswers = 65536;
-    mutable std::mutex lock_;
-    std::unordered_map<std::string, Answer> answers_;
-};
-
-// The key of a call: its flags and its texts, each text ended by a zero
-// byte (which an address never holds as it is).
+// The key of a call: its decoding mode and its texts.
 std::string KeyOf(DWORD flags, std::string_view first, std::string_view second = {})
 {
-    std::string key;
-    key.reserve(first.size() + second.size() + 6);
-    key += static_cast<char>('0' + static_cast<int>(DecodeMode(flags)));
-    key += first;
-    key += '\0';
-    key += second;
-    return key;
-}
-
-// Looks up `key` in `answers`, else computes the answer with `compute`
-// (which returns false for a failure) and keeps it.
-template <typename Compute>
-bool Answered(Answers& answers, std::string key, std::string& out, Compute compute)
-{
-    Answers::Answer answer;
-    if (!answers.Find(key, answer)) {
-        std::string result;
-        if (compute(result)) answer = std::move(result);
-        answers.Keep(std::move(key), answer);
-    }
-    if (!answer) return false;
-    out = std::move(*answer);
-    return true;
+    return net::AnswerKey(static_cast<char>('0' + static_cast<int>(DecodeMode(flags))), first, second);
 }
 
 bool CombineUrl(std::string_view base, std::string_view relative, std::string& combined, DWORD flags);
@@ -392,19 +338,29 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
                          DWORD flags)
 {
     if (flags & ~kKnownFlags) return false;
-    static Answers answers;
-    return Answered(answers, KeyOf(flags, base, relative), combined, [&](std::string& result) {
-        return CombineUrl(base, relative, result, flags);
+    static net::KeptAnswers<std::string> answers;
+    auto answer = answers.Get(KeyOf(flags, base, relative), [&]() -> std::optional<std::string> {
+        std::string result;
+        if (!CombineUrl(base, relative, result, flags)) return std::nullopt;
+        return result;
     });
+    if (!answer) return false;
+    combined = std::move(*answer);
+    return true;
 }
 
 bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags)
 {
     if (flags & ~kKnownFlags) return false;
-    static Answers answers;
-    return Answered(answers, KeyOf(flags, url), canonical, [&](std::string& result) {
-        return CanonicalizeUrl(url, result, flags);
+    static net::KeptAnswers<std::string> answers;
+    auto answer = answers.Get(KeyOf(flags, url), [&]() -> std::optional<std::string> {
+        std::string result;
+        if (!CanonicalizeUrl(url, result, flags)) return std::nullopt;
+        return result;
     });
+    if (!answer) return false;
+    canonical = std::move(*answer);
+    return true;
 }
 
 namespace {
