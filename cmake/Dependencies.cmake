@@ -11,12 +11,6 @@ pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
-# The program's allocator: a save makes and frees some hundred thousand
-# small blocks, on several threads. The sanitizer build keeps its own,
-# which checks every block.
-if(NOT PAGESTOWER_SANITIZE)
-  pkg_check_modules(TCMALLOC REQUIRED IMPORTED_TARGET libtcmalloc_minimal)
-endif()
 # Tests only: compressed bodies made at run time.
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 find_library(MAGIC_LIBRARY magic REQUIRED)

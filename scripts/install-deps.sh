@@ -10,7 +10,6 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libgumbo-dev
   libidn2-dev
-  libgoogle-perftools-dev
   libmagic-dev libmagic-mgc
   libgmime-3.0-dev
   media-types
