@@ -429,6 +429,23 @@ bool TransferQueue::CancelWaiting(std::vector<Completion>& done)
     return !waiting.empty();
 }
 
+void TransferQueue::DeliverReady()
+{
+    while (!ready_.empty()) {
+        auto [url, response] = std::move(ready_.front());
+        ready_.pop_front();
+        Deliver(url, response);
+    }
+}
+
+void TransferQueue::ReportProgressAfterAWhile(std::chrono::steady_clock::time_point& last)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(kPollMilliseconds)) return;
+    last = now;
+    ReportProgress();
+}
+
 void TransferQueue::Run()
 {
     const std::size_t lanes = LaneCount();
@@ -442,11 +459,7 @@ void TransferQueue::RunOnThisThread(Lane& lane)
     auto lastReport = std::chrono::steady_clock::now();
     std::vector<Completion> done;
     for (;;) {
-        while (!ready_.empty()) {
-            auto [url, response] = std::move(ready_.front());
-            ready_.pop_front();
-            Deliver(url, response);
-        }
+        DeliverReady();
         if (TransferCancelled()) {
             Cancel(lane, done);
             CancelWaiting(done);
@@ -463,11 +476,7 @@ void TransferQueue::RunOnThisThread(Lane& lane)
             if (ready_.empty() && waiting_.empty()) break;
             continue;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastReport >= std::chrono::milliseconds(kPollMilliseconds)) {
-            lastReport = now;
-            ReportProgress();
-        }
+        ReportProgressAfterAWhile(lastReport);
         if (ready_.empty()) curl_multi_poll(lane.multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
     }
 }
@@ -484,22 +493,14 @@ void TransferQueue::RunOnLanes(std::size_t lanes)
     auto lastReport = std::chrono::steady_clock::now();
     std::vector<Completion> cancelled;
     for (;;) {
-        while (!ready_.empty()) {
-            auto [url, response] = std::move(ready_.front());
-            ready_.pop_front();
-            Deliver(url, response);
-        }
+        DeliverReady();
         if (pending_.empty()) break;
         // A cancel ends what waits here; the lanes end what they run.
         if (TransferCancelled() && CancelWaiting(cancelled))
             for (Completion& completion : std::exchange(cancelled, {})) Deliver(completion);
         for (Completion& completion : threads.Take(std::chrono::milliseconds(kPollMilliseconds)))
             Deliver(completion);
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastReport >= std::chrono::milliseconds(kPollMilliseconds)) {
-            lastReport = now;
-            ReportProgress();
-        }
+        ReportProgressAfterAWhile(lastReport);
     }
 }
 

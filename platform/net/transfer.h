@@ -14,6 +14,7 @@
 
 #include "platform/net/download_cache.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -118,6 +119,10 @@ private:
     void Deliver(Completion& completion);
     void Deliver(const std::string& url, const std::shared_ptr<const CachedResponse>& response);
     void ReportProgress();
+    // The responses the cache gave at Add(), to their callbacks.
+    void DeliverReady();
+    // Reports the progress when the last report is a poll interval old.
+    void ReportProgressAfterAWhile(std::chrono::steady_clock::time_point& last);
 
     bool SendsCredentialsTo(const std::string& url) const;
 
