@@ -448,9 +448,14 @@ void TransferQueue::ReportProgressAfterAWhile(std::chrono::steady_clock::time_po
 
 void TransferQueue::Run()
 {
-    const std::size_t lanes = LaneCount();
-    if (lanes <= 1) RunOnThisThread(LaneAt(0));
-    else RunOnLanes(lanes);
+    // What the cache answers needs no transfer: a queue of only those (every
+    // read of the saving stage) costs no multi handle and its wake-up sockets.
+    DeliverReady();
+    if (!waiting_.empty()) {
+        const std::size_t lanes = LaneCount();
+        if (lanes <= 1) RunOnThisThread(LaneAt(0));
+        else RunOnLanes(lanes);
+    }
     ReportProgress();
 }
 
