@@ -3,12 +3,11 @@
 #include "platform/com/text.h"
 #include "platform/mime/find_mime.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/path_functions.h"
 #include "saving/byte_buffer.h"
+#include "saving/concurrent_work.h"
 #include "saving/fetch.h"
 #include "saving/file_naming.h"
-
-#include "platform/shell/path_functions.h"
-#include "saving/concurrent_work.h"
 
 #include <algorithm>
 #include <memory>
