@@ -367,7 +367,10 @@ namespace {
 
 bool CombineUrl(std::string_view base, std::string_view relative, std::string& combined, DWORD flags)
 {
-    auto baseAddress = ParseAbsolute(base);
+    // A page's addresses are combined with a few bases: each is parsed once.
+    static net::KeptAnswers<urls::url> bases;
+    const std::optional<urls::url> baseAddress =
+        bases.Get(net::AnswerKey('b', base), [&] { return ParseAbsolute(base); });
     if (!baseAddress) return false;
     const std::string referenceText =
         PrepareAddress(relative, IsSpecialScheme(baseAddress->scheme()));
@@ -386,8 +389,11 @@ bool CanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags)
     address->normalize_scheme();
     // Only hierarchical paths have dot segments; "mailto:" and "javascript:"
     // texts are left as they are.
-    if (address->is_path_absolute())
-        ReplacePath(*address, RemoveDotSegments(NormalizeEscapes(address->encoded_path())));
+    if (address->is_path_absolute()) {
+        std::string path = RemoveDotSegments(NormalizeEscapes(address->encoded_path()));
+        // Most paths are canonical already: they keep the text as parsed.
+        if (path != address->encoded_path()) ReplacePath(*address, std::move(path));
+    }
     if (address->has_authority() && address->encoded_path().empty()) address->set_path_absolute(true);
     // Escapes are normalised in every component, so that two spellings of
     // one address (a query's "%7e" and "~", "%2f" and "%2F") agree.
