@@ -103,7 +103,12 @@ wchar_t Tokenizer::ConsumeEscape()
 
 std::wstring Tokenizer::ConsumeIdentSequence()
 {
-    std::wstring name;
+    // The run before the first escape (or character read as U+FFFD) is
+    // taken whole.
+    const std::size_t start = at_;
+    while (at_ < text_.size() && !IsReplaced(static_cast<std::uint32_t>(text_[at_])) && IsIdentCodePoint(text_[at_]))
+        ++at_;
+    std::wstring name(text_.substr(start, at_ - start));
     for (;;) {
         const wchar_t c = At(0);
         if (IsIdentCodePoint(c)) {
