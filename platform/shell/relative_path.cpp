@@ -7,9 +7,30 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// An absolute path that lexical normalisation leaves as it is: no empty,
+// "." or ".." component, and no "/" at the end.
+bool IsNormalFilePath(std::string_view path)
+{
+    if (!path.starts_with('/') || path.ends_with('/') || path.ends_with("/.") || path.ends_with("/..")) return false;
+    return path.find("//") == std::string_view::npos && path.find("/./") == std::string_view::npos &&
+           path.find("/../") == std::string_view::npos;
+}
+
+} // namespace
+
 bool PathRelativePathTo(std::string& relative, std::string_view from, std::string_view to)
 {
     if (PathIsRelative(from) || PathIsRelative(to)) return false;
+    // Most links lead into the folder of the file they are written in, or
+    // below it: the rest of the path, without a walk over its components.
+    const std::string_view folder = from.substr(0, from.rfind('/') + 1);
+    if (IsNormalFilePath(from) && IsNormalFilePath(to) && to.starts_with(folder) && to.size() + 2 < PATH_MAX) {
+        relative = "./";
+        relative += to.substr(folder.size());
+        return true;
+    }
     const fs::path fromFolder = fs::path(from).lexically_normal().parent_path();
     const fs::path toFile = fs::path(to).lexically_normal();
     const std::string steps = toFile.lexically_relative(fromFolder).generic_string();

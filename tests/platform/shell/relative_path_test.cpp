@@ -24,6 +24,9 @@ TEST(PathRelativePathTo, LeadsFromAFileToAFile)
         {"/x/page.htm", "/x/page.htm", "./page.htm"},
         // Dots and doubled slashes are resolved by their text.
         {"/x/./a/../page.htm", "/x//files/a.gif", "./files/a.gif"},
+        {"/x/page.htm", "/x/sub/../a.gif", "./a.gif"},
+        {"/x/page.htm", "/x/./a.gif", "./a.gif"},
+        {"/x/page.htm", "/x/files/..", "."},
         // Names with blanks and non-ASCII characters are kept as they are.
         {"/home/u/my page.htm", "/home/u/my page_files/caf\xc3\xa9.gif",
          "./my page_files/caf\xc3\xa9.gif"},
