@@ -13,7 +13,7 @@
 std::size_t WorkerCount()
 {
     const unsigned processors = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(processors, 1, 4);
+    return std::clamp<std::size_t>(processors, 1, 8);
 }
 
 void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t most)

@@ -8,8 +8,7 @@
 #include <functional>
 
 // How many threads ForEachConcurrently uses at most: the processor count,
-// up to 4 (past that a save gains no time, and a thread the machine's other
-// work holds up holds up the batch).
+// up to 8 (past that the disk and the folder's lock are what is waited for).
 std::size_t WorkerCount();
 
 // Calls work(i) once for every i in [0, count), on up to `threads`
