@@ -16,11 +16,12 @@ namespace {
 class DetectorPool {
 public:
     // A handle for the caller alone; null when libmagic cannot load its
-    // database.
+    // database (which is then not tried again).
     mime::libmagic::Cookie Take()
     {
         {
             std::lock_guard<std::mutex> guard(lock_);
+            if (unavailable_) return nullptr;
             if (!idle_.empty()) {
                 mime::libmagic::Cookie cookie = std::move(idle_.back());
                 idle_.pop_back();
@@ -29,6 +30,10 @@ public:
         }
         mime::libmagic::Cookie made(magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR));
         if (made && magic_load(made.get(), nullptr) != 0) made.reset();
+        if (!made) {
+            std::lock_guard<std::mutex> guard(lock_);
+            unavailable_ = true;
+        }
         return made;
     }
     void Give(mime::libmagic::Cookie cookie)
@@ -40,6 +45,7 @@ public:
 private:
     std::mutex lock_;
     std::vector<mime::libmagic::Cookie> idle_;
+    bool unavailable_ = false;
 };
 
 DetectorPool& Detectors()
