@@ -2,8 +2,10 @@
 // against what exists on disk, inside the page's companion folder.
 //
 // Uniqueness rests on the disk: a name counts as taken when anything exists
-// under it (file, folder, link), and every caller creates its file at once
-// after choosing the name, so the next choice sees it.
+// under it (file, folder, link), and a caller creates its file at once
+// after choosing the name, so the next choice sees it. A caller that names
+// several files before it creates them (the typed saver's batches) also
+// counts the names it has given, through a NameTaken test.
 //
 // A name made here never leaves the folder: it holds no "/", and a name that
 // would be empty or only dots ("", ".", "..") becomes "unnamed". A name
@@ -35,8 +37,7 @@ void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std
 // taken or the path is longer than a path may be.
 bool MakeUniquePath(std::string& path);
 
-// Whether a name counts as taken. A saver that names several files before
-// it creates them counts the names it has given as taken too.
+// Whether a name counts as taken.
 using NameTaken = std::function<bool(const std::string& path)>;
 
 // MakeUniquePath with `taken` deciding instead of the disk alone.
