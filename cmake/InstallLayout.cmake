@@ -5,12 +5,13 @@
 # there too.
 #
 #   <prefix>/bin/pagestower
-#   <prefix>/<libdir>/pagestower/libzopagestow.so, libpagestower-platform.so
+#   <prefix>/<libdir>/pagestower/libzopagestow.so, libpagestower-platform.so,
+#                                   libpagestower-mhtml.so
 #   <prefix>/share/pagestower/          the help topics, the sample site
 #   <prefix>/share/man/man1/pagestower.1.gz
 #   <prefix>/share/bash-completion/completions/pagestower
 #
-# The two libraries are the program's own, no public libraries, so they
+# The libraries are the program's own, no public libraries, so they
 # live in a folder of the program's own below the library folder.
 include(GNUInstallDirs)
 

@@ -1,7 +1,7 @@
 # The Debian package: `cpack -G DEB` in the build folder packs what
 # `cmake --install` installs, under /usr, into pagestower_<version>_<arch>.deb.
 # The libraries it needs are found by dpkg-shlibdeps (dpkg-dev) from the
-# files themselves; the two libraries of its own are in the package.
+# files themselves; the libraries of its own are in the package.
 set(PAGESTOWER_PACKAGE_CONTACT "Pagestower developers <pagestower@localhost>" CACHE STRING
   "The package's maintainer, as Debian writes one: Name <address>")
 

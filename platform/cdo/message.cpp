@@ -3,6 +3,7 @@
 #include "platform/cdo/cdo_interfaces.h"
 #include "platform/cdo/configuration.h"
 #include "platform/cdo/message_stream.h"
+#include "platform/cdo/mhtml_writer_module.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/dispatch_object.h"
@@ -285,9 +286,12 @@ private:
     std::vector<MhtmlPart> parts_;
 };
 
+// The classes are served while their writer module is installed, as a
+// class is while its server's file is there.
 template <class T>
 HRESULT Answer(ComPtr<T> object, REFIID iid, void** out)
 {
+    if (!MhtmlWriterInstalled()) return CO_E_DLLNOTFOUND;
     return object->QueryInterface(iid, out);
 }
 

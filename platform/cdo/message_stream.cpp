@@ -1,6 +1,7 @@
 #include "platform/cdo/message_stream.h"
 
 #include "platform/cdo/cdo_errors.h"
+#include "platform/cdo/mhtml_writer_module.h"
 #include "platform/com/dispatch_object.h"
 #include "platform/com/text.h"
 #include "platform/shell/file_calls.h"
@@ -35,7 +36,7 @@ public:
         // file that was there, or none.
         shell::FileReplacement file(target);
         if (!file.File().IsValid()) return ADO_E_WRITE_FAILED;
-        if (!WriteMhtml(content_->headers, content_->parts, file.File())) return ADO_E_WRITE_FAILED;
+        if (HRESULT hr = WriteMhtmlByModule(content_->headers, content_->parts, file.File()); FAILED(hr)) return hr;
         if (!file.Commit(overwrite)) return errno == EEXIST ? ADO_E_FILE_EXISTS : ADO_E_WRITE_FAILED;
         return S_OK;
     }

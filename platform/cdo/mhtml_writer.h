@@ -1,6 +1,12 @@
 // Writing an MHTML message (RFC 2557): a multipart/related message whose
 // first part is the page and whose further parts are the resources it
 // uses, each located by its address.
+//
+// The writer is built on GMime, which with the libraries it brings costs
+// every process about 3 ms to load; so it is a module of its own,
+// libpagestower-mhtml.so beside the environment's library, loaded the first
+// time an archive is written (mhtml_writer_module.h). WriteMhtml is its
+// code; the rest of the environment reaches it through the module.
 #pragma once
 
 #include "platform/net/download_cache.h"
@@ -32,5 +38,9 @@ struct MhtmlHeaders {
 // Writes the message to the open `file` (not closed here), lines ending in
 // CRLF. False when a write failed or a body could not be read.
 bool WriteMhtml(const MhtmlHeaders& headers, const std::vector<MhtmlPart>& parts, shell::FileHandle& file);
+
+// The module's one export: WriteMhtml under a name without C++ mangling.
+using WriteMhtmlFunction = bool (*)(const MhtmlHeaders&, const std::vector<MhtmlPart>&, shell::FileHandle&);
+constexpr char kWriteMhtmlExport[] = "PagestowerWriteMhtml";
 
 } // namespace cdo

@@ -98,12 +98,13 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     EXPECT_EQ(Field(package, "Section"), "web");
     EXPECT_NE(Field(package, "Maintainer").find('<'), std::string::npos);
 
-    // Its files: the program, its two libraries, the man page, the
+    // Its files: the program, its three libraries, the man page, the
     // completion, the help and the sample site, all below /usr.
     std::set<std::string> expected {
         "./usr/bin/pagestower",
         "./usr/" PAGESTOWER_INSTALL_LIBDIR "/libzopagestow.so",
         "./usr/" PAGESTOWER_INSTALL_LIBDIR "/libpagestower-platform.so",
+        "./usr/" PAGESTOWER_INSTALL_LIBDIR "/libpagestower-mhtml.so",
         "./usr/share/man/man1/pagestower.1.gz",
         "./usr/share/bash-completion/completions/pagestower",
         "./usr/share/pagestower/saved.htm",
@@ -130,7 +131,8 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     // depends on; nothing depends on a development package.
     const std::set<std::string> depends = PackagesOf(Field(package, "Depends"));
     EXPECT_FALSE(depends.empty());
-    for (const auto& file : {program, libraries / "libzopagestow.so", libraries / "libpagestower-platform.so"}) {
+    for (const auto& file : {program, libraries / "libzopagestow.so", libraries / "libpagestower-platform.so",
+                             libraries / "libpagestower-mhtml.so"}) {
         const std::vector<std::string> needed = Needed(file);
         EXPECT_FALSE(needed.empty()) << file;
         for (const auto& soname : needed) {
@@ -159,6 +161,12 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     EXPECT_EQ(save.exitCode, 0) << save.err;
     EXPECT_TRUE(fs::is_regular_file(work.Path() / "harbour_files/main.htm"));
     EXPECT_TRUE(fs::is_regular_file(work.Path() / "harbour_files/logo1.gif"));
+    // Its archives are written by the writer module beside the environment.
+    const ProgramResult archive = RunProgram(
+        program.string(),
+        {"save", (root.Path() / "usr/share/pagestower/sample/index.htm").string(), "-o", "harbour.mht", "-q"}, options);
+    EXPECT_EQ(archive.exitCode, 0) << archive.err;
+    EXPECT_TRUE(fs::is_regular_file(work.Path() / "harbour.mht"));
 }
 
 } // namespace

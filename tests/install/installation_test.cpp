@@ -69,7 +69,8 @@ TEST_F(InstalledProgram, FindsItsOwnPartsRelativeToItself)
 {
     const fs::path libraries = prefix / PAGESTOWER_INSTALL_LIBDIR;
     for (const fs::path& file : {fs::path(Program()), libraries / "libzopagestow.so",
-                                 libraries / "libpagestower-platform.so", Data() / "saved.htm",
+                                 libraries / "libpagestower-platform.so", libraries / "libpagestower-mhtml.so",
+                                 Data() / "saved.htm",
                                  Data() / "sample/index.htm", prefix / "share/man/man1/pagestower.1.gz"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     EXPECT_EQ(ReadFileBytes(prefix / "share/bash-completion/completions/pagestower"),
@@ -78,6 +79,7 @@ TEST_F(InstalledProgram, FindsItsOwnPartsRelativeToItself)
     EXPECT_EQ(RunPath(Program()), "$ORIGIN/" PAGESTOWER_LIBDIR_FROM_PROGRAM);
     EXPECT_EQ(RunPath(libraries / "libzopagestow.so"), "$ORIGIN");
     EXPECT_EQ(RunPath(libraries / "libpagestower-platform.so"), "");
+    EXPECT_EQ(RunPath(libraries / "libpagestower-mhtml.so"), "$ORIGIN");
 
     EXPECT_EQ(Run({"--version"}).out, "pagestower " PAGESTOWER_VERSION "\n");
     // Registration names the module it loaded: the installed one.
@@ -122,6 +124,26 @@ TEST_F(InstalledProgram, SavesTheInstalledSampleSiteIntoTheWorkingFolder)
             EXPECT_TRUE(fs::is_regular_file(document.parent_path() / link.value));
         }
     }
+}
+
+TEST_F(InstalledProgram, WritesArchivesWithItsWriterAndOffersNoneWithout)
+{
+    testing_support::TestServer server;
+    server.Serve("/page.htm", "<html><head><title>Tide tables</title></head><body>low water</body></html>");
+
+    const ProgramResult archive = Run({"save", server.Url("/page.htm"), "-o", "tides", "--type", "mht", "-q"});
+    ASSERT_EQ(archive.exitCode, 0) << archive.err;
+    EXPECT_NE(ReadFileBytes(work.Path() / "tides.mht").find("low water"), std::string::npos);
+
+    // Without the writer module the archive is not offered; complete pages
+    // save as before.
+    fs::remove(prefix / PAGESTOWER_INSTALL_LIBDIR / "libpagestower-mhtml.so");
+    const ProgramResult refused = Run({"save", server.Url("/page.htm"), "-o", "again", "--type", "mht", "-q"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "pagestower save: the type 'mht' is not offered for this page\n");
+    EXPECT_FALSE(fs::exists(work.Path() / "again.mht"));
+    EXPECT_EQ(Run({"save", server.Url("/page.htm"), "-o", "again", "--type", "htm", "-q"}).exitCode, 0);
+    EXPECT_TRUE(fs::is_regular_file(work.Path() / "again.htm"));
 }
 
 TEST_F(InstalledProgram, ItsDialogOpensTheInstalledHelp)
