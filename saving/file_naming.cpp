@@ -5,8 +5,11 @@
 #include "platform/shell/path_functions.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -193,6 +196,32 @@ bool MakeUniquePath(std::string& path, const NameTaken& taken)
         }
     }
     return false;
+}
+
+NamesInFolder::NamesInFolder(const std::string& folder)
+    : prefix_(folder.empty() || folder.back() == '/' ? folder : folder + "/")
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        names_.insert(entry->path().filename().string());
+}
+
+bool NamesInFolder::InFolder(const std::string& path) const
+{
+    return path.size() > prefix_.size() && path.compare(0, prefix_.size(), prefix_) == 0 &&
+           path.find('/', prefix_.size()) == std::string::npos;
+}
+
+bool NamesInFolder::Taken(const std::string& path) const
+{
+    if (InFolder(path)) return names_.count(path.substr(prefix_.size())) != 0;
+    return elsewhere_.count(path) != 0 || shell::PathFileExists(path);
+}
+
+void NamesInFolder::Give(const std::string& path)
+{
+    if (InFolder(path)) names_.insert(path.substr(prefix_.size()));
+    else elsewhere_.insert(path);
 }
 
 bool MakeSavePath(const std::string& url, const std::string& folder, std::string& path,

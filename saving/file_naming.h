@@ -4,8 +4,8 @@
 // Uniqueness rests on the disk: a name counts as taken when anything exists
 // under it (file, folder, link), and a caller creates its file at once
 // after choosing the name, so the next choice sees it. A caller that names
-// several files before it creates them (the typed saver's batches) also
-// counts the names it has given, through a NameTaken test.
+// several files before it creates them (the typed saver's batches) counts
+// the folder's entries and the names it has given instead (NamesInFolder).
 //
 // A name made here never leaves the folder: it holds no "/", and a name that
 // would be empty or only dots ("", ".", "..") becomes "unnamed". A name
@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 // `name` with the characters illegal in file names replaced: ":" and "*" by
 // a blank; "\", "?", double quote, "<", ">" and "|" by "_"; "/" by "-"; and,
@@ -42,6 +43,26 @@ using NameTaken = std::function<bool(const std::string& path)>;
 
 // MakeUniquePath with `taken` deciding instead of the disk alone.
 bool MakeUniquePath(std::string& path, const NameTaken& taken);
+
+// The names taken in one folder, for a caller that names many files there
+// before it creates them: the folder's entries read in one listing (a
+// missing folder has none), and the names given since. A path outside the
+// folder is asked of the disk. The files are still created exclusively, so
+// an entry made by someone else after the listing fails its copy instead of
+// being overwritten.
+class NamesInFolder {
+public:
+    explicit NamesInFolder(const std::string& folder);
+    bool Taken(const std::string& path) const;
+    void Give(const std::string& path);
+
+private:
+    bool InFolder(const std::string& path) const;
+
+    std::string prefix_;  // the folder with its trailing "/"
+    std::unordered_set<std::string> names_;      // in the folder
+    std::unordered_set<std::string> elsewhere_;  // given outside it
+};
 
 // Why MakeSavePath failed, for the save's summary.
 inline constexpr char kNoFreeNameReason[] = "no free file name left in the folder, or the path is too long";

@@ -3,7 +3,6 @@
 #include "platform/com/text.h"
 #include "platform/mime/find_mime.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/path_functions.h"
 #include "saving/byte_buffer.h"
 #include "saving/concurrent_work.h"
 #include "saving/fetch.h"
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -172,17 +170,15 @@ void CItemWithSrcSaveProcessorWithMimeDetection::SaveBatch(std::vector<Item>& it
 
     // Names go in document order, as if each file were made at once: a
     // name given in this batch is taken before its file exists.
-    std::unordered_set<std::string> given;
-    const NameTaken taken = [&given](const std::string& path) {
-        return given.count(path) != 0 || shell::PathFileExists(path);
-    };
+    NamesInFolder names(folder_);
+    const NameTaken taken = [&names](const std::string& path) { return names.Taken(path); };
     for (Resource& resource : resources) {
         if (!resource.stream) continue;
         if (!MakeSavePath(resource.url, folder_, resource.path, ExtensionFor(resource.mimeType), taken)) {
             resource.Fail(kNoFreeNameReason);
             continue;
         }
-        given.insert(resource.path);
+        names.Give(resource.path);
     }
 
     auto record = [&] {
