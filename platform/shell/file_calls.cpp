@@ -241,7 +241,9 @@ FileReplacement::FileReplacement(std::string target, unsigned permissions)
     auto [folder, name] = SplitFolder(target_);
     // Hidden, and short enough for NAME_MAX whatever the target's length.
     if (name.size() > 200) name.resize(200);
-    std::random_device random;
+    // Seeded once a thread: a device read for every replacement costs more
+    // than the write of a small file, and a name taken is tried again.
+    thread_local std::minstd_rand random(std::random_device {}());
     for (int attempt = 0; attempt < 16 && !file_.IsValid(); ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
