@@ -10,6 +10,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -44,6 +45,21 @@ void PrepareProcess()
     // A file-size limit (ulimit -f) makes a write fail with EFBIG, reported
     // like any other write error, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Ends the process once a command is done, without the libraries' teardown:
+// freeing their caches, tables and pools one by one costs about 2 ms a save,
+// and the kernel takes them back whole. Output is flushed and the
+// quick-exit hooks run (the terminal is restored). The sanitizer build ends
+// normally, so that its leak check runs.
+[[noreturn]] void EndProcess(int status)
+{
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(status);
+#else
+    std::quick_exit(status);
+#endif
 }
 
 int RunCommand(const Command& command, const CommandArgs& args)
@@ -86,7 +102,7 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const auto& command : kCommands)
-        if (name == command.name) return RunCommand(command, CommandArgs(argv + 2, argv + argc));
+        if (name == command.name) EndProcess(RunCommand(command, CommandArgs(argv + 2, argv + argc)));
     std::fprintf(stderr, "pagestower: unknown command '%s' (try pagestower help)\n", name.c_str());
     return 2;
 }

@@ -185,7 +185,12 @@ bool InstallSignalHandlers()
         sigaction(signal, &action, &previousActions[i]);
     }
     handlersInstalled = true;
-    if (!exitHookSet) exitHookSet = std::atexit(AtExit) == 0;
+    // The program may end by quick_exit (host/main.cpp): both hooks.
+    if (!exitHookSet) {
+        std::atexit(AtExit);
+        std::at_quick_exit(AtExit);
+        exitHookSet = true;
+    }
     return true;
 }
 
