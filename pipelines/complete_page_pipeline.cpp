@@ -14,6 +14,7 @@
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
 #include "saving/fetch.h"
+#include "saving/file_naming.h"
 #include "saving/item_file_reserver.h"
 #include "saving/item_with_src_save_processor.h"
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace ZoXMLInfoExtractors;
@@ -177,15 +179,27 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     sheetsAndScripts.WriteLater({L"css", L"cssimports"});
     sheetsAndScripts.Process(root);
     for (const auto& [path, url] : sheetsAndScripts.Reserved()) cleanup.files.push_back(path);
+    // The saved sheets then lead to the local copies of what they name,
+    // rewritten while the last of those are still being written: should one
+    // of these fail after all, the sheets are written again from their
+    // reservations, their links to it leading to the web.
     CItemWithSrcSaveProcessorWithMimeDetection typed(kTypedSaverItems, folder);
-    typed.Process(root);
+    typed.Start(root);
+    std::optional<CSavedSheetRewriter> rewritten;
+    auto rewriteSheets = [&] {
+        rewritten.emplace(kSavedSheets);
+        rewritten->SetReserved(sheetsAndScripts.Reserved());
+        rewritten->Process(root);
+    };
+    rewriteSheets();
+    if (!typed.Finish()) {
+        for (const auto& [path, url] : sheetsAndScripts.Reserved()) CreateEmptyFile(path);
+        rewriteSheets();
+    }
+    const CSavedSheetRewriter& sheets = *rewritten;
     out.savedFiles = sheetsAndScripts.SavedPaths().SavedCount() + typed.SavedPaths().SavedCount();
     AddFailures(out, sheetsAndScripts.SavedPaths().Failures());
     AddFailures(out, typed.SavedPaths().Failures());
-    // The saved sheets then lead to the local copies of what they name.
-    CSavedSheetRewriter sheets(kSavedSheets);
-    sheets.SetReserved(sheetsAndScripts.Reserved());
-    sheets.Process(root);
     // A sheet whose bytes could not be written at all is not saved: links
     // to it lead to the web.
     std::set<std::wstring> unwritten;

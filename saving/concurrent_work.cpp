@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 std::size_t WorkerCount()
@@ -53,4 +54,31 @@ void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t
     drain();
     for (std::thread& worker : workers) worker.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+BackgroundWork::BackgroundWork(std::size_t count, std::function<void(std::size_t)> work, std::size_t threads)
+    : work_(std::move(work))
+{
+    const bool localPage = IsSavingLocalPage();
+    std::function<bool()> cancelled = net::CancelTestOfThisThread();
+    thread_ = std::thread([this, count, threads, localPage, cancelled = std::move(cancelled)] {
+        const net::TransferCancelScope cancel(cancelled);
+        const CLocalPageScope local(localPage);
+        try {
+            ForEachConcurrently(count, work_, threads);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    });
+}
+
+BackgroundWork::~BackgroundWork()
+{
+    if (thread_.joinable()) thread_.join();
+}
+
+void BackgroundWork::Wait()
+{
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }

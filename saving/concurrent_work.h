@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <thread>
 
 // How many threads ForEachConcurrently uses at most: the processor count,
 // up to 8 (past that the disk and the folder's lock are what is waited for).
@@ -20,3 +22,23 @@ std::size_t WorkerCount();
 void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t)>& work,
                          std::size_t threads = WorkerCount());
 
+
+// ForEachConcurrently started on a thread of its own, under the starting
+// thread's cancel test and local-page rule, for a caller that has other
+// work to do meanwhile. Wait returns once every item is done and rethrows
+// the exception that stopped the work, if any; destroying the object waits
+// too (and drops the exception).
+class BackgroundWork {
+public:
+    BackgroundWork(std::size_t count, std::function<void(std::size_t)> work, std::size_t threads = WorkerCount());
+    ~BackgroundWork();
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+    void Wait();
+
+private:
+    std::function<void(std::size_t)> work_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};

@@ -9,6 +9,7 @@
 #include "saving/file_naming.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <new>
 #include <vector>
@@ -130,27 +131,82 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
     SaveBatch(items);
 }
 
+// The last batch of a Start while its files are written.
+struct CItemWithSrcSaveProcessorWithMimeDetection::Writing {
+    std::vector<Item> items;
+    std::vector<Resource> resources;
+    std::unique_ptr<BackgroundWork> copying;   // last: it stops before the resources go
+};
+
+CItemWithSrcSaveProcessorWithMimeDetection::~CItemWithSrcSaveProcessorWithMimeDetection() = default;
+
 void CItemWithSrcSaveProcessorWithMimeDetection::Process(ComPtr<IXMLDOMNode> context)
 {
+    Start(std::move(context));
+    Finish();
+}
+
+void CItemWithSrcSaveProcessorWithMimeDetection::Start(ComPtr<IXMLDOMNode> context)
+{
+    Finish();
     const ComPtr<IXMLDOMNodeList> list = Select(context);
     if (!list) return;
     const std::size_t batch = IsSavingLocalPage() ? kLocalBatch : kBatch;
     std::vector<Item> items;
     ComPtr<IXMLDOMNode> node;
-    while (list->nextNode(node.put()) == S_OK && node) {
+    bool more = list->nextNode(node.put()) == S_OK && node;
+    while (more) {
         Item item;
         item.element = NodeAttributes::AsElement(node.get());
-        if (!NodeAttributes::Read(item.element.get(), L"src", item.src)) continue;
-        items.push_back(std::move(item));
-        if (items.size() == batch) {
+        if (NodeAttributes::Read(item.element.get(), L"src", item.src)) items.push_back(std::move(item));
+        more = list->nextNode(node.put()) == S_OK && node;
+        if (items.size() == batch && more) {
             SaveBatch(items);
             items.clear();
         }
     }
-    if (!items.empty()) SaveBatch(items);
+    if (items.empty()) return;
+
+    auto writing = std::make_unique<Writing>();
+    writing->items = std::move(items);
+    writing->resources = Prepare(writing->items);
+    for (const Item& item : writing->items) {
+        if (item.resource == kNoResource) continue;
+        const Resource& resource = writing->resources[item.resource];
+        if (resource.stream) savedPaths_.Record(item.element.get(), item.src, resource.path);
+        else savedPaths_.RecordFailure(item.src, resource.failure);
+    }
+    std::vector<Resource>& resources = writing->resources;
+    writing->copying = std::make_unique<BackgroundWork>(
+        resources.size(), [&resources](std::size_t i) { resources[i].Copy(); }, std::min(kCopyThreads, WorkerCount()));
+    writing_ = std::move(writing);
 }
 
-void CItemWithSrcSaveProcessorWithMimeDetection::SaveBatch(std::vector<Item>& items)
+bool CItemWithSrcSaveProcessorWithMimeDetection::Finish()
+{
+    if (!writing_) return true;
+    const std::unique_ptr<Writing> writing = std::move(writing_);
+    std::exception_ptr stopped;
+    try {
+        writing->copying->Wait();
+    } catch (...) {
+        stopped = std::current_exception();
+    }
+    // What was copied before a failure is a complete copy; the rest is not.
+    bool written = true;
+    for (const Item& item : writing->items) {
+        if (item.resource == kNoResource) continue;
+        const Resource& resource = writing->resources[item.resource];
+        if (resource.path.empty() || resource.saved) continue;
+        savedPaths_.TakeBack(item.element.get(), item.src, resource.failure);
+        written = false;
+    }
+    if (stopped) std::rethrow_exception(stopped);
+    return written;
+}
+
+std::vector<CItemWithSrcSaveProcessorWithMimeDetection::Resource>
+CItemWithSrcSaveProcessorWithMimeDetection::Prepare(std::vector<Item>& items)
 {
     // Each address once: the first item naming it saves it, the others
     // share the outcome.
@@ -162,7 +218,7 @@ void CItemWithSrcSaveProcessorWithMimeDetection::SaveBatch(std::vector<Item>& it
         if (added) resources.emplace_back().url = Narrow(item.src);
         item.resource = known->second;
     }
-    if (resources.empty()) return;
+    if (resources.empty()) return resources;
 
     // The type is detected from the start of the body; the rest is copied
     // in chunks, so that a large movie is never held whole.
@@ -180,23 +236,31 @@ void CItemWithSrcSaveProcessorWithMimeDetection::SaveBatch(std::vector<Item>& it
         }
         names.Give(resource.path);
     }
+    return resources;
+}
 
-    auto record = [&] {
-        for (const Item& item : items) {
-            if (item.resource == kNoResource) continue;
-            const Resource& resource = resources[item.resource];
-            if (resource.saved) savedPaths_.Record(item.element.get(), item.src, resource.path);
-            else savedPaths_.RecordFailure(item.src, resource.failure);
-        }
-    };
+void CItemWithSrcSaveProcessorWithMimeDetection::SaveBatch(std::vector<Item>& items)
+{
+    std::vector<Resource> resources = Prepare(items);
     try {
         ForEachConcurrently(resources.size(), [&resources](std::size_t i) { resources[i].Copy(); },
                             std::min(kCopyThreads, WorkerCount()));
     } catch (...) {
-        record();   // what was copied before the failure is a complete copy
+        Record(items, resources);   // what was copied before the failure is a complete copy
         throw;
     }
-    record();
+    Record(items, resources);
+}
+
+void CItemWithSrcSaveProcessorWithMimeDetection::Record(const std::vector<Item>& items,
+                                                        const std::vector<Resource>& resources)
+{
+    for (const Item& item : items) {
+        if (item.resource == kNoResource) continue;
+        const Resource& resource = resources[item.resource];
+        if (resource.saved) savedPaths_.Record(item.element.get(), item.src, resource.path);
+        else savedPaths_.RecordFailure(item.src, resource.failure);
+    }
 }
 
 const std::string& CItemWithSrcSaveProcessorWithMimeDetection::ExtensionFor(const std::wstring& mimeType)

@@ -6,6 +6,7 @@
 #include "saving/node_processor.h"
 #include "saving/saved_paths.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,18 +37,36 @@ public:
     // order, written together, then recorded in document order.
     void Process(ComPtr<IXMLDOMNode> context) override;
 
-    // What was saved and what failed so far.
+    // Process, but the files of the last batch are still being written when
+    // it returns, on threads of their own, so that the caller can go on with
+    // work that only needs their names: those items are recorded as saved
+    // at once. Finish waits for the writes and takes back the record of each
+    // item whose file could not be written after all; false when there was
+    // one. Finish rethrows what stopped the writes; destroying the saver
+    // waits for them too.
+    void Start(ComPtr<IXMLDOMNode> context);
+    bool Finish();
+
+    ~CItemWithSrcSaveProcessorWithMimeDetection();
+
+    // What was saved and what failed so far (after Finish, for Start).
     const CSavedPaths& SavedPaths() const { return savedPaths_; }
 
 private:
     struct Item;
     struct Resource;
+    struct Writing;
+    // Reads, detects and names the resources of `items` (a batch).
+    std::vector<Resource> Prepare(std::vector<Item>& items);
     // Saves the resources of `items` (a batch) and records the results.
     void SaveBatch(std::vector<Item>& items);
+    // Records the outcome of each item of a batch, in document order.
+    void Record(const std::vector<Item>& items, const std::vector<Resource>& resources);
     // The extension registered for the detected type; empty when none.
     const std::string& ExtensionFor(const std::wstring& mimeType);
 
     CSavedPaths savedPaths_;
     std::string folder_;
+    std::unique_ptr<Writing> writing_;   // the batch Start left writing
     std::unordered_map<std::wstring, std::string> extensions_;   // registered extension by type
 };

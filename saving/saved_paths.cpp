@@ -23,3 +23,10 @@ void CSavedPaths::RecordFailure(const std::wstring& src, const std::string& reas
 {
     if (!reason.empty()) failures_[src] = reason;
 }
+
+void CSavedPaths::TakeBack(IXMLDOMElement* element, const std::wstring& src, const std::string& reason)
+{
+    paths_.erase(src);
+    if (element) element->removeAttribute(L"savedPath");
+    RecordFailure(src, reason);
+}

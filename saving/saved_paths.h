@@ -21,6 +21,9 @@ public:
     // Records that `src` could not be saved, and why. An empty reason (an
     // address that names nothing to fetch) records nothing.
     void RecordFailure(const std::wstring& src, const std::string& reason);
+    // Takes back a Record whose file could not be written after all:
+    // `element` loses its "savedPath" and `src` is recorded as failed.
+    void TakeBack(IXMLDOMElement* element, const std::wstring& src, const std::string& reason);
 
     // How many addresses were saved.
     std::size_t SavedCount() const { return paths_.size(); }

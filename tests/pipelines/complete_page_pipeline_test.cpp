@@ -372,6 +372,42 @@ TEST(CompletePage, ExistingPageFileIsReplaced)
     EXPECT_EQ(html.substr(html.size() - 7), "</html>");
 }
 
+TEST(CompletePage, ResourceThatCannotBeWrittenIsLinkedOnTheWebFromSheetAndPage)
+{
+    // The large image passes the file-size limit of the save: its copy
+    // fails after it was named (the browser holds it in memory), while the
+    // sheet naming it is being rewritten.
+    TestServer server;
+    server.Serve("/site/page.htm",
+                 "<html><head><link rel=\"stylesheet\" href=\"css/site.css\"></head>"
+                 "<body><img src=\"img/big.gif\"><img src=\"img/logo.gif\"></body></html>");
+    server.Serve("/site/css/site.css", "body { background: url(../img/big.gif) } p { background: url(../img/logo.gif) }",
+                 "text/css");
+    server.Serve("/site/img/big.gif", kBlueGif + std::string(300 * 1024, '\0'), "image/gif");
+    server.Serve("/site/img/logo.gif", kBlueGif, "image/gif");
+    TempDir dir;
+    const std::string page = dir / "news.htm";
+    auto document = LoadDocument(server.Url("/site/page.htm"));
+    SaveReport report;
+    {
+        testing_support::ScopedFileSizeLimit limit(100 * 1024);
+        EXPECT_EQ(SaveCompletePage(document, page, &report), SaveOutcome::PageWritten);
+    }
+    EXPECT_EQ(FilesBelow(dir / "news_files"), (std::vector<std::string> {"logo.gif", "site.css"}));
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].address, server.Url("/site/img/big.gif"));
+    EXPECT_NE(report.failures[0].reason.find("File too large"), std::string::npos) << report.failures[0].reason;
+    // Neither the sheet nor the page leads to the copy that is not there:
+    // the sheet to the web, the page as it was written.
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "news_files/site.css"), "body { background: url(\"" +
+                                                                     server.Url("/site/img/big.gif") +
+                                                                     "\") } p { background: url(\"./logo.gif\") }");
+    std::vector<std::string> images;
+    for (const auto& link : LinksOf(ReadSavedHtml(page)))
+        if (link.element == "img") images.push_back(link.value);
+    EXPECT_EQ(images, (std::vector<std::string> {"img/big.gif", "./news_files/logo.gif"}));
+}
+
 TEST(CompletePage, NoDocumentDoesNothing)
 {
     TempDir dir;
