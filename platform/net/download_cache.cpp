@@ -197,7 +197,7 @@ DownloadCache& DownloadCache::Instance()
 
 std::shared_ptr<const CachedResponse> DownloadCache::Lookup(const std::string& url) const
 {
-    std::lock_guard guard(lock_);
+    std::shared_lock guard(lock_);
     auto found = entries_.find(url);
     return found == entries_.end() ? nullptr : found->second;
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace net {
@@ -100,7 +101,7 @@ public:
     void Clear();
 
 private:
-    mutable std::mutex lock_;
+    mutable std::shared_mutex lock_;   // shared by lookups: the savers' workers look up at once
     std::map<std::string, std::shared_ptr<const CachedResponse>> entries_;
 };
 

@@ -6,11 +6,13 @@
 #include "platform/net/url_functions.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <unordered_set>
 
 struct InternetHandle {
     bool isRoot = false;
@@ -30,20 +32,33 @@ constexpr std::uint64_t kMaxAnnounced = 64 * 1024;
 
 thread_local std::string tLastError;
 
-std::mutex gHandlesLock;
-std::set<const InternetHandle*> gHandles;
+// The open handles. Every call checks its handle, and the savers' workers
+// call at once: the handles are kept in parts, each with a lock of its own.
+struct alignas(64) OpenHandles {
+    std::mutex lock;
+    std::unordered_set<const InternetHandle*> handles;
+};
+std::array<OpenHandles, 16> gOpenHandles;
+
+OpenHandles& PartFor(const InternetHandle* handle)
+{
+    return gOpenHandles[std::hash<const InternetHandle*> {}(handle) / alignof(std::max_align_t) % gOpenHandles.size()];
+}
 
 HINTERNET Register(std::unique_ptr<InternetHandle> handle)
 {
-    std::lock_guard<std::mutex> guard(gHandlesLock);
-    gHandles.insert(handle.get());
+    OpenHandles& part = PartFor(handle.get());
+    std::lock_guard<std::mutex> guard(part.lock);
+    part.handles.insert(handle.get());
     return handle.release();
 }
 
 bool IsOpen(HINTERNET handle)
 {
-    std::lock_guard<std::mutex> guard(gHandlesLock);
-    return handle && gHandles.count(handle) != 0;
+    if (!handle) return false;
+    OpenHandles& part = PartFor(handle);
+    std::lock_guard<std::mutex> guard(part.lock);
+    return part.handles.count(handle) != 0;
 }
 
 HINTERNET Request(HINTERNET handle)
@@ -194,9 +209,11 @@ bool InternetSaveBodyAs(HINTERNET handle, const std::string& path)
 
 bool InternetCloseHandle(HINTERNET handle)
 {
+    if (!handle) return false;
     {
-        std::lock_guard<std::mutex> guard(gHandlesLock);
-        if (!handle || gHandles.erase(handle) == 0) return false;
+        OpenHandles& part = PartFor(handle);
+        std::lock_guard<std::mutex> guard(part.lock);
+        if (part.handles.erase(handle) == 0) return false;
     }
     delete handle;
     return true;

@@ -2,10 +2,12 @@
 // a save cracks, combines and canonicalises the same addresses again (the
 // loader, the analysers, the page-info resolution, the saving stage's reads
 // and names, the link targets), and each is worth far more than a lookup.
-// Bounded (forgotten all at once when full); safe from any thread.
+// Bounded (each part forgotten at once when full); safe from any thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,22 +25,29 @@ public:
     template <typename Compute>
     std::optional<Answer> Get(std::string key, Compute compute)
     {
+        Shard& shard = shards_[std::hash<std::string> {}(key) % kShards];
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            const auto known = answers_.find(key);
-            if (known != answers_.end()) return known->second;
+            std::lock_guard<std::mutex> guard(shard.lock);
+            const auto known = shard.answers.find(key);
+            if (known != shard.answers.end()) return known->second;
         }
         std::optional<Answer> answer = compute();
-        std::lock_guard<std::mutex> guard(lock_);
-        if (answers_.size() >= kMostAnswers) answers_.clear();
-        answers_.emplace(std::move(key), answer);
+        std::lock_guard<std::mutex> guard(shard.lock);
+        if (shard.answers.size() >= kMostAnswers / kShards) shard.answers.clear();
+        shard.answers.emplace(std::move(key), answer);
         return answer;
     }
 
 private:
     static constexpr std::size_t kMostAnswers = 65536;
-    std::mutex lock_;
-    std::unordered_map<std::string, std::optional<Answer>> answers_;
+    // The savers' workers ask at once, mostly of different addresses: a lock
+    // for each part of the keys, so that they seldom wait for one another.
+    static constexpr std::size_t kShards = 16;
+    struct alignas(64) Shard {
+        std::mutex lock;
+        std::unordered_map<std::string, std::optional<Answer>> answers;
+    };
+    std::array<Shard, kShards> shards_;
 };
 
 // A key of a call: a tag for its flags, then its texts, each ended by a
