@@ -197,23 +197,28 @@ DownloadCache& DownloadCache::Instance()
 
 std::shared_ptr<const CachedResponse> DownloadCache::Lookup(const std::string& url) const
 {
-    std::shared_lock guard(lock_);
-    auto found = entries_.find(url);
-    return found == entries_.end() ? nullptr : found->second;
+    return entries_.With(std::hash<std::string> {}(url), [&url](const Entries& entries) {
+        const auto found = entries.find(url);
+        return found == entries.end() ? nullptr : found->second;
+    });
 }
 
 void DownloadCache::Store(CachedResponse response)
 {
-    auto entry = std::make_shared<const CachedResponse>(std::move(response));
-    std::lock_guard guard(lock_);
-    entries_[entry->url] = entry;
-    if (!entry->finalUrl.empty()) entries_[entry->finalUrl] = entry;
+    const auto entry = std::make_shared<const CachedResponse>(std::move(response));
+    // What the entry replaces is let go outside the lock.
+    auto put = [this, &entry](const std::string& url) {
+        std::shared_ptr<const CachedResponse> replaced = entry;
+        entries_.With(std::hash<std::string> {}(url),
+                      [&](Entries& entries) { std::swap(entries[url], replaced); });
+    };
+    put(entry->url);
+    if (!entry->finalUrl.empty()) put(entry->finalUrl);
 }
 
 void DownloadCache::Clear()
 {
-    std::lock_guard guard(lock_);
-    entries_.clear();
+    entries_.ForEach([](Entries& entries) { entries.clear(); });
 }
 
 } // namespace net

@@ -11,13 +11,14 @@
 // concurrently.
 #pragma once
 
+#include "platform/net/locked_parts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 namespace net {
 
@@ -101,8 +102,9 @@ public:
     void Clear();
 
 private:
-    mutable std::shared_mutex lock_;   // shared by lookups: the savers' workers look up at once
-    std::map<std::string, std::shared_ptr<const CachedResponse>> entries_;
+    // The lanes store and the savers' workers look up at once.
+    using Entries = std::unordered_map<std::string, std::shared_ptr<const CachedResponse>>;
+    mutable LockedParts<Entries> entries_;
 };
 
 } // namespace net

@@ -1,17 +1,17 @@
 #include "platform/net/internet.h"
 
 #include "platform/net/download_cache.h"
+#include "platform/net/locked_parts.h"
 #include "platform/net/transfer.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/url_functions.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <unordered_set>
 
 struct InternetHandle {
@@ -33,32 +33,25 @@ constexpr std::uint64_t kMaxAnnounced = 64 * 1024;
 thread_local std::string tLastError;
 
 // The open handles. Every call checks its handle, and the savers' workers
-// call at once: the handles are kept in parts, each with a lock of its own.
-struct alignas(64) OpenHandles {
-    std::mutex lock;
-    std::unordered_set<const InternetHandle*> handles;
-};
-std::array<OpenHandles, 16> gOpenHandles;
+// call at once.
+using OpenHandles = std::unordered_set<const InternetHandle*>;
+net::LockedParts<OpenHandles> gOpenHandles;
 
-OpenHandles& PartFor(const InternetHandle* handle)
+// Handles are heap blocks: their low bits say nothing.
+std::size_t HashOf(const InternetHandle* handle)
 {
-    return gOpenHandles[std::hash<const InternetHandle*> {}(handle) / alignof(std::max_align_t) % gOpenHandles.size()];
+    return reinterpret_cast<std::uintptr_t>(handle) / alignof(std::max_align_t);
 }
 
 HINTERNET Register(std::unique_ptr<InternetHandle> handle)
 {
-    OpenHandles& part = PartFor(handle.get());
-    std::lock_guard<std::mutex> guard(part.lock);
-    part.handles.insert(handle.get());
+    gOpenHandles.With(HashOf(handle.get()), [&handle](OpenHandles& open) { open.insert(handle.get()); });
     return handle.release();
 }
 
 bool IsOpen(HINTERNET handle)
 {
-    if (!handle) return false;
-    OpenHandles& part = PartFor(handle);
-    std::lock_guard<std::mutex> guard(part.lock);
-    return part.handles.count(handle) != 0;
+    return handle && gOpenHandles.With(HashOf(handle), [handle](OpenHandles& open) { return open.count(handle) != 0; });
 }
 
 HINTERNET Request(HINTERNET handle)
@@ -209,12 +202,8 @@ bool InternetSaveBodyAs(HINTERNET handle, const std::string& path)
 
 bool InternetCloseHandle(HINTERNET handle)
 {
-    if (!handle) return false;
-    {
-        OpenHandles& part = PartFor(handle);
-        std::lock_guard<std::mutex> guard(part.lock);
-        if (part.handles.erase(handle) == 0) return false;
-    }
+    if (!handle || gOpenHandles.With(HashOf(handle), [handle](OpenHandles& open) { return open.erase(handle); }) == 0)
+        return false;
     delete handle;
     return true;
 }

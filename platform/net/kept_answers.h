@@ -5,10 +5,10 @@
 // Bounded (each part forgotten at once when full); safe from any thread.
 #pragma once
 
-#include <array>
+#include "platform/net/locked_parts.h"
+
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,29 +25,27 @@ public:
     template <typename Compute>
     std::optional<Answer> Get(std::string key, Compute compute)
     {
-        Shard& shard = shards_[std::hash<std::string> {}(key) % kShards];
-        {
-            std::lock_guard<std::mutex> guard(shard.lock);
-            const auto known = shard.answers.find(key);
-            if (known != shard.answers.end()) return known->second;
-        }
+        const std::size_t hash = std::hash<std::string> {}(key);
+        // Outer empty: not asked before; inner empty: a failure kept.
+        using Kept = std::optional<std::optional<Answer>>;
+        Kept known = answers_.With(hash, [&key](Table& answers) {
+            const auto found = answers.find(key);
+            return found == answers.end() ? Kept() : Kept(found->second);
+        });
+        if (known) return *known;
         std::optional<Answer> answer = compute();
-        std::lock_guard<std::mutex> guard(shard.lock);
-        if (shard.answers.size() >= kMostAnswers / kShards) shard.answers.clear();
-        shard.answers.emplace(std::move(key), answer);
+        answers_.With(hash, [&](Table& answers) {
+            if (answers.size() >= kMostAnswers / Parts::kPartCount) answers.clear();
+            answers.emplace(std::move(key), answer);
+        });
         return answer;
     }
 
 private:
     static constexpr std::size_t kMostAnswers = 65536;
-    // The savers' workers ask at once, mostly of different addresses: a lock
-    // for each part of the keys, so that they seldom wait for one another.
-    static constexpr std::size_t kShards = 16;
-    struct alignas(64) Shard {
-        std::mutex lock;
-        std::unordered_map<std::string, std::optional<Answer>> answers;
-    };
-    std::array<Shard, kShards> shards_;
+    using Table = std::unordered_map<std::string, std::optional<Answer>>;
+    using Parts = LockedParts<Table>;
+    Parts answers_;
 };
 
 // A key of a call: a tag for its flags, then its texts, each ended by a
