@@ -36,6 +36,20 @@ net::CUrl Split(const std::string& address, bool decodeFile)
     return url;
 }
 
+// Split, for the frame address that a run of items shares.
+const net::CUrl& SplitFrame(const std::string& address, bool decodeFile)
+{
+    thread_local std::string lastAddress;
+    thread_local bool lastDecoded = false;
+    thread_local net::CUrl last = Split("", false);
+    if (address != lastAddress || decodeFile != lastDecoded) {
+        last = Split(address, decodeFile);
+        lastAddress = address;
+        lastDecoded = decodeFile;
+    }
+    return last;
+}
+
 // A file address is relative when its path, its leading slashes reduced to
 // one as a POSIX path has, still is; any other address when it has no host
 // (the splitter gives none for a relative reference).
@@ -142,7 +156,7 @@ std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
                 if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
             }
         } else {
-            const net::CUrl frame = Split(baseAddress, file);
+            const net::CUrl& frame = SplitFrame(baseAddress, file);
             if (item.GetHostName() == frame.GetHostName() && item.GetScheme() == frame.GetScheme()) {
                 const std::string itemPath(WithoutLeadingSlashes(item.GetUrlPath()));
                 const std::string framePath(WithoutLeadingSlashes(frame.GetUrlPath()));

@@ -61,11 +61,10 @@ void CLinkTargets::AddPageLink(std::wstring_view address, const std::wstring& el
 
 std::wstring CLinkTargets::AddressOf(std::wstring_view value) const
 {
+    // Only such addresses are kept: one found needs no second look.
+    const auto known = tAbsolute.find(std::wstring(value));
+    if (known != tAbsolute.end()) return known->second;
     const bool alone = ResolvesAloneOf(value);
-    if (alone) {
-        const auto known = tAbsolute.find(std::wstring(value));
-        if (known != tAbsolute.end()) return known->second;
-    }
     const std::wstring resolved =
         ZoXMLInfoExtractors::CSAXFrameSrcProcessor::ResolveSrc(std::wstring(value), base_, nullptr);
     std::wstring address(WithoutFragment(resolved));
