@@ -46,6 +46,13 @@ std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& doctype, c
 
 void CFrameContentSaveProcessor::Process(ComPtr<IXMLDOMNode> context)
 {
+    Prepare(std::move(context));
+    Write();
+}
+
+void CFrameContentSaveProcessor::Prepare(ComPtr<IXMLDOMNode> context)
+{
+    prepared_.clear();
     const ComPtr<IXMLDOMNodeList> list = Select(context);
     if (!list) return;
     ComPtr<IXMLDOMNode> page;
@@ -53,9 +60,18 @@ void CFrameContentSaveProcessor::Process(ComPtr<IXMLDOMNode> context)
     ComPtr<IXMLDOMNode> node;
     while (list->nextNode(node.put()) == S_OK && node) {
         if (net::TransferCancelled()) return;
-        ProcessNode(node);
+        prepared_.push_back(PrepareFrame(node));
     }
-    if (!net::TransferCancelled()) ProcessNode(page);
+    if (!net::TransferCancelled()) prepared_.push_back(PrepareFrame(page));
+}
+
+void CFrameContentSaveProcessor::Write()
+{
+    for (const PreparedFile& file : prepared_) {
+        if (net::TransferCancelled()) break;
+        WriteFrame(file);
+    }
+    prepared_.clear();
 }
 
 void CFrameContentSaveProcessor::Fail(const std::wstring& path, std::string reason)
@@ -66,11 +82,18 @@ void CFrameContentSaveProcessor::Fail(const std::wstring& path, std::string reas
 
 void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
 {
+    WriteFrame(PrepareFrame(std::move(node)));
+}
+
+CFrameContentSaveProcessor::PreparedFile CFrameContentSaveProcessor::PrepareFrame(ComPtr<IXMLDOMNode> node)
+{
+    PreparedFile file;
     auto element = NodeAttributes::AsElement(node.get());
-    if (!element) return;
-    std::wstring src, reservedPath;
+    if (!element) return file;
+    file.frame = true;
+    std::wstring src;
     NodeAttributes::Read(element.get(), L"src", src);
-    NodeAttributes::Read(element.get(), L"reservedPath", reservedPath);
+    NodeAttributes::Read(element.get(), L"reservedPath", file.reservedPath);
     ComPtr<IXMLDOMNode> item;
     element->selectSingleNode(L"./dochtml/item", item.put());
     auto itemElement = NodeAttributes::AsElement(item.get());
@@ -79,10 +102,9 @@ void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
 
     if (text.empty()) {
         // Not read by the browser: the document's own bytes, unchanged.
-        if (!FetchReplacing(Narrow(src), Narrow(reservedPath))) return Fail(reservedPath, LastFetchError());
-        writtenPaths.push_back(reservedPath);
-        unchangedPaths.push_back(reservedPath);
-        return;
+        file.asServed = true;
+        file.src = Narrow(src);
+        return file;
     }
     std::wstring doctype, startTag;
     NodeAttributes::Read(itemElement.get(), L"doctype", doctype);
@@ -90,16 +112,28 @@ void CFrameContentSaveProcessor::ProcessNode(ComPtr<IXMLDOMNode> node)
 
     // Both replacers gather what the links lead to; the text is rewritten
     // once, when it is taken.
-    CLinksReplacer links(text, reservedPath);
+    CLinksReplacer links(text, file.reservedPath);
     links.Process(node);
     CSrcRelSrcToSrcReplacer targets(kAnchors, links, L"[aA]");
     targets.Process(node);
     targets.SetXPath(kForms);
     targets.SetTagPattern(L"[fF][oO][rR][mM]");
     targets.Process(node);
-    text = targets.GetText();
+    file.bytes = FileBytes(doctype, startTag, targets.GetText());
+    return file;
+}
 
-    if (!WritePageFile(Narrow(reservedPath), FileBytes(doctype, startTag, text)))
-        return Fail(reservedPath, "cannot write " + Narrow(reservedPath) + ": " + std::strerror(errno));
-    writtenPaths.push_back(reservedPath);
+void CFrameContentSaveProcessor::WriteFrame(const PreparedFile& file)
+{
+    if (!file.frame) return;
+    const std::string path = Narrow(file.reservedPath);
+    if (file.asServed) {
+        if (!FetchReplacing(file.src, path)) return Fail(file.reservedPath, LastFetchError());
+        writtenPaths.push_back(file.reservedPath);
+        unchangedPaths.push_back(file.reservedPath);
+        return;
+    }
+    if (!WritePageFile(path, file.bytes))
+        return Fail(file.reservedPath, "cannot write " + path + ": " + std::strerror(errno));
+    writtenPaths.push_back(file.reservedPath);
 }

@@ -28,8 +28,15 @@ public:
     // Writes the selected frames' files in document order, except that the
     // first, the page itself, is written last: a cancel (net's cancel scope,
     // asked before each file) or a failure on the way leaves the earlier page
-    // file as it was.
+    // file as it was. Prepare then Write.
     void Process(ComPtr<IXMLDOMNode> context) override;
+
+    // The two halves of Process: Prepare rewrites the links of every
+    // selected frame's text (reading the page-info document, writing
+    // nothing); Write writes the files so prepared. A caller may prepare
+    // again, after the document changed, before it writes.
+    void Prepare(ComPtr<IXMLDOMNode> context);
+    void Write();
 
     // Writes one frame's file, replacing whatever was at its reserved path.
     // A file that cannot be written whole is recorded in GetFailedPaths and
@@ -53,7 +60,19 @@ public:
                                  const std::wstring& text);
 
 private:
+    // One frame's file as Prepare leaves it.
+    struct PreparedFile {
+        bool frame = false;      // false: the node was no element
+        std::wstring reservedPath;
+        bool asServed = false;   // the bytes served for `src`, unchanged
+        std::string src;
+        std::string bytes;       // otherwise: the file's bytes
+    };
+    PreparedFile PrepareFrame(ComPtr<IXMLDOMNode> node);
+    void WriteFrame(const PreparedFile& file);
     void Fail(const std::wstring& path, std::string reason);
+
+    std::vector<PreparedFile> prepared_;
 
     std::vector<std::wstring> failedPaths;
     std::map<std::wstring, std::string> failureReasons;

@@ -179,10 +179,11 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     sheetsAndScripts.WriteLater({L"css", L"cssimports"});
     sheetsAndScripts.Process(root);
     for (const auto& [path, url] : sheetsAndScripts.Reserved()) cleanup.files.push_back(path);
-    // The saved sheets then lead to the local copies of what they name,
-    // rewritten while the last of those are still being written: should one
-    // of these fail after all, the sheets are written again from their
-    // reservations, their links to it leading to the web.
+    // The saved sheets then lead to the local copies of what they name, and
+    // so do the frames, each with a file reserved. All this is done while
+    // the last of those copies are still being written: should one of them
+    // fail after all, the sheets are written again from their reservations
+    // and the frames' links rewritten again, leading to the web.
     CItemWithSrcSaveProcessorWithMimeDetection typed(kTypedSaverItems, folder);
     typed.Start(root);
     std::optional<CSavedSheetRewriter> rewritten;
@@ -192,9 +193,22 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
         rewritten->Process(root);
     };
     rewriteSheets();
+
+    CItemFileReserver frames(L"//*/frame[@src != \"\"]", folder);
+    frames.AlsoTaken([&typed](const std::string& path) { return typed.NameGiven(path); });
+    frames.Process(root);
+    cleanup.files.insert(cleanup.files.end(), frames.ReservedFiles().begin(), frames.ReservedFiles().end());
+    // The page file is not touched before it is written whole: the writer
+    // puts it in place complete or not at all.
+    root->setAttribute(L"reservedPath", VARIANT(Widen(pagePath)));
+    CFrameContentSaveProcessor writer;
+    writer.Prepare(root);
+
+    bool linksChanged = false;
     if (!typed.Finish()) {
         for (const auto& [path, url] : sheetsAndScripts.Reserved()) CreateEmptyFile(path);
         rewriteSheets();
+        linksChanged = true;
     }
     const CSavedSheetRewriter& sheets = *rewritten;
     out.savedFiles = sheetsAndScripts.SavedPaths().SavedCount() + typed.SavedPaths().SavedCount();
@@ -208,7 +222,10 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
         if (out.savedFiles > 0) --out.savedFiles;
         unwritten.insert(Widen(file.path));
     }
-    if (!unwritten.empty()) ForgetSavedPaths(root.get(), unwritten);
+    if (!unwritten.empty()) {
+        ForgetSavedPaths(root.get(), unwritten);
+        linksChanged = true;
+    }
     // A sheet whose links could not be written keeps the bytes served, its
     // links leading to the web: not saved as it should be.
     for (const std::wstring& path : sheets.GetFailedPaths()) {
@@ -217,18 +234,11 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
         if (out.savedFiles > 0) --out.savedFiles;
     }
 
-    CItemFileReserver frames(L"//*/frame[@src != \"\"]", folder);
-    frames.Process(root);
-    cleanup.files.insert(cleanup.files.end(), frames.ReservedFiles().begin(), frames.ReservedFiles().end());
     AddFailures(out, frames.Failures());
 
-    // The page file is not touched before it is written whole: the writer
-    // puts it in place complete or not at all.
-    root->setAttribute(L"reservedPath", VARIANT(Widen(pagePath)));
-
     if (!progress.Step(80, "Finalizing...")) return SaveOutcome::Cancelled;
-    CFrameContentSaveProcessor writer;
-    writer.Process(root);
+    if (linksChanged) writer.Prepare(root);
+    writer.Write();
     out.savedFiles += writer.WrittenPaths().size();
     for (const std::wstring& path : writer.GetFailedPaths())
         out.failures.push_back({Narrow(path), writer.FailureReasons().at(path)});

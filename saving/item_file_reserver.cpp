@@ -1,6 +1,7 @@
 #include "saving/item_file_reserver.h"
 
 #include "platform/com/text.h"
+#include "platform/shell/path_functions.h"
 #include "saving/file_naming.h"
 
 #include <cerrno>
@@ -22,7 +23,10 @@ void CItemFileReserver::ProcessNode(ComPtr<IXMLDOMNode> node)
         return;
     }
     std::string path;
-    if (!MakeSavePath(Narrow(src), folder_, path, ".htm")) {
+    const NameTaken taken = [this](const std::string& candidate) {
+        return (alsoTaken_ && alsoTaken_(candidate)) || shell::PathFileExists(candidate);
+    };
+    if (!MakeSavePath(Narrow(src), folder_, path, ".htm", taken)) {
         failures_[src] = kNoFreeNameReason;
         return;
     }

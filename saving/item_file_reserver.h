@@ -3,6 +3,7 @@
 // rewritten before the frame files get their content.
 #pragma once
 
+#include "saving/file_naming.h"
 #include "saving/node_processor.h"
 
 #include <map>
@@ -22,6 +23,10 @@ public:
     // "src" tries again.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
 
+    // Names to count as taken besides those on disk: files another saver
+    // has named but may not have written yet.
+    void AlsoTaken(NameTaken taken) { alsoTaken_ = std::move(taken); }
+
     // The files reserved so far, in the order they were made.
     const std::vector<std::string>& ReservedFiles() const { return reservedFiles_; }
     // The frame addresses that got no file, with the reason.
@@ -34,4 +39,5 @@ private:
     std::vector<std::string> reservedFiles_;
     std::map<std::wstring, std::string> failures_;
     std::string folder_;
+    NameTaken alsoTaken_;
 };

@@ -133,6 +133,8 @@ void CItemWithSrcSaveProcessorWithMimeDetection::ProcessNode(ComPtr<IXMLDOMNode>
 
 // The last batch of a Start while its files are written.
 struct CItemWithSrcSaveProcessorWithMimeDetection::Writing {
+    explicit Writing(const std::string& folder) : names(folder) {}
+    NamesInFolder names;
     std::vector<Item> items;
     std::vector<Resource> resources;
     std::unique_ptr<BackgroundWork> copying;   // last: it stops before the resources go
@@ -167,9 +169,9 @@ void CItemWithSrcSaveProcessorWithMimeDetection::Start(ComPtr<IXMLDOMNode> conte
     }
     if (items.empty()) return;
 
-    auto writing = std::make_unique<Writing>();
+    auto writing = std::make_unique<Writing>(folder_);
     writing->items = std::move(items);
-    writing->resources = Prepare(writing->items);
+    writing->resources = Prepare(writing->items, writing->names);
     for (const Item& item : writing->items) {
         if (item.resource == kNoResource) continue;
         const Resource& resource = writing->resources[item.resource];
@@ -180,6 +182,11 @@ void CItemWithSrcSaveProcessorWithMimeDetection::Start(ComPtr<IXMLDOMNode> conte
     writing->copying = std::make_unique<BackgroundWork>(
         resources.size(), [&resources](std::size_t i) { resources[i].Copy(); }, std::min(kCopyThreads, WorkerCount()));
     writing_ = std::move(writing);
+}
+
+bool CItemWithSrcSaveProcessorWithMimeDetection::NameGiven(const std::string& path) const
+{
+    return writing_ && writing_->names.Taken(path);
 }
 
 bool CItemWithSrcSaveProcessorWithMimeDetection::Finish()
@@ -206,7 +213,7 @@ bool CItemWithSrcSaveProcessorWithMimeDetection::Finish()
 }
 
 std::vector<CItemWithSrcSaveProcessorWithMimeDetection::Resource>
-CItemWithSrcSaveProcessorWithMimeDetection::Prepare(std::vector<Item>& items)
+CItemWithSrcSaveProcessorWithMimeDetection::Prepare(std::vector<Item>& items, NamesInFolder& names)
 {
     // Each address once: the first item naming it saves it, the others
     // share the outcome.
@@ -226,7 +233,6 @@ CItemWithSrcSaveProcessorWithMimeDetection::Prepare(std::vector<Item>& items)
 
     // Names go in document order, as if each file were made at once: a
     // name given in this batch is taken before its file exists.
-    NamesInFolder names(folder_);
     const NameTaken taken = [&names](const std::string& path) { return names.Taken(path); };
     for (Resource& resource : resources) {
         if (!resource.stream) continue;
@@ -241,7 +247,8 @@ CItemWithSrcSaveProcessorWithMimeDetection::Prepare(std::vector<Item>& items)
 
 void CItemWithSrcSaveProcessorWithMimeDetection::SaveBatch(std::vector<Item>& items)
 {
-    std::vector<Resource> resources = Prepare(items);
+    NamesInFolder names(folder_);
+    std::vector<Resource> resources = Prepare(items, names);
     try {
         ForEachConcurrently(resources.size(), [&resources](std::size_t i) { resources[i].Copy(); },
                             std::min(kCopyThreads, WorkerCount()));

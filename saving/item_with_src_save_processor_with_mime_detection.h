@@ -3,6 +3,7 @@
 // "savedPath".
 #pragma once
 
+#include "saving/file_naming.h"
 #include "saving/node_processor.h"
 #include "saving/saved_paths.h"
 
@@ -46,6 +47,9 @@ public:
     // waits for them too.
     void Start(ComPtr<IXMLDOMNode> context);
     bool Finish();
+    // Whether a file name was given to a file that Start left writing: a
+    // saver naming files in the same folder meanwhile counts it as taken.
+    bool NameGiven(const std::string& path) const;
 
     ~CItemWithSrcSaveProcessorWithMimeDetection();
 
@@ -56,8 +60,9 @@ private:
     struct Item;
     struct Resource;
     struct Writing;
-    // Reads, detects and names the resources of `items` (a batch).
-    std::vector<Resource> Prepare(std::vector<Item>& items);
+    // Reads, detects and names the resources of `items` (a batch), the
+    // names counted in `names`.
+    std::vector<Resource> Prepare(std::vector<Item>& items, NamesInFolder& names);
     // Saves the resources of `items` (a batch) and records the results.
     void SaveBatch(std::vector<Item>& items);
     // Records the outcome of each item of a batch, in document order.

@@ -103,9 +103,15 @@ int DefaultPortForScheme(UrlScheme scheme)
     }
 }
 
+const std::shared_ptr<const CUrl::Parts>& CUrl::NoParts()
+{
+    static const std::shared_ptr<const Parts> none = std::make_shared<const Parts>();
+    return none;
+}
+
 void CUrl::Clear()
 {
-    *this = CUrl();
+    parts_ = NoParts();
 }
 
 bool CUrl::CrackUrl(std::string_view url, unsigned flags)
@@ -163,22 +169,24 @@ bool CUrl::Crack(std::string_view url, unsigned flags)
         port = static_cast<int>(value);
     }
 
-    schemeName_ = std::move(schemeName);
-    scheme_ = scheme;
-    port_ = port;
+    auto parts = std::make_shared<Parts>();
+    parts->schemeName = std::move(schemeName);
+    parts->scheme = scheme;
+    parts->port = port;
 
     if (scheme == UrlScheme::kFile) {
         // Everything after "file:" less the two slashes of an authority, so
         // the third slash of file:///home/a.gif starts the local path.
-        std::string_view rest = text.substr(schemeName_.size() + 1);
+        std::string_view rest = text.substr(parts->schemeName.size() + 1);
         if (rest.substr(0, 2) == "//") rest.remove_prefix(2);
-        path_ = std::string(rest);
+        parts->path = std::string(rest);
+        parts_ = std::move(parts);
         return true;
     }
 
     if (view.has_userinfo()) {
-        user_ = original(view.encoded_user());
-        if (view.has_password()) password_ = original(view.encoded_password());
+        parts->user = original(view.encoded_user());
+        if (view.has_password()) parts->password = original(view.encoded_password());
     }
     if (view.has_authority()) {
         std::string_view host = view.encoded_host();
@@ -187,16 +195,17 @@ bool CUrl::Crack(std::string_view url, unsigned flags)
                              type == boost::urls::host_type::ipvfuture;
         if (literal && !host.empty() && host.front() != '[')
             host = std::string_view(host.data() - 1, host.size() + 2);
-        host_ = original(host);
+        parts->host = original(host);
     }
-    path_ = original(view.encoded_path());
+    parts->path = original(view.encoded_path());
     if (view.has_query()) {
         const std::string_view query = view.encoded_query();
-        extra_ = std::string(text.substr(parseable.source[static_cast<std::size_t>(query.data() - base) - 1]));
+        parts->extra = std::string(text.substr(parseable.source[static_cast<std::size_t>(query.data() - base) - 1]));
     } else if (view.has_fragment()) {
         const std::string_view fragment = view.encoded_fragment();
-        extra_ = std::string(text.substr(parseable.source[static_cast<std::size_t>(fragment.data() - base) - 1]));
+        parts->extra = std::string(text.substr(parseable.source[static_cast<std::size_t>(fragment.data() - base) - 1]));
     }
+    parts_ = std::move(parts);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -61,35 +62,42 @@ public:
     bool CrackUrl(std::string_view url, unsigned flags = kNoFlags);
 
     // The scheme as written (letter case kept), without its colon.
-    const std::string& GetSchemeName() const { return schemeName_; }
-    UrlScheme GetScheme() const { return scheme_; }
-    const std::string& GetUserName() const { return user_; }
-    const std::string& GetPassword() const { return password_; }
+    const std::string& GetSchemeName() const { return parts_->schemeName; }
+    UrlScheme GetScheme() const { return parts_->scheme; }
+    const std::string& GetUserName() const { return parts_->user; }
+    const std::string& GetPassword() const { return parts_->password; }
     // The host as written; an IPv6 literal keeps its brackets.
-    const std::string& GetHostName() const { return host_; }
+    const std::string& GetHostName() const { return parts_->host; }
     // The port the address names, or the scheme's default port when it names
     // none (0 for schemes without one).
-    int GetPortNumber() const { return port_; }
+    int GetPortNumber() const { return parts_->port; }
     // The path, from the first "/" after the authority up to the first "?"
     // or "#"; for schemes without an authority (mailto:, news:) the text
     // after the colon up to the first "?" or "#".
-    const std::string& GetUrlPath() const { return path_; }
+    const std::string& GetUrlPath() const { return parts_->path; }
     // The query and fragment with their leading "?" or "#"; empty when the
     // address has neither.
-    const std::string& GetExtraInfo() const { return extra_; }
+    const std::string& GetExtraInfo() const { return parts_->extra; }
 
 private:
+    struct Parts {
+        UrlScheme scheme = UrlScheme::kUnknown;
+        std::string schemeName;
+        std::string user;
+        std::string password;
+        std::string host;
+        int port = 0;
+        std::string path;
+        std::string extra;
+    };
+    // The parts of no address: every component empty.
+    static const std::shared_ptr<const Parts>& NoParts();
     void Clear();
     bool Crack(std::string_view url, unsigned flags);
 
-    UrlScheme scheme_ = UrlScheme::kUnknown;
-    std::string schemeName_;
-    std::string user_;
-    std::string password_;
-    std::string host_;
-    int port_ = 0;
-    std::string path_;
-    std::string extra_;
+    // Shared, never changed: an address cracked once is kept for the
+    // process and handed to every stage that cracks it again.
+    std::shared_ptr<const Parts> parts_ = NoParts();
 };
 
 } // namespace net

@@ -408,6 +408,25 @@ TEST(CompletePage, ResourceThatCannotBeWrittenIsLinkedOnTheWebFromSheetAndPage)
     EXPECT_EQ(images, (std::vector<std::string> {"img/big.gif", "./news_files/logo.gif"}));
 }
 
+TEST(CompletePage, AFrameFileIsNotGivenTheNameOfAResourceStillBeingWritten)
+{
+    // The "image" is a page, so it is named page.htm too: the frame's file,
+    // reserved while the resources are still being written, takes the next
+    // name.
+    TestServer server;
+    const std::string image = "<html><body><p>not an image</p></body></html>";
+    server.Serve("/site/main.htm",
+                 "<html><body><img src=\"img/page.htm\"><iframe src=\"doc/page.htm\"></iframe></body></html>");
+    server.Serve("/site/img/page.htm", image, "text/html");
+    server.Serve("/site/doc/page.htm", "<html><body><p>the frame</p></body></html>");
+    TempDir dir;
+    const std::string page = dir / "news.htm";
+    ASSERT_EQ(SaveCompletePage(LoadDocument(server.Url("/site/main.htm")), page), SaveOutcome::PageWritten);
+    EXPECT_EQ(FilesBelow(dir / "news_files"), (std::vector<std::string> {"page.htm", "page1.htm"}));
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "news_files/page.htm"), image);
+    EXPECT_NE(ReadSavedHtml(dir / "news_files/page1.htm").find("the frame"), std::string::npos);
+}
+
 TEST(CompletePage, NoDocumentDoesNothing)
 {
     TempDir dir;
