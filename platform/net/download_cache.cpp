@@ -66,6 +66,22 @@ public:
     SaveResult SaveAs(const std::string& path) const override
     {
         if (TransferCancelled()) return SaveResult::kCancelled;
+        // Made without a name and named once written: the folder is locked
+        // for the name alone, not for making the file too (the savers write
+        // hundreds of files into one folder at once), and a failed write
+        // leaves nothing to remove.
+        const std::size_t slash = path.rfind('/');
+        shell::FileHandle unnamed =
+            shell::CreateNameableFile(slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1)));
+        if (unnamed.IsValid()) {
+            if (!shell::WriteFile(unnamed, bytes_.data(), bytes_.size())) return SaveResult::kNotWritten;
+            if (!shell::LinkAnonymousFile(unnamed.Fd(), path)) return SaveResult::kNotCreated;
+            if (unnamed.Close()) return SaveResult::kSaved;
+            const int error = errno;
+            shell::DeleteFile(path);
+            errno = error;
+            return SaveResult::kNotWritten;
+        }
         SavedFile file(path);
         if (!file.File().IsValid()) return SaveResult::kNotCreated;
         if (!shell::WriteFile(file.File(), bytes_.data(), bytes_.size())) return SaveResult::kNotWritten;

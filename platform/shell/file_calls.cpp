@@ -147,10 +147,15 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
     return out.Close();
 }
 
+FileHandle CreateNameableFile(const std::string& folder)
+{
+    return FileHandle(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+}
+
 FileHandle CreateAnonymousFile(const std::string& folder)
 {
     const std::string where = folder.empty() ? "." : folder;
-    FileHandle file(::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    FileHandle file = CreateNameableFile(where);
     if (file.IsValid() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return file;
     std::string pattern = where + (where.back() == '/' ? "" : "/") + ".pagestower-XXXXXX";
     file = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));

@@ -85,6 +85,11 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
 // says why).
 FileHandle CreateAnonymousFile(const std::string& folder);
 
+// A file of no name in `folder`, open for writing, that LinkAnonymousFile
+// can name; invalid where the file system makes no such files (errno
+// EOPNOTSUPP, EISDIR or EINVAL) or when it cannot be made.
+FileHandle CreateNameableFile(const std::string& folder);
+
 // Gives the file open as `fd`, made by CreateAnonymousFile, the name `path`
 // without copying a byte. False when it cannot (errno): something exists at
 // `path` (EEXIST), `path` is on another file system (EXDEV), the file is not
