@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -60,8 +61,7 @@ BackgroundWork::BackgroundWork(std::size_t count, std::function<void(std::size_t
     : work_(std::move(work))
 {
     const bool localPage = IsSavingLocalPage();
-    std::function<bool()> cancelled = net::CancelTestOfThisThread();
-    thread_ = std::thread([this, count, threads, localPage, cancelled = std::move(cancelled)] {
+    auto run = [this, count, threads, localPage, cancelled = net::CancelTestOfThisThread()] {
         const net::TransferCancelScope cancel(cancelled);
         const CLocalPageScope local(localPage);
         try {
@@ -69,7 +69,12 @@ BackgroundWork::BackgroundWork(std::size_t count, std::function<void(std::size_t
         } catch (...) {
             failure_ = std::current_exception();
         }
-    });
+    };
+    try {
+        thread_ = std::thread(run);
+    } catch (const std::system_error&) {
+        run();   // no thread to be had: the work is done now, Wait finds it done
+    }
 }
 
 BackgroundWork::~BackgroundWork()

@@ -25,9 +25,10 @@ void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t
 
 // ForEachConcurrently started on a thread of its own, under the starting
 // thread's cancel test and local-page rule, for a caller that has other
-// work to do meanwhile. Wait returns once every item is done and rethrows
-// the exception that stopped the work, if any; destroying the object waits
-// too (and drops the exception).
+// work to do meanwhile (when no thread can be had, the work is done in the
+// constructor). Wait returns once every item is done and rethrows the
+// exception that stopped the work, if any; destroying the object waits too
+// (and drops the exception).
 class BackgroundWork {
 public:
     BackgroundWork(std::size_t count, std::function<void(std::size_t)> work, std::size_t threads = WorkerCount());

@@ -7,9 +7,9 @@
 #include "platform/net/url_functions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
