@@ -43,6 +43,9 @@ namespace {
 // How long Run() waits for the network before it looks at the cancel test
 // and the progress again.
 constexpr int kPollMilliseconds = 100;
+// Addresses a callback adds while the lanes run go to them this many at a
+// time (and the rest when the callback returns).
+constexpr std::size_t kPostBatch = 16;
 
 std::string InfoString(CURL* easy, CURLINFO info)
 {
@@ -115,7 +118,7 @@ public:
         try {
             // What waits is dealt out in turn, so that each lane's share of
             // a host's connections is busy.
-            for (std::string& url : std::exchange(queue.waiting_, {})) Post(std::move(url));
+            PostAll(std::exchange(queue.waiting_, {}));
             for (std::size_t i = 0; i < lanes; ++i)
                 threads_.emplace_back([this, i, cancelled] {
                     const TransferCancelScope cancel(cancelled);
@@ -130,17 +133,24 @@ public:
     LaneThreads(const LaneThreads&) = delete;
     LaneThreads& operator=(const LaneThreads&) = delete;
 
-    // Gives `url` to the next lane in turn and wakes it.
-    void Post(std::string url)
+    // Gives each of `urls` to the next lane in turn, and wakes the lanes
+    // given any: once for the lot, not once an address.
+    void PostAll(std::deque<std::string> urls)
     {
-        const std::size_t lane = next_++ % lanes_;
+        if (urls.empty()) return;
+        std::vector<bool> given(lanes_, false);
         {
             std::lock_guard<std::mutex> guard(lock_);
-            inboxes_[lane].push_back(std::move(url));
+            for (std::string& url : urls) {
+                const std::size_t lane = next_++ % lanes_;
+                inboxes_[lane].push_back(std::move(url));
+                given[lane] = true;
+            }
             ++wakeups_;
         }
         laneWake_.notify_all();
-        curl_multi_wakeup(queue_.LaneAt(lane).multi.get());
+        for (std::size_t lane = 0; lane < lanes_; ++lane)
+            if (given[lane]) curl_multi_wakeup(queue_.LaneAt(lane).multi.get());
     }
     // Takes back every address no lane has started.
     std::vector<std::string> TakeBackWaiting()
@@ -290,8 +300,10 @@ void TransferQueue::Add(const std::string& url, Done done)
         ready_.emplace_back(url, std::move(cached));
         return;
     }
-    if (threads_) threads_->Post(url);
-    else waiting_.push_back(url);
+    // While the lanes run, what a callback adds goes to them in handfuls:
+    // the first soon, the rest without a wakeup each.
+    waiting_.push_back(url);
+    if (threads_ && waiting_.size() >= kPostBatch) threads_->PostAll(std::exchange(waiting_, {}));
 }
 
 bool TransferQueue::SendsCredentialsTo(const std::string& url) const
@@ -503,6 +515,7 @@ void TransferQueue::RunOnLanes(std::size_t lanes)
         // A cancel ends what waits here; the lanes end what they run.
         if (TransferCancelled() && CancelWaiting(cancelled))
             for (Completion& completion : std::exchange(cancelled, {})) Deliver(completion);
+        threads.PostAll(std::exchange(waiting_, {}));
         for (Completion& completion : threads.Take(std::chrono::milliseconds(kPollMilliseconds)))
             Deliver(completion);
         ReportProgressAfterAWhile(lastReport);
