@@ -70,9 +70,7 @@ public:
         // for the name alone, not for making the file too (the savers write
         // hundreds of files into one folder at once), and a failed write
         // leaves nothing to remove.
-        const std::size_t slash = path.rfind('/');
-        shell::FileHandle unnamed =
-            shell::CreateNameableFile(slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1)));
+        shell::FileHandle unnamed = shell::CreateNameableFile(path);
         if (unnamed.IsValid()) {
             if (!shell::WriteFile(unnamed, bytes_.data(), bytes_.size())) return SaveResult::kNotWritten;
             if (!shell::LinkAnonymousFile(unnamed.Fd(), path)) return SaveResult::kNotCreated;

@@ -147,15 +147,30 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
     return out.Close();
 }
 
-FileHandle CreateNameableFile(const std::string& folder)
+namespace {
+
+// The folder part of a path with its trailing slash ("" for a bare name),
+// and the name part.
+std::pair<std::string, std::string> SplitFolder(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {"", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+FileHandle OpenUnnamed(const std::string& folder)
 {
     return FileHandle(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
 }
 
+} // namespace
+
+FileHandle CreateNameableFile(const std::string& path) { return OpenUnnamed(SplitFolder(path).first); }
+
 FileHandle CreateAnonymousFile(const std::string& folder)
 {
     const std::string where = folder.empty() ? "." : folder;
-    FileHandle file = CreateNameableFile(where);
+    FileHandle file = OpenUnnamed(where);
     if (file.IsValid() || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return file;
     std::string pattern = where + (where.back() == '/' ? "" : "/") + ".pagestower-XXXXXX";
     file = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));
@@ -218,19 +233,6 @@ bool CreateDirectory(const std::string& path)
 {
     return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
 }
-
-namespace {
-
-// The folder part of a path with its trailing slash ("" for a bare name),
-// and the name part.
-std::pair<std::string, std::string> SplitFolder(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {"", path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-} // namespace
 
 FileReplacement::FileReplacement(std::string target, unsigned permissions)
     : target_(std::move(target))

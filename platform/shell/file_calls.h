@@ -85,10 +85,11 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
 // says why).
 FileHandle CreateAnonymousFile(const std::string& folder);
 
-// A file of no name in `folder`, open for writing, that LinkAnonymousFile
-// can name; invalid where the file system makes no such files (errno
-// EOPNOTSUPP, EISDIR or EINVAL) or when it cannot be made.
-FileHandle CreateNameableFile(const std::string& folder);
+// A file of no name in the folder of `path`, open for writing, for
+// LinkAnonymousFile to name `path` once written; invalid where the file
+// system makes no such files (errno EOPNOTSUPP, EISDIR or EINVAL) or when
+// it cannot be made.
+FileHandle CreateNameableFile(const std::string& path);
 
 // Gives the file open as `fd`, made by CreateAnonymousFile, the name `path`
 // without copying a byte. False when it cannot (errno): something exists at
