@@ -63,10 +63,14 @@ std::wstring TransformPageInfo(IXMLDOMElement* frameElement)
 // Runs the analysers over the page and every frame, and gives the page-info
 // text with every address resolved: empty when it cannot be had whole (a
 // partial text would lose the frames after the point where it broke off).
-std::wstring AnalysePage(ComPtr<IHTMLDocument2> document, ProgressCloser& progress, bool& cancelled)
+// The typed resources named by the analysers have their types detected
+// meanwhile.
+std::wstring AnalysePage(ComPtr<IHTMLDocument2> document, CItemWithSrcSaveProcessorWithMimeDetection& typed,
+                         ProgressCloser& progress, bool& cancelled)
 {
     CPageAnalysers analysers;
     analysers.Process(std::move(document));
+    typed.DetectAhead(analysers.frame.GetElement());
 
     if (!progress.Step(30, "Analyzing links...")) {
         cancelled = true;
@@ -155,8 +159,11 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     }
 
     if (!progress.Step(20, "Detecting movies...")) return SaveOutcome::Cancelled;
+    // Made before the analysis, so that it detects the types of the
+    // resources while their addresses are being resolved.
+    CItemWithSrcSaveProcessorWithMimeDetection typed(kTypedSaverItems, folder);
     bool cancelled = false;
-    std::wstring pageInfo = AnalysePage(std::move(document), progress, cancelled);
+    std::wstring pageInfo = AnalysePage(std::move(document), typed, progress, cancelled);
     if (cancelled) return SaveOutcome::Cancelled;
 
     if (!progress.Step(40, "Saving files...")) return SaveOutcome::Cancelled;
@@ -184,7 +191,6 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     // the last of those copies are still being written: should one of them
     // fail after all, the sheets are written again from their reservations
     // and the frames' links rewritten again, leading to the web.
-    CItemWithSrcSaveProcessorWithMimeDetection typed(kTypedSaverItems, folder);
     typed.Start(root);
     std::optional<CSavedSheetRewriter> rewritten;
     auto rewriteSheets = [&] {

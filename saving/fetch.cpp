@@ -62,11 +62,11 @@ Source Classify(const std::string& url, std::string& localPath)
 // The root and request handles of one download, closed on every way out.
 class Download {
 public:
-    explicit Download(const std::string& url)
+    explicit Download(const std::string& url, DWORD flags = 0)
     {
         root_ = InternetOpen(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         if (!root_) return;
-        request_ = InternetOpenUrl(root_, url, nullptr, 0, INTERNET_FLAG_NEED_FILE, 1);
+        request_ = InternetOpenUrl(root_, url, nullptr, 0, INTERNET_FLAG_NEED_FILE | flags, 1);
     }
     ~Download()
     {
@@ -210,7 +210,7 @@ struct CResourceStream::Reader {
     std::string path;                        // the local file's, for messages
 };
 
-CResourceStream::CResourceStream(const std::string& url) : reader_(std::make_unique<Reader>())
+CResourceStream::CResourceStream(const std::string& url, Origin origin) : reader_(std::make_unique<Reader>())
 {
     tLastError.clear();
     switch (Classify(url, reader_->path)) {
@@ -219,7 +219,7 @@ CResourceStream::CResourceStream(const std::string& url) : reader_(std::make_uni
         if (!reader_->file.IsValid()) FailWithErrno(("cannot open " + reader_->path).c_str());
         break;
     case Source::kNetwork: {
-        auto download = std::make_unique<Download>(url);
+        auto download = std::make_unique<Download>(url, origin == kCachedOnly ? INTERNET_FLAG_FROM_CACHE : 0);
         if (download->Succeeded()) reader_->download = std::move(download);
         break;
     }

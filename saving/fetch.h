@@ -86,8 +86,10 @@ class CResourceStream {
 public:
     // Opens `url`; IsOpen() says whether it can be read (an address that
     // cannot be cracked, has no recognised scheme, an HTTP error status or a
-    // missing file cannot).
-    explicit CResourceStream(const std::string& url);
+    // missing file cannot). With kCachedOnly a network resource is read
+    // only as the download cache holds it: nothing is transferred for it.
+    enum Origin { kAnywhere, kCachedOnly };
+    explicit CResourceStream(const std::string& url, Origin origin = kAnywhere);
     ~CResourceStream();
     CResourceStream(const CResourceStream&) = delete;
     CResourceStream& operator=(const CResourceStream&) = delete;

@@ -2,6 +2,7 @@
 
 #include "platform/com/text.h"
 #include "platform/mime/find_mime.h"
+#include "platform/net/url_functions.h"
 #include "platform/registry/registry.h"
 #include "saving/byte_buffer.h"
 #include "saving/concurrent_work.h"
@@ -12,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -90,9 +92,9 @@ struct CItemWithSrcSaveProcessorWithMimeDetection::Resource {
     std::string failure;   // why not saved; empty for an address naming nothing to fetch
 
     // Opens the resource, reads its start and detects its type.
-    void Detect()
+    void Detect(CResourceStream::Origin origin = CResourceStream::kAnywhere)
     {
-        stream = std::make_unique<CResourceStream>(url);
+        stream = std::make_unique<CResourceStream>(url, origin);
         if (!stream->IsOpen() || !ReadHead(*stream, head)) return Fail(LastFetchError());
         if (head.Empty()) return Fail("the resource is empty");
         if (FAILED(FindMimeFromData(head.Data(), head.Size(), mimeType))) mimeType.clear();
@@ -140,7 +142,69 @@ struct CItemWithSrcSaveProcessorWithMimeDetection::Writing {
     std::unique_ptr<BackgroundWork> copying;   // last: it stops before the resources go
 };
 
+// Resources detected before Start, by their canonical address.
+struct CItemWithSrcSaveProcessorWithMimeDetection::Ahead {
+    std::vector<Resource> resources;
+    std::unordered_map<std::string, std::size_t> byUrl;   // once detecting is done
+    std::unique_ptr<BackgroundWork> detecting;            // last: it stops before the resources go
+};
+
 CItemWithSrcSaveProcessorWithMimeDetection::~CItemWithSrcSaveProcessorWithMimeDetection() = default;
+
+void CItemWithSrcSaveProcessorWithMimeDetection::DetectAhead(ComPtr<IXMLDOMNode> context)
+{
+    ahead_.reset();
+    if (IsSavingLocalPage()) return;
+    const ComPtr<IXMLDOMNodeList> list = Select(context);
+    if (!list) return;
+    // As many as a batch holds open at once.
+    auto ahead = std::make_unique<Ahead>();
+    std::unordered_set<std::wstring> seen;
+    ComPtr<IXMLDOMNode> node;
+    while (ahead->resources.size() < kBatch && list->nextNode(node.put()) == S_OK && node) {
+        std::wstring src;
+        if (NodeAttributes::Read(NodeAttributes::AsElement(node.get()).get(), L"src", src) && seen.insert(src).second)
+            ahead->resources.emplace_back().url = Narrow(src);
+    }
+    if (ahead->resources.empty()) return;
+    std::vector<Resource>& resources = ahead->resources;
+    ahead->detecting = std::make_unique<BackgroundWork>(
+        resources.size(),
+        [&resources](std::size_t i) {
+            // Start meets the address in the form frame source resolution gives it.
+            std::string canonical;
+            if (InternetCanonicalizeUrl(resources[i].url, canonical, ICU_DECODE | ICU_NO_ENCODE))
+                resources[i].url = std::move(canonical);
+            resources[i].Detect(CResourceStream::kCachedOnly);
+        },
+        WorkerCount());
+    ahead_ = std::move(ahead);
+}
+
+bool CItemWithSrcSaveProcessorWithMimeDetection::TakeDetectedAhead(Resource& resource)
+{
+    if (!ahead_) return false;
+    if (ahead_->detecting) {
+        try {
+            ahead_->detecting->Wait();
+        } catch (...) {
+            // What stopped it stops Start's own detection too, if it is still there.
+            ahead_.reset();
+            return false;
+        }
+        ahead_->detecting.reset();
+        for (std::size_t i = 0; i < ahead_->resources.size(); ++i)
+            if (ahead_->resources[i].stream) ahead_->byUrl.emplace(ahead_->resources[i].url, i);
+    }
+    const auto found = ahead_->byUrl.find(resource.url);
+    if (found == ahead_->byUrl.end()) return false;
+    Resource& detected = ahead_->resources[found->second];
+    ahead_->byUrl.erase(found);
+    resource.stream = std::move(detected.stream);
+    resource.head = std::move(detected.head);
+    resource.mimeType = std::move(detected.mimeType);
+    return true;
+}
 
 void CItemWithSrcSaveProcessorWithMimeDetection::Process(ComPtr<IXMLDOMNode> context)
 {
@@ -150,6 +214,11 @@ void CItemWithSrcSaveProcessorWithMimeDetection::Process(ComPtr<IXMLDOMNode> con
 
 void CItemWithSrcSaveProcessorWithMimeDetection::Start(ComPtr<IXMLDOMNode> context)
 {
+    // What was detected ahead and not taken by the end is let go.
+    struct DropAhead {
+        std::unique_ptr<Ahead>& ahead;
+        ~DropAhead() { ahead.reset(); }
+    } dropAhead {ahead_};
     Finish();
     const ComPtr<IXMLDOMNodeList> list = Select(context);
     if (!list) return;
@@ -229,7 +298,10 @@ CItemWithSrcSaveProcessorWithMimeDetection::Prepare(std::vector<Item>& items, Na
 
     // The type is detected from the start of the body; the rest is copied
     // in chunks, so that a large movie is never held whole.
-    ForEachConcurrently(resources.size(), [&resources](std::size_t i) { resources[i].Detect(); });
+    std::vector<std::size_t> undetected;
+    for (std::size_t i = 0; i < resources.size(); ++i)
+        if (!TakeDetectedAhead(resources[i])) undetected.push_back(i);
+    ForEachConcurrently(undetected.size(), [&](std::size_t k) { resources[undetected[k]].Detect(); });
 
     // Names go in document order, as if each file were made at once: a
     // name given in this batch is taken before its file exists.

@@ -47,6 +47,16 @@ public:
     // waits for them too.
     void Start(ComPtr<IXMLDOMNode> context);
     bool Finish();
+    // Detects now, on threads of its own while the caller goes on, the
+    // types of the resources that a Start to come would select from
+    // `context`: an earlier form of its tree, whose addresses are not yet
+    // in their final, canonical form. Only what the download cache holds is
+    // read, and nothing is fetched for it. Start takes each answer whose
+    // address it meets instead of detecting it again, and lets the others
+    // go. A local page's resources are left to Start, which reads them a
+    // few at a time.
+    void DetectAhead(ComPtr<IXMLDOMNode> context);
+
     // Whether a file name was given to a file that Start left writing: a
     // saver naming files in the same folder meanwhile counts it as taken.
     bool NameGiven(const std::string& path) const;
@@ -60,6 +70,10 @@ private:
     struct Item;
     struct Resource;
     struct Writing;
+    struct Ahead;
+    // Gives `resource` what DetectAhead found for its address; false when
+    // it found nothing.
+    bool TakeDetectedAhead(Resource& resource);
     // Reads, detects and names the resources of `items` (a batch), the
     // names counted in `names`.
     std::vector<Resource> Prepare(std::vector<Item>& items, NamesInFolder& names);
@@ -73,5 +87,6 @@ private:
     CSavedPaths savedPaths_;
     std::string folder_;
     std::unique_ptr<Writing> writing_;   // the batch Start left writing
+    std::unique_ptr<Ahead> ahead_;       // what DetectAhead detects, until Start
     std::unordered_map<std::wstring, std::string> extensions_;   // registered extension by type
 };

@@ -125,8 +125,16 @@ HINTERNET InternetOpenUrl(HINTERNET root, const std::string& url, const char* he
     InternetCanonicalizeUrl(url, address);
     std::string extra;
     if (headers) extra = headersLength ? std::string(headers, headersLength) : std::string(headers);
-    std::shared_ptr<const net::CachedResponse> response =
-        Transfer(*root, address, std::move(extra), (flags & INTERNET_FLAG_RELOAD) != 0);
+    std::shared_ptr<const net::CachedResponse> response;
+    if (flags & INTERNET_FLAG_FROM_CACHE) {
+        response = net::DownloadCache::Instance().Lookup(address);
+        if (!response) {
+            tLastError = "not in the download cache";
+            return nullptr;
+        }
+    } else {
+        response = Transfer(*root, address, std::move(extra), (flags & INTERNET_FLAG_RELOAD) != 0);
+    }
     // No status and nothing received: there is no response to read.
     if (response->status == 0 && !response->complete) {
         tLastError = response->error.empty() ? "no response" : response->error;

@@ -30,6 +30,7 @@ constexpr DWORD INTERNET_OPEN_TYPE_DIRECT = 1;    // no proxy
 // Flags of InternetOpenUrl.
 constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;    // transfer again even when the cache holds the address
 constexpr DWORD INTERNET_FLAG_NEED_FILE = 0x00000010; // accepted; every body can be read whole
+constexpr DWORD INTERNET_FLAG_FROM_CACHE = 0x01000000; // only what the download cache holds: no transfer
 
 // A root handle for requests made with `agent` as their User-Agent. Null
 // when `agent` is empty or the access type is unknown.
@@ -45,7 +46,8 @@ HINTERNET InternetOpen(const std::string& agent, DWORD accessType, const char* p
 // the address cannot be fetched at all (a scheme other than http: and
 // https:, a host that does not answer, a time-out before any response);
 // InternetLastErrorText() then says why. An HTTP error status is a response
-// like any other: ask InternetQueryStatusCode.
+// like any other: ask InternetQueryStatusCode. With INTERNET_FLAG_FROM_CACHE
+// an address the cache does not hold is null too, and nothing is sent.
 HINTERNET InternetOpenUrl(HINTERNET root, const std::string& url, const char* headers,
                           DWORD headersLength, DWORD flags, DWORD_PTR context);
 

@@ -243,8 +243,18 @@ TEST_F(FetchTest, CachedResponseIsServedWithoutATransfer)
     EXPECT_EQ(buffer.ToString(), "from the browser");
     EXPECT_EQ(server_.Hits("/cached.gif"), 0);
 
-    // What a download transfers is stored for the next reader.
+    // A stream for the cache alone reads what it holds and fetches nothing else.
+    CResourceStream fromCache(server_.Url("/cached.gif"), CResourceStream::kCachedOnly);
+    char bytes[32] = {};
+    std::size_t read = 0;
+    ASSERT_TRUE(fromCache.IsOpen());
+    ASSERT_TRUE(fromCache.Read(bytes, sizeof bytes, read));
+    EXPECT_EQ(std::string(bytes, read), "from the browser");
     server_.Serve("/once.gif", "GIF89a", "image/gif");
+    EXPECT_FALSE(CResourceStream(server_.Url("/once.gif"), CResourceStream::kCachedOnly).IsOpen());
+    EXPECT_EQ(server_.Hits("/once.gif"), 0);
+
+    // What a download transfers is stored for the next reader.
     ASSERT_TRUE(DownloadToMemory(server_.Url("/once.gif"), buffer));
     ASSERT_TRUE(FetchToFile(server_.Url("/once.gif"), dir_ / "once.gif"));
     EXPECT_EQ(server_.Hits("/once.gif"), 1);

@@ -193,6 +193,38 @@ TEST_F(ResourceSaversTest, NumberedNamesFollowDocumentOrder)
     EXPECT_EQ(server_.Hits("/show.php"), 40);
 }
 
+TEST_F(ResourceSaversTest, TypesDetectedAheadNameFilesAsStartWouldAndFetchNothing)
+{
+    // The earlier tree names the resources as the document wrote them; the
+    // later one as the saving stage reads them. Only a.php is in the cache,
+    // as the browser layer left it.
+    server_.Serve("/img/a.php", kGif, "text/html");
+    server_.Serve("/b.php", kGif, "text/html");
+    server_.Serve("/earlier-only.gif", kGif, "image/gif");
+    CByteBuffer loaded;
+    ASSERT_TRUE(DownloadToMemory(server_.Url("/img/a.php"), loaded));
+    const ComPtr<IXMLDOMElement> earlier = Load(R"(
+        <page><frame src="U/index.html"><images>
+          <item src="U/img/../img/a.php"/><item src="U/b.php"/><item src="U/earlier-only.gif"/>
+        </images></frame></page>)");
+    const ComPtr<IXMLDOMDocument2> earlierDocument = document_;
+    CItemWithSrcSaveProcessorWithMimeDetection detecting(kMimeItems, folder_);
+    detecting.DetectAhead(earlier);
+
+    const ComPtr<IXMLDOMElement> root = Load(R"(
+        <page><frame src="U/index.html"><images>
+          <item id="a" src="U/img/a.php"/><item id="b" src="U/b.php"/><item id="again" src="U/img/a.php"/>
+        </images></frame></page>)");
+    detecting.Process(root);
+    EXPECT_EQ(Names(L"savedPath"), (std::map<std::string, std::string>{{"a", "a.gif"}, {"b", "b.gif"}, {"again", "a.gif"}}));
+    EXPECT_EQ(ReadFileBytes(folder_ + "/a.gif"), kGif);
+    EXPECT_EQ(ReadFileBytes(folder_ + "/b.gif"), kGif);
+    EXPECT_EQ(server_.Hits("/img/a.php"), 1);
+    EXPECT_EQ(server_.Hits("/b.php"), 1);
+    EXPECT_EQ(server_.Hits("/earlier-only.gif"), 0);
+    EXPECT_EQ(detecting.SavedPaths().SavedCount(), 2u);
+}
+
 TEST_F(ResourceSaversTest, LargeMediaIsNamedByItsStartAndCopiedWhole)
 {
     // Past the 1 MiB the type is detected from, from the network and from disk.
