@@ -44,3 +44,19 @@ ComPtr<IPagestowHost> CreateOwnObject(std::string& problem)
     if (FAILED(hr)) problem = "the module makes no browser object: " + ComErrorMessage(hr);
     return object;
 }
+
+OwnModuleLoad::OwnModuleLoad()
+{
+    try {
+        thread_ = std::thread([] {
+            std::string problem;
+            LoadOwnModule(problem);
+        });
+    } catch (const std::system_error&) {
+    }
+}
+
+void OwnModuleLoad::Wait()
+{
+    if (thread_.joinable()) thread_.join();
+}

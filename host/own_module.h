@@ -7,6 +7,7 @@
 #include "platform/com/class_registry.h"
 
 #include <string>
+#include <thread>
 
 // The module's full path.
 std::string OwnModulePath();
@@ -18,3 +19,20 @@ HMODULE LoadOwnModule(std::string& problem);
 // class factory as a browser makes its toolbar button's command target;
 // null with `problem` saying why when it cannot be had.
 ComPtr<IPagestowHost> CreateOwnObject(std::string& problem);
+
+// Loads the module on a thread of its own while the caller goes on (the
+// page loads meanwhile), so that CreateOwnObject finds it loaded. Wait, or
+// the end of the object, waits for the load. A load that fails is left for
+// CreateOwnObject to meet and report; without a thread to be had, nothing
+// is loaded ahead.
+class OwnModuleLoad {
+public:
+    OwnModuleLoad();
+    ~OwnModuleLoad() { Wait(); }
+    OwnModuleLoad(const OwnModuleLoad&) = delete;
+    OwnModuleLoad& operator=(const OwnModuleLoad&) = delete;
+    void Wait();
+
+private:
+    std::thread thread_;
+};

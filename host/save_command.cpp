@@ -313,6 +313,9 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     // The run's time bound ends transfers and the save as a cancel does.
     parsed->timeBound = std::make_shared<RunTimeBound>(parsed->timeoutSeconds);
     net::TransferCancelScope timeBound([bound = parsed->timeBound] { return bound->Passed(); });
+    // The toolbar button's module is loaded while the page loads.
+    std::optional<OwnModuleLoad> moduleLoad;
+    if (way == Way::ToolbarButton) moduleLoad.emplace();
     auto browser = WebBrowser::Create();
     try {
         NavigateShowingProgress(*browser, parsed->url);
@@ -326,6 +329,7 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     if (!document) return NoDocument(*parsed);
 
     SetConsoleFileDialogAnswers(parsed->answers);
+    if (moduleLoad) moduleLoad->Wait();
     ComPtr<IPagestowHost> object =
         way == Way::ToolbarButton ? PressToolbarButton(browser, problem) : RunMenuScript(document);
     if (!object) return problem.empty() ? 1 : Fail(problem);
