@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -33,10 +34,14 @@ TEST(ConcurrentWork, EveryItemRunsOnceUnderTheCallersCancelAndLocalPageRules)
 
 TEST(ConcurrentWork, AnExceptionStopsTheWorkAndReachesTheCaller)
 {
+    // Each item takes a while, so that the other workers cannot finish
+    // them all while the exception is being thrown (the first throw of a
+    // process takes a while too, on a busy machine all the more).
     std::atomic<int> ran {0};
     EXPECT_THROW(ForEachConcurrently(10000, [&](std::size_t i) {
         ++ran;
         if (i == 5) throw std::runtime_error("no");
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }, 4), std::runtime_error);
     EXPECT_LT(ran, 10000);
     // Outside a scope nothing is cancelled, on the workers either.
