@@ -92,7 +92,13 @@ TEST(SavingProgressDialog, StepsNarrowTheRangeThenMoveBarAndText)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.percent);
         EXPECT_TRUE(progress->ReportStep(row.percent, row.text));
-        Shown shown = Read(dialog);
+        // The window's own thread shows the step: it is read once it has.
+        Shown shown;
+        Eventually([&] {
+            shown = Read(dialog);
+            return shown.text == row.expected.text && shown.high == row.expected.high &&
+                   shown.position == row.expected.position;
+        });
         EXPECT_EQ(shown.text, row.expected.text);
         EXPECT_EQ(shown.low, row.expected.low);
         EXPECT_EQ(shown.high, row.expected.high);
