@@ -22,7 +22,6 @@ std::size_t WorkerCount();
 void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t)>& work,
                          std::size_t threads = WorkerCount());
 
-
 // ForEachConcurrently started on a thread of its own, under the starting
 // thread's cancel test and local-page rule, for a caller that has other
 // work to do meanwhile (when no thread can be had, the work is done in the
