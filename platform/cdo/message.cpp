@@ -8,6 +8,7 @@
 #include "platform/com/com_error.h"
 #include "platform/com/dispatch_object.h"
 #include "platform/com/text.h"
+#include "platform/html/base_element.h"
 #include "platform/html/charset.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/resource_state.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <set>
 
 namespace cdo {
@@ -124,7 +126,7 @@ public:
         std::string type = MediaTypeOf(response->contentType);
         if (type.empty()) type = "text/html";
         const std::string encoding = html::SniffHtmlEncoding(head, response->contentType).encoding;
-        parts_.push_back({address, type, encoding, response->body});
+        parts_.push_back({address, type, encoding, WithFullBase(document, type, encoding, response->body)});
 
         for (const html::ResourceState& record : document.LoadRecords()) {
             if (!record.loaded) continue;
@@ -139,6 +141,22 @@ public:
     std::vector<MhtmlPart> Take() { return std::move(parts_); }
 
 private:
+    // A document's bytes, its base address written in full if it was
+    // relative: a browser opening the archive does not read a relative base
+    // against the document's part, and its links then find no part. Its
+    // other bytes are those served.
+    static std::shared_ptr<const net::CachedBody> WithFullBase(const HtmlDocument& document, const std::string& type,
+                                                               const std::string& encoding,
+                                                               std::shared_ptr<const net::CachedBody> body)
+    {
+        if (type != "text/html" || document.BaseUrl() == document.Url()) return body;
+        const std::optional<std::string> text = html::WithFullBaseAddress(body->ReadAll(), encoding, document.BaseUrl());
+        if (!text) return body;
+        net::BodyWriter written;
+        if (!written.Append(text->data(), text->size()) || !written.Flush()) return body;
+        return written.Finish();
+    }
+
     void AddResource(const std::string& address, const std::string& documentEncoding)
     {
         if (seen_.count(address)) return;

@@ -32,22 +32,24 @@ TEST(WebArchiveInBrowser, OpensFromDiskWithTheServerStoppedAsTheLivePageShows)
     const std::string sites = fs::absolute(SourceDir() + "/tests/fixtures/sites").lexically_normal().string();
     // Images of three formats (one missing on the server); a frame set with
     // an inline frame inside a frame, each with images; everything else a
-    // page loads (imported sheets, fonts, srcset, posters, backgrounds...).
+    // page loads (imported sheets, fonts, srcset, posters, backgrounds...);
+    // a page whose base address is relative.
     struct Site {
-        const char* name;
+        const char* page;
         // Chromium draws no video poster in an archive (the poster is
         // there, as the parts show): that page's pixels are not compared.
         bool samePixels;
     };
-    for (const Site& site : {Site {"images", true}, Site {"frames", true}, Site {"resources", false}}) {
-        SCOPED_TRACE(site.name);
+    for (const Site& site : {Site {"images/index.html", true}, Site {"frames/index.html", true},
+                             Site {"resources/index.html", false}, Site {"fidelity/based/page.html", true}}) {
+        SCOPED_TRACE(site.page);
         TempDir dir;
         const std::string archive = dir / "saved.mht", live = dir / "live.png", opened = dir / "archive.png";
         std::vector<std::string> loaded;
         {
             TestServer server;
             server.ServeFolder("/", sites);
-            const std::string url = server.Url(std::string("/") + site.name + "/index.html");
+            const std::string url = server.Url(std::string("/") + site.page);
             ASSERT_TRUE(browser->Screenshot(url, live, HeadlessChromium::Network::kLoopback, error, 800, 600,
                                             &loaded))
                 << error;

@@ -153,6 +153,29 @@ TEST_F(MessageTest, HeadersAndTheParsedBackSubjectOfAnAddressThatIsNotAscii)
     EXPECT_NE(raw.find("\r\n\r\n"), std::string::npos);
 }
 
+TEST_F(MessageTest, RelativeBaseAddressIsWrittenInFullInItsDocumentsPart)
+{
+    // A browser opening the archive reads no relative base against the
+    // page's part: written in full, it leads to the parts.
+    const std::string page = "<html><head><base href=\"../assets/\"><link rel=stylesheet href=s.css></head>\r\n"
+                             "<body><img src=i.gif></body></html>";
+    server.Serve("/b/page.htm", page, "text/html");
+    server.Serve("/assets/s.css", "p { color: red }\n", "text/css");
+    server.Serve("/assets/i.gif", kGif, "image/gif");
+    auto message = NewMessage();
+    ASSERT_EQ(Build(message.get(), server.Url("/b/page.htm")), S_OK);
+    ASSERT_EQ(Save(message.get(), dir / "b.mht"), S_OK);
+
+    const Archive archive = ReadArchive(dir / "b.mht");
+    ASSERT_TRUE(archive.parsed);
+    ASSERT_EQ(archive.parts.size(), 3u);
+    std::string expected = page;
+    expected.replace(expected.find("../assets/"), std::string("../assets/").size(), server.Url("/assets/"));
+    EXPECT_EQ(archive.parts.front().bytes, CanonicalText(expected));
+    EXPECT_NE(archive.Find(server.Url("/assets/s.css")), nullptr);
+    EXPECT_NE(archive.Find(server.Url("/assets/i.gif")), nullptr);
+}
+
 TEST_F(MessageTest, TakesWhatTheBrowserLoadedUnlessTheLatestVersionIsWanted)
 {
     server.Serve("/c/page.htm", "<img src=i.gif>");
