@@ -1,9 +1,17 @@
-# Two helpers keep each folder's CMakeLists.txt to a few lines.
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
 
 # pagestower_sources(<target> <file>...): adds a folder's sources to one of the
 # two libraries (pagestower-platform or zopagestow).
 function(pagestower_sources target)
   target_sources(${target} PRIVATE ${ARGN})
+endfunction()
+
+# pagestower_program(<target>): what every program of the project links
+# besides its own libraries: in a sanitizer build, the runtime's defaults.
+function(pagestower_program target)
+  if(TARGET pagestower-sanitizer-defaults)
+    target_link_libraries(${target} PRIVATE pagestower-sanitizer-defaults)
+  endif()
 endfunction()
 
 # pagestower_test(<name> SOURCES <file>... [LIBS <lib>...]): one GoogleTest
@@ -13,6 +21,7 @@ include(GoogleTest)
 function(pagestower_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  pagestower_program(${name})
   target_link_libraries(${name} PRIVATE pagestower-test-support zopagestow
     pagestower-platform GTest::gtest GTest::gtest_main ${ARG_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
