@@ -4,8 +4,8 @@
 #
 # Installed, each file finds the libraries it needs relative to itself
 # ($ORIGIN), never through the build tree: the program the folder of its
-# own libraries, the module and the MHTML writer the environment beside
-# them.
+# own libraries, the module, the XML layer and the MHTML writer the
+# environment beside them.
 #
 # Installing and packing (cpack) take the build as it stands, so that the
 # tests install and pack the very build they test, without checking every
@@ -13,8 +13,8 @@
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set_target_properties(pagestower PROPERTIES
   INSTALL_RPATH "$ORIGIN/${PAGESTOWER_LIBDIR_FROM_PROGRAM}")
-set_target_properties(zopagestow-module pagestower-mhtml PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(zopagestow-module pagestower-xml pagestower-mhtml PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS pagestower RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS pagestower-platform LIBRARY DESTINATION ${PAGESTOWER_INSTALL_LIBDIR})
+install(TARGETS pagestower-platform pagestower-xml LIBRARY DESTINATION ${PAGESTOWER_INSTALL_LIBDIR})
 install(TARGETS zopagestow-module pagestower-mhtml LIBRARY DESTINATION ${PAGESTOWER_INSTALL_LIBDIR})

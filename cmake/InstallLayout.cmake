@@ -6,7 +6,7 @@
 #
 #   <prefix>/bin/pagestower
 #   <prefix>/<libdir>/pagestower/libzopagestow.so, libpagestower-platform.so,
-#                                   libpagestower-mhtml.so
+#                                   libpagestower-xml.so, libpagestower-mhtml.so
 #   <prefix>/share/pagestower/          the help topics, the sample site
 #   <prefix>/share/man/man1/pagestower.1.gz
 #   <prefix>/share/bash-completion/completions/pagestower

@@ -34,9 +34,15 @@ struct ClassEntry {
     ClassCreator creator;
 };
 
+// Classes and modules have locks of their own. A module is loaded under
+// its lock, and loading runs the module's static initialisers, which may
+// register classes (the XML layer's do) or load a module in turn: the
+// class lock is never held while the loader works, nor is the module lock
+// taken while the class lock is held.
 struct ClassTable {
     std::mutex lock;
     std::map<CLSID, ClassEntry> classes;
+    std::recursive_mutex moduleLock;
     // By canonical path; entries stay for the process's life, so handles do.
     std::map<std::string, std::unique_ptr<LoadedModule>> modules;
 };
@@ -157,7 +163,7 @@ HMODULE CoLoadLibrary(const std::string& path)
         return nullptr;
     }
     auto& table = Table();
-    std::lock_guard guard(table.lock);
+    std::lock_guard guard(table.moduleLock);
     auto& module = table.modules[resolved];
     if (!module) module = std::make_unique<LoadedModule>(LoadedModule {resolved, nullptr});
     if (module->handle) return module.get();
@@ -176,7 +182,7 @@ void* GetProcAddress(HMODULE module, const char* name)
 {
     if (!module || !name) return nullptr;
     auto& table = Table();
-    std::lock_guard guard(table.lock);
+    std::lock_guard guard(table.moduleLock);
     return module->handle ? ::dlsym(module->handle, name) : nullptr;
 }
 
@@ -187,7 +193,7 @@ int CoUninitialize()
     std::vector<LoadedModule*> loaded;
     {
         auto& table = Table();
-        std::lock_guard guard(table.lock);
+        std::lock_guard guard(table.moduleLock);
         for (auto& [path, module] : table.modules)
             if (module->handle) loaded.push_back(module.get());
     }
@@ -200,7 +206,7 @@ int CoUninitialize()
             continue;
         }
         auto& table = Table();
-        std::lock_guard guard(table.lock);
+        std::lock_guard guard(table.moduleLock);
         ::dlclose(module->handle);
         module->handle = nullptr;
     }

@@ -69,7 +69,8 @@ TEST_F(InstalledProgram, FindsItsOwnPartsRelativeToItself)
 {
     const fs::path libraries = prefix / PAGESTOWER_INSTALL_LIBDIR;
     for (const fs::path& file : {fs::path(Program()), libraries / "libzopagestow.so",
-                                 libraries / "libpagestower-platform.so", libraries / "libpagestower-mhtml.so",
+                                 libraries / "libpagestower-platform.so", libraries / "libpagestower-xml.so",
+                                 libraries / "libpagestower-mhtml.so",
                                  Data() / "saved.htm",
                                  Data() / "sample/index.htm", prefix / "share/man/man1/pagestower.1.gz"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
@@ -79,6 +80,7 @@ TEST_F(InstalledProgram, FindsItsOwnPartsRelativeToItself)
     EXPECT_EQ(RunPath(Program()), "$ORIGIN/" PAGESTOWER_LIBDIR_FROM_PROGRAM);
     EXPECT_EQ(RunPath(libraries / "libzopagestow.so"), "$ORIGIN");
     EXPECT_EQ(RunPath(libraries / "libpagestower-platform.so"), "");
+    EXPECT_EQ(RunPath(libraries / "libpagestower-xml.so"), "$ORIGIN");
     EXPECT_EQ(RunPath(libraries / "libpagestower-mhtml.so"), "$ORIGIN");
 
     EXPECT_EQ(Run({"--version"}).out, "pagestower " PAGESTOWER_VERSION "\n");

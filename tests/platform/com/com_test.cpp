@@ -1,9 +1,12 @@
+#include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/com_object.h"
 #include "platform/com/guid.h"
 #include "platform/com/variant.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -77,6 +80,37 @@ protected:
 private:
     bool refuseExtended_;
 };
+
+// Loading a module runs its static initialisers, which may register classes,
+// while other threads create objects and look up exports: none of it waits
+// on another (loading once held the table's lock that registering takes).
+TEST(ClassRegistry, AModuleThatRegistersClassesAsItLoadsLoadsWhileOthersUseTheTable)
+{
+    const GUID other = *ParseGuid("{0E7B2C44-91D3-4F5A-8C21-6A3F5E9D1B70}");
+    RegisterPlatformClass(other, "", [](REFIID, void** out) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    });
+    auto user = std::async(std::launch::async, [&other] {
+        for (int i = 0; i < 2000; ++i) {
+            ComPtr<IUnknown> made;
+            if (CoCreateInstance(other, nullptr, CLSCTX_ALL, IUnknown::iid, made.put_void()) != E_NOINTERFACE)
+                return false;
+        }
+        return true;
+    });
+    auto loading = std::async(std::launch::async, [] { return CoLoadLibrary(REGISTERING_MODULE_FILE); });
+    ASSERT_EQ(loading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the load never ended";
+    HMODULE module = loading.get();
+    ASSERT_TRUE(module) << CoLastLoadError();
+    EXPECT_TRUE(user.get());
+    auto loaded = reinterpret_cast<int (*)()>(GetProcAddress(module, "RegisteringModuleLoaded"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded(), 1);
+    CLSID registered {};
+    ASSERT_EQ(CLSIDFromProgID(L"Pagestower.TestRegistered", &registered), S_OK);
+    EXPECT_EQ(registered, *ParseGuid("{6B1D55E0-3C1F-4E0A-9A57-0D4C1B2E7F31}"));
+}
 
 TEST(ComObject, AnswersItsInterfacesAndTheirBasesAndCounts)
 {
