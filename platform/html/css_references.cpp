@@ -3,6 +3,8 @@
 #include "platform/com/text.h"
 #include "platform/html/css_tokenizer.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace html {
@@ -175,15 +177,54 @@ void ReferenceFinder::Take(const Token& token)
     TrackBlocks(token);
 }
 
-} // namespace
-
-std::vector<CssReference> FindCssReferences(std::wstring_view text, CssText what)
+std::vector<CssReference> Find(std::wstring_view text, CssText what)
 {
-    css::Tokenizer tokenizer(text);
+    css::Tokenizer tokenizer(text, css::TokenValues::AddressesOnly);
     ReferenceFinder finder(what);
     for (Token token = tokenizer.Next(); token.type != TokenType::EndOfFile; token = tokenizer.Next())
         finder.Take(token);
     return finder.Result();
+}
+
+// The references of the sheets read lately: the page loader reads each
+// sheet for what to load, and the save reads the same text again for the
+// links it rewrites. Only sheets are kept (style attributes are short and
+// many), and only up to a bound, forgotten at once when reached.
+class KeptSheets {
+public:
+    std::vector<CssReference> Find(std::wstring_view text)
+    {
+        {
+            std::lock_guard guard(lock_);
+            if (const auto kept = sheets_.find(std::wstring(text)); kept != sheets_.end()) return kept->second;
+        }
+        std::vector<CssReference> found = html::Find(text, CssText::StyleSheet);
+        std::lock_guard guard(lock_);
+        if (characters_ + text.size() > kMostCharacters) {
+            sheets_.clear();
+            characters_ = 0;
+        }
+        if (text.size() <= kMostCharacters && sheets_.emplace(text, found).second) characters_ += text.size();
+        return found;
+    }
+
+private:
+    static constexpr std::size_t kMostCharacters = std::size_t {1} << 20;
+    std::mutex lock_;
+    std::unordered_map<std::wstring, std::vector<CssReference>> sheets_;
+    std::size_t characters_ = 0;
+};
+
+// A text shorter than this costs less to read again than to keep.
+constexpr std::size_t kKeptFrom = 512;
+
+} // namespace
+
+std::vector<CssReference> FindCssReferences(std::wstring_view text, CssText what)
+{
+    if (what != CssText::StyleSheet || text.size() < kKeptFrom) return Find(text, what);
+    static KeptSheets kept;
+    return kept.Find(text);
 }
 
 } // namespace html

@@ -101,24 +101,26 @@ wchar_t Tokenizer::ConsumeEscape()
     return IsReplaced(code) ? kReplacement : static_cast<wchar_t>(code);
 }
 
-std::wstring Tokenizer::ConsumeIdentSequence()
+std::wstring_view Tokenizer::ConsumeIdentSequence(std::wstring& decoded)
 {
     // The run before the first escape (or character read as U+FFFD) is
-    // taken whole.
+    // the text itself; most names end with it.
     const std::size_t start = at_;
     while (at_ < text_.size() && !IsReplaced(static_cast<std::uint32_t>(text_[at_])) && IsIdentCodePoint(text_[at_]))
         ++at_;
-    std::wstring name(text_.substr(start, at_ - start));
+    const std::wstring_view run = text_.substr(start, at_ - start);
+    if (!IsIdentCodePoint(At(0)) && !ValidEscapeAt(0)) return run;
+    decoded.assign(run);
     for (;;) {
         const wchar_t c = At(0);
         if (IsIdentCodePoint(c)) {
-            name += c;
+            decoded += c;
             ++at_;
         } else if (ValidEscapeAt(0)) {
             ++at_;
-            name += ConsumeEscape();
+            decoded += ConsumeEscape();
         } else {
-            return name;
+            return decoded;
         }
     }
 }
@@ -175,7 +177,8 @@ void Tokenizer::ConsumeNumeric(Token& token)
     const std::size_t start = at_;
     ConsumeNumber();
     if (StartsIdentAt(0)) {
-        ConsumeIdentSequence();
+        std::wstring unit;
+        ConsumeIdentSequence(unit);
         token.type = TokenType::Dimension;
     } else if (At(0) == L'%') {
         ++at_;
@@ -183,12 +186,13 @@ void Tokenizer::ConsumeNumeric(Token& token)
     } else {
         token.type = TokenType::Number;
     }
-    token.value.assign(text_.substr(start, at_ - start));
+    if (allValues_) token.value.assign(text_.substr(start, at_ - start));
 }
 
 void Tokenizer::ConsumeIdentLike(Token& token)
 {
-    std::wstring name = ConsumeIdentSequence();
+    std::wstring decoded;
+    const std::wstring_view name = ConsumeIdentSequence(decoded);
     const bool isUrl = EqualIgnoringAsciiCase(name, L"url");
     if (isUrl && At(0) == L'(') {
         ++at_;
@@ -197,7 +201,7 @@ void Tokenizer::ConsumeIdentLike(Token& token)
         while (IsAsciiWhitespace(At(look))) ++look;
         if (At(look) == L'"' || At(look) == L'\'') {
             token.type = TokenType::Function;
-            token.value = std::move(name);
+            token.value.assign(name);
             return;
         }
         ConsumeUrl(token);
@@ -209,7 +213,7 @@ void Tokenizer::ConsumeIdentLike(Token& token)
     } else {
         token.type = TokenType::Ident;
     }
-    token.value = std::move(name);
+    if (allValues_ || token.type == TokenType::Function) token.value.assign(name);
 }
 
 // After "url(".
@@ -278,7 +282,7 @@ Token Tokenizer::Next()
     auto delim = [&] {
         ++at_;
         token.type = TokenType::Delim;
-        token.value.assign(1, c);
+        if (allValues_) token.value.assign(1, c);
     };
 
     if (c == kEof) {
@@ -293,7 +297,9 @@ Token Tokenizer::Next()
         if (IsIdentCodePoint(At(1)) || ValidEscapeAt(1)) {
             ++at_;
             token.type = TokenType::Hash;
-            token.value = ConsumeIdentSequence();
+            std::wstring decoded;
+            const std::wstring_view name = ConsumeIdentSequence(decoded);
+            if (allValues_) token.value.assign(name);
         } else {
             delim();
         }
@@ -332,7 +338,8 @@ Token Tokenizer::Next()
         if (StartsIdentAt(1)) {
             ++at_;
             token.type = TokenType::AtKeyword;
-            token.value = ConsumeIdentSequence();
+            std::wstring decoded;
+            token.value.assign(ConsumeIdentSequence(decoded));
         } else {
             delim();
         }

@@ -56,10 +56,21 @@ struct Token {
     std::wstring value;
 };
 
+// Which tokens carry their value.
+enum class TokenValues {
+    All,
+    // Function, AtKeyword, String and Url only, all a reader of addresses
+    // needs: the other tokens of a sheet (most of them) cost no copy.
+    AddressesOnly,
+};
+
 // Reads tokens from `text`, which must outlive the tokenizer.
 class Tokenizer {
 public:
-    explicit Tokenizer(std::wstring_view text) : text_(text) {}
+    explicit Tokenizer(std::wstring_view text, TokenValues values = TokenValues::All)
+        : text_(text), allValues_(values == TokenValues::All)
+    {
+    }
 
     // The next token; EndOfFile at the end, and again on every later call.
     Token Next();
@@ -75,7 +86,9 @@ private:
     void ConsumeComments();
     void ConsumeWhitespace();
     wchar_t ConsumeEscape();
-    std::wstring ConsumeIdentSequence();
+    // The name, as a view of the text or, when it holds escapes or
+    // characters read as U+FFFD, of `decoded`.
+    std::wstring_view ConsumeIdentSequence(std::wstring& decoded);
     void ConsumeNumber();
     void ConsumeString(Token& token, wchar_t ending);
     void ConsumeNumeric(Token& token);
@@ -85,6 +98,7 @@ private:
 
     std::wstring_view text_;
     std::size_t at_ = 0;
+    const bool allValues_;
 };
 
 } // namespace html::css
