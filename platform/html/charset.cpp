@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace html {
@@ -284,6 +285,26 @@ Iconv OpenEncoder(const std::string& encoding)
     return Iconv(handle);
 }
 
+// Encodings in which every byte below 0x80 is that ASCII character and
+// every ASCII character that byte: text of ASCII alone reads and is
+// written as it stands, without opening a converter. (Not ISO-2022-JP,
+// whose escapes are ASCII bytes, nor the multi-byte encodings, left to
+// iconv's own tables.)
+bool IsAsciiCompatible(const std::string& encoding)
+{
+    return encoding == "UTF-8" || encoding.starts_with("windows-") || encoding.starts_with("ISO-8859-")
+           || encoding == "KOI8-R" || encoding == "KOI8-U" || encoding == "IBM866" || encoding == "macintosh"
+           || encoding == "x-mac-cyrillic";
+}
+
+template <typename Char>
+bool IsAllAscii(std::basic_string_view<Char> text)
+{
+    for (Char c : text)
+        if (static_cast<std::make_unsigned_t<Char>>(c) >= 0x80) return false;
+    return true;
+}
+
 // The five bytes windows-1252 leaves unassigned decode, as in browsers, to
 // the C1 controls of the same value; glibc refuses them.
 bool IsWindows1252Hole(unsigned char byte)
@@ -474,6 +495,7 @@ std::wstring DecodeText(std::string_view bytes, const std::string& encoding)
     if (encoding == "x-user-defined") return DecodeUserDefined(bytes);
     if (!encoding.empty() && EncodingFromBom(bytes) == encoding)
         bytes.remove_prefix(encoding == "UTF-8" ? 3 : 2);
+    if (IsAsciiCompatible(encoding) && IsAllAscii(bytes)) return std::wstring(bytes.begin(), bytes.end());
     std::string name = encoding;
     Iconv decoder = OpenDecoder(name);
     if (!decoder) {
@@ -495,6 +517,10 @@ bool EncodeText(std::wstring_view text, const std::string& encoding, std::string
             else if (c >= 0xF780 && c <= 0xF7FF) bytes.push_back(static_cast<char>(c - 0xF780 + 0x80));
             else bytes += substitute(c);
         }
+        return true;
+    }
+    if (IsAsciiCompatible(encoding) && IsAllAscii(text)) {
+        bytes.assign(text.begin(), text.end());
         return true;
     }
     Iconv encoder = OpenEncoder(encoding);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cstdio>
 #include <string>
 
@@ -41,6 +43,50 @@ TEST(CharsetTest, SniffingAndDecodingEdges)
     EXPECT_EQ(html::PrescanForEncoding("<meta charset=\"gbk"), "");
     EXPECT_EQ(html::SniffCssEncoding("@charset \"koi8-r\";", "", "UTF-8"), "KOI8-R");
     EXPECT_EQ(html::SniffCssEncoding("p{}", "", "windows-1251"), "windows-1251");
+}
+
+// Text of ASCII alone is read and written without a converter in the
+// encodings that take it as it is: glibc's own tables agree, byte for byte.
+TEST(CharsetTest, AsciiStandsForItselfInTheEncodingsThatTakeItAsItIs)
+{
+    std::string ascii;
+    for (int byte = 0; byte < 0x80; ++byte) ascii.push_back(static_cast<char>(byte));
+    const std::wstring wide(ascii.begin(), ascii.end());
+    const struct {
+        const char* encoding;
+        const char* iconv;
+    } encodings[] = {
+        {"UTF-8", "UTF-8"}, {"windows-874", "CP874"}, {"windows-1250", "CP1250"}, {"windows-1251", "CP1251"},
+        {"windows-1252", "CP1252"}, {"windows-1253", "CP1253"}, {"windows-1254", "CP1254"},
+        {"windows-1255", "CP1255"}, {"windows-1256", "CP1256"}, {"windows-1257", "CP1257"},
+        {"windows-1258", "CP1258"}, {"ISO-8859-2", "ISO-8859-2"}, {"ISO-8859-3", "ISO-8859-3"},
+        {"ISO-8859-4", "ISO-8859-4"}, {"ISO-8859-5", "ISO-8859-5"}, {"ISO-8859-6", "ISO-8859-6"},
+        {"ISO-8859-7", "ISO-8859-7"}, {"ISO-8859-8", "ISO-8859-8"}, {"ISO-8859-8-I", "ISO-8859-8"},
+        {"ISO-8859-10", "ISO-8859-10"}, {"ISO-8859-13", "ISO-8859-13"}, {"ISO-8859-14", "ISO-8859-14"},
+        {"ISO-8859-15", "ISO-8859-15"}, {"ISO-8859-16", "ISO-8859-16"}, {"KOI8-R", "KOI8-R"},
+        {"KOI8-U", "KOI8-U"}, {"IBM866", "IBM866"}, {"macintosh", "MACINTOSH"},
+        {"x-mac-cyrillic", "MAC-CYRILLIC"},
+    };
+    for (const auto& row : encodings) {
+        SCOPED_TRACE(row.encoding);
+        iconv_t cd = iconv_open("WCHAR_T", row.iconv);
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+        std::wstring decoded(ascii.size(), L'?');
+        char* in = ascii.data();
+        char* out = reinterpret_cast<char*>(decoded.data());
+        size_t inLeft = ascii.size(), outLeft = decoded.size() * sizeof(wchar_t);
+        EXPECT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<size_t>(-1));
+        // windows-1258 holds the last character back, for a combining mark.
+        EXPECT_NE(iconv(cd, nullptr, nullptr, &out, &outLeft), static_cast<size_t>(-1));
+        iconv_close(cd);
+        EXPECT_EQ(decoded, wide);
+        EXPECT_EQ(html::DecodeText(ascii, row.encoding), wide);
+        std::string bytes;
+        ASSERT_TRUE(html::EncodeText(wide, row.encoding, bytes, [](wchar_t) { return std::string("?"); }));
+        EXPECT_EQ(bytes, ascii);
+    }
+    // A byte past ASCII still goes through the converter.
+    EXPECT_EQ(html::DecodeText("a\xC0", "KOI8-R"), L"a\u044E");
 }
 
 TEST(CharsetTest, EncodingGivesTheDecodedBytesBack)
