@@ -1,5 +1,8 @@
 #include "platform/html/address.h"
 
+#include "platform/com/text.h"
+#include "platform/net/url_functions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +54,34 @@ TEST(ResolveAddress, ResolvesAndRepairsPageAddresses)
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.base << " + " << testing::PrintToString(std::wstring(row.reference)));
         EXPECT_EQ(html::ResolveAddress(row.base, row.reference), row.expected);
+    }
+}
+
+// Plain relative paths against a canonical web address are resolved
+// without the address functions; the result is theirs, whatever the base.
+TEST(ResolveAddress, PlainPathsResolveAsTheAddressFunctionsResolveThem)
+{
+    const char* const bases[] = {
+        "http://example.com/", "http://example.com/d/page.html", "http://127.0.0.1:8765/index.html",
+        "https://example.com/a/b/", "http://example.com", "https://Example.COM/d/", "http://example.com:80/d/",
+        "http://u:p@example.com/d/", "http://example.com/d/p?q", "http://example.com/d/p#f",
+        "http://example.com/%7Ed/", "file:///home/u/site/index.html",
+    };
+    const wchar_t* const references[] = {
+        L"img1.png", L"a/b/c.png", L"dir/", L"x.", L".x", L"..x", L"a.b~c_d-e", L"A/B", L"a/./b",
+        L"a/../b", L"./a", L"../a", L"a//b", L".", L"..", L"g;x", L"g:h", L"~user/x", L"a%41.png",
+    };
+    for (const char* base : bases) {
+        for (const wchar_t* reference : references) {
+            SCOPED_TRACE(testing::Message() << base << " + " << Narrow(reference));
+            std::string combined, canonical;
+            std::string expected;
+            if (InternetCombineUrl(base, Narrow(reference), combined)) {
+                combined = RemoveUserInfo(combined);
+                expected = InternetCanonicalizeUrl(combined, canonical) ? canonical : combined;
+            }
+            EXPECT_EQ(html::ResolveAddress(base, reference), expected);
+        }
     }
 }
 
