@@ -132,6 +132,12 @@ std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
         // Only relative addresses are kept: they add "relsrc" alone, the
         // value as written.
         std::string address = Narrow(before);
+        if (auto plain = CombinePlainPath(Narrow(*base), address, ICU_DECODE | ICU_NO_ENCODE)) {
+            const std::wstring resolved = Widen(*plain);
+            tRelative.resolved.emplace(before, resolved);
+            if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
+            return resolved + std::wstring(fragment);
+        }
         if (IsRelative(Split(address, true))) {
             std::string combined, canonical;
             if (InternetCombineUrl(Narrow(*base), address, combined) &&
@@ -147,6 +153,12 @@ std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
     std::string address = Narrow(value);
     if (base) {
         const std::string baseAddress = Narrow(*base);
+        // A plain relative path: what combining and canonicalising give,
+        // the short way.
+        if (auto plain = CombinePlainPath(baseAddress, address, ICU_DECODE | ICU_NO_ENCODE)) {
+            if (list) list->addAttribute(L"", L"", L"relsrc", L"", value);
+            return Widen(*plain);
+        }
         const net::CUrl item = Split(address, true);
         const bool file = item.GetScheme() == net::UrlScheme::kFile;
         if (IsRelative(item)) {

@@ -9,7 +9,6 @@
 #include <boost/url/url_view.hpp>
 
 #include <cstring>
-#include <optional>
 
 namespace html {
 namespace {
@@ -63,67 +62,18 @@ std::optional<std::string> DecodeDataBase64(std::string_view payload)
     return bytes;
 }
 
-// A path segment that is not "." or ".." and of letters, digits and
-// "-._~" alone: what combining and canonicalising leave as it is.
-bool IsPlainSegment(std::wstring_view segment)
-{
-    if (segment.empty() || segment == L"." || segment == L"..") return false;
-    for (wchar_t c : segment)
-        if (!IsAsciiAlphanumeric(c) && c != L'-' && c != L'.' && c != L'_' && c != L'~') return false;
-    return true;
-}
-
-// The folder of `base` (up to its path's last "/") when `base` is an http
-// or https address in its canonical form without user information, query
-// or fragment; empty otherwise. The last base asked is remembered: a page
-// resolves all its references against one or two.
-const std::string& PlainBaseFolder(const std::string& base)
-{
-    thread_local std::string lastBase, lastFolder;
-    if (base == lastBase) return lastFolder;
-    lastBase = base;
-    lastFolder.clear();
-    const std::size_t authority = base.rfind("http://", 0) == 0 ? 7 : base.rfind("https://", 0) == 0 ? 8 : 0;
-    if (authority == 0 || base.find_first_of("?#@") != std::string::npos) return lastFolder;
-    const std::size_t path = base.find('/', authority);
-    std::string canonical;
-    if (path == std::string::npos || !InternetCanonicalizeUrl(base, canonical) || canonical != base) return lastFolder;
-    lastFolder = base.substr(0, base.rfind('/') + 1);
-    return lastFolder;
-}
-
-// `reference` resolved against `base` without the address functions, for
-// the common case they would leave as written: plain path segments below
-// the folder of a canonical web address. Nullopt for anything else.
-std::optional<std::string> PlainResolution(const std::string& base, std::wstring_view reference)
-{
-    if (reference.empty() || reference.front() == L'/') return std::nullopt;
-    for (std::size_t start = 0;;) {
-        const std::size_t slash = reference.find(L'/', start);
-        const std::wstring_view segment = reference.substr(start, slash - start);
-        // A last empty segment (a folder's trailing "/") is plain too.
-        if (!IsPlainSegment(segment) && !(slash == std::wstring_view::npos && segment.empty())) return std::nullopt;
-        if (slash == std::wstring_view::npos) break;
-        start = slash + 1;
-    }
-    const std::string& folder = PlainBaseFolder(base);
-    if (folder.empty()) return std::nullopt;
-    std::string resolved = folder;
-    resolved.append(reference.begin(), reference.end());
-    return resolved;
-}
-
 } // namespace
 
 std::string ResolveAddress(const std::string& base, std::wstring_view reference)
 {
     if (IsAsciiBlank(reference)) return {};
-    if (auto plain = PlainResolution(base, reference)) return std::move(*plain);
+    const std::string relative = Narrow(reference);
+    if (auto plain = CombinePlainPath(base, relative)) return std::move(*plain);
     // The net layer's rules are the browser's: blanks trimmed, tabs and line
     // breaks dropped, what an address cannot carry percent-encoded, escapes
     // that delimit ("%2F", "%3F", "%23") kept as they are.
     std::string combined;
-    if (!InternetCombineUrl(base, Narrow(reference), combined)) return {};
+    if (!InternetCombineUrl(base, relative, combined)) return {};
     // User information written in a page is neither sent nor kept (as
     // browsers refuse it for the resources of a page): no address the
     // system records or writes carries a password.

@@ -349,6 +349,72 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
     return true;
 }
 
+namespace {
+
+// A path segment that is not "." or ".." and of letters, digits and
+// "-._~" alone: what combining and canonicalising leave as it is.
+bool IsPlainSegment(std::string_view segment)
+{
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    for (char c : segment)
+        if (!IsAsciiAlphanumeric(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_' && c != '~')
+            return false;
+    return true;
+}
+
+// True for the characters of an address that no flags make
+// canonicalisation encode or decode: ASCII letters, digits and the
+// delimiters, but "%" and what may not stand in an address.
+bool IsSettledAddressCharacter(char c)
+{
+    return IsAsciiAlphanumeric(static_cast<unsigned char>(c)) || std::strchr("-._~:/[]!$&'()*+,;=", c) != nullptr;
+}
+
+// The folder of `base` (up to its path's last "/") when CombinePlainPath
+// may build on it; empty otherwise. The last base asked is remembered: a
+// page resolves its references against one or two.
+const std::string& PlainBaseFolder(std::string_view base, DWORD flags)
+{
+    thread_local std::string lastBase, lastFolder;
+    thread_local DWORD lastFlags = 0;
+    if (base == lastBase && flags == lastFlags) return lastFolder;
+    lastBase = base;
+    lastFlags = flags;
+    lastFolder.clear();
+    const std::size_t authority = base.rfind("http://", 0) == 0 ? 7 : base.rfind("https://", 0) == 0 ? 8 : 0;
+    // No query, fragment or user information, and nothing that any flags
+    // would write otherwise.
+    if (authority == 0 || !std::all_of(base.begin(), base.end(), IsSettledAddressCharacter)) return lastFolder;
+    std::string canonical;
+    if (base.find('/', authority) == std::string_view::npos || !InternetCanonicalizeUrl(base, canonical, flags)
+        || canonical != base)
+        return lastFolder;
+    lastFolder = base.substr(0, base.rfind('/') + 1);
+    return lastFolder;
+}
+
+} // namespace
+
+std::optional<std::string> CombinePlainPath(std::string_view base, std::string_view relative, DWORD flags)
+{
+    if (relative.empty() || relative.front() == '/' || (flags & ~kKnownFlags)) return std::nullopt;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = relative.find('/', start);
+        const std::string_view segment = relative.substr(start, slash - start);
+        // A last empty segment (a folder's trailing "/") is plain too.
+        if (!IsPlainSegment(segment) && !(slash == std::string_view::npos && segment.empty())) return std::nullopt;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    const std::string& folder = PlainBaseFolder(base, flags);
+    if (folder.empty()) return std::nullopt;
+    std::string combined;
+    combined.reserve(folder.size() + relative.size());
+    combined += folder;
+    combined += relative;
+    return combined;
+}
+
 bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags)
 {
     if (flags & ~kKnownFlags) return false;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,15 @@ bool InternetCombineUrl(std::string_view base, std::string_view relative, std::s
 // is not an absolute address (one without a scheme, such as "img/a.gif") or
 // for unknown flags.
 bool InternetCanonicalizeUrl(std::string_view url, std::string& canonical, DWORD flags = 0);
+
+// `relative` resolved against `base` as InternetCombineUrl followed by
+// InternetCanonicalizeUrl, both with `flags`, would resolve it, for the
+// common case they leave as written: path segments of letters, digits and
+// "-._~" (no "." or ".." segment, no empty one but a last) below the folder
+// of an http or https address that is its own canonical form, has no user
+// information, query or fragment and no character that flags would encode
+// or decode. Nullopt for anything else, which is to be resolved in full.
+std::optional<std::string> CombinePlainPath(std::string_view base, std::string_view relative, DWORD flags = 0);
 
 // The span of an address's authority (what follows "scheme://" up to the
 // path, query or fragment), as offsets into `url`; false when it has none.

@@ -183,6 +183,54 @@ TEST(InternetCanonicalizeUrl, DecodesEscapesAndRemovesDotSegments)
     }
 }
 
+// The short way for plain paths gives what combining and canonicalising
+// give, under both sets of flags the system uses, and is taken for them.
+TEST(CombinePlainPath, GivesWhatCombiningAndCanonicalisingGive)
+{
+    const struct {
+        const char* base;
+        bool plain;   // a base the short way builds on
+    } bases[] = {
+        {"http://example.com/", true}, {"http://example.com/d/page.html", true},
+        {"http://127.0.0.1:8765/index.html", true}, {"https://example.com/a/b/", true},
+        {"http://example.com", false}, {"https://Example.COM/d/", true}, {"http://example.com:80/d/", true},
+        {"http://u:p@example.com/d/", false}, {"http://example.com/d/p?q", false},
+        {"http://example.com/d/p#f", false}, {"http://example.com/%7Ed/", false},
+        {"file:///home/u/site/index.html", false}, {"ftp://example.com/d/", false},
+        {"http://example.com/caf\xC3\xA9/", false}, {"http://example.com/a b/", false},
+        {"http://[::1]:8080/d/x", true},
+    };
+    const struct {
+        const char* relative;
+        bool plain;
+    } references[] = {
+        {"img1.png", true}, {"a/b/c.png", true}, {"dir/", true}, {"x.", true}, {".x", true}, {"..x", true},
+        {"a.b~c_d-e", true}, {"A/B", true}, {"~user/x", true}, {"a/./b", false}, {"a/../b", false},
+        {"./a", false}, {"../a", false}, {"a//b", false}, {".", false}, {"..", false}, {"", false},
+        {"/a", false}, {"g;x", false}, {"g:h", false}, {"a%41.png", false}, {"a b", false},
+        {"caf\xC3\xA9", false}, {"a?q", false}, {"a#f", false}, {"a\\b", false},
+    };
+    for (const DWORD flags : {DWORD {0}, ICU_DECODE | ICU_NO_ENCODE}) {
+        for (const auto& base : bases) {
+            for (const auto& reference : references) {
+                SCOPED_TRACE(testing::Message() << flags << " " << base.base << " + " << reference.relative);
+                const auto plain = CombinePlainPath(base.base, reference.relative, flags);
+                EXPECT_EQ(plain.has_value(), base.plain && reference.plain);
+                if (!plain) continue;
+                std::string combined, canonical;
+                ASSERT_TRUE(InternetCombineUrl(base.base, reference.relative, combined, flags));
+                ASSERT_TRUE(InternetCanonicalizeUrl(combined, canonical, flags));
+                EXPECT_EQ(*plain, canonical);
+                // Frame source resolution combines without flags and then
+                // canonicalises with its own: the same again.
+                ASSERT_TRUE(InternetCombineUrl(base.base, reference.relative, combined));
+                ASSERT_TRUE(InternetCanonicalizeUrl(combined, canonical, ICU_DECODE | ICU_NO_ENCODE));
+                EXPECT_EQ(*plain, canonical);
+            }
+        }
+    }
+}
+
 TEST(RemoveUserInfo, TakesTheCredentialsOutOfTheAuthorityOnly)
 {
     const struct {
