@@ -362,12 +362,13 @@ bool IsPlainSegment(std::string_view segment)
     return true;
 }
 
-// True for the characters of an address that no flags make
+// True for the characters of an address's path that no flags make
 // canonicalisation encode or decode: ASCII letters, digits and the
-// delimiters, but "%" and what may not stand in an address.
-bool IsSettledAddressCharacter(char c)
+// delimiters a path may hold, but "%".
+bool IsSettledPathCharacter(char c)
 {
-    return IsAsciiAlphanumeric(static_cast<unsigned char>(c)) || std::strchr("-._~:/[]!$&'()*+,;=", c) != nullptr;
+    return IsAsciiAlphanumeric(static_cast<unsigned char>(c))
+           || (c != '\0' && std::strchr("-._~:/!$&'()*+,;=", c) != nullptr);
 }
 
 // The folder of `base` (up to its path's last "/") when CombinePlainPath
@@ -382,12 +383,19 @@ const std::string& PlainBaseFolder(std::string_view base, DWORD flags)
     lastFlags = flags;
     lastFolder.clear();
     const std::size_t authority = base.rfind("http://", 0) == 0 ? 7 : base.rfind("https://", 0) == 0 ? 8 : 0;
-    // No query, fragment or user information, and nothing that any flags
-    // would write otherwise.
-    if (authority == 0 || !std::all_of(base.begin(), base.end(), IsSettledAddressCharacter)) return lastFolder;
+    const std::size_t path = authority == 0 ? std::string_view::npos : base.find('/', authority);
+    if (path == std::string_view::npos) return lastFolder;
+    // No user information, query or fragment, and nothing that any flags
+    // would write otherwise: the host may be an IPv6 address in brackets.
+    const auto host = base.substr(authority, path - authority);
+    const bool settledHost = std::all_of(host.begin(), host.end(), [](char c) {
+        return IsAsciiAlphanumeric(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == ':' || c == '['
+               || c == ']';
+    });
+    const auto rest = base.substr(path);
     std::string canonical;
-    if (base.find('/', authority) == std::string_view::npos || !InternetCanonicalizeUrl(base, canonical, flags)
-        || canonical != base)
+    if (!settledHost || !std::all_of(rest.begin(), rest.end(), IsSettledPathCharacter)
+        || !InternetCanonicalizeUrl(base, canonical, flags) || canonical != base)
         return lastFolder;
     lastFolder = base.substr(0, base.rfind('/') + 1);
     return lastFolder;

@@ -198,7 +198,7 @@ TEST(CombinePlainPath, GivesWhatCombiningAndCanonicalisingGive)
         {"http://example.com/d/p#f", false}, {"http://example.com/%7Ed/", false},
         {"file:///home/u/site/index.html", false}, {"ftp://example.com/d/", false},
         {"http://example.com/caf\xC3\xA9/", false}, {"http://example.com/a b/", false},
-        {"http://[::1]:8080/d/x", true},
+        {"http://[::1]:8080/d/x", true}, {"http://example.com/d[1]/", false},
     };
     const struct {
         const char* relative;
