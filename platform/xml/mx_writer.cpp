@@ -306,6 +306,37 @@ private:
         return Check(xmlTextWriterEndAttribute(w));
     }
 
+    // All the attributes of a start tag in one run: libxml2's writer opens
+    // the first (` name="`) and closes the last (`"`) and writes what it is
+    // given between as it stands, so the others, separators included, go in
+    // that raw text: the same bytes as one call for each, at a fraction of
+    // the calls. A name the writer would refuse (an empty one) is written
+    // on its own, to be refused as before.
+    using Attributes = std::vector<std::pair<std::wstring, std::wstring>>;
+    HRESULT WriteAttributes(const Attributes& attributes)
+    {
+        if (attributes.empty()) return S_OK;
+        const bool named = std::none_of(attributes.begin(), attributes.end(),
+                                        [](const auto& attribute) { return attribute.first.empty(); });
+        if (!named) {
+            for (const auto& [name, value] : attributes)
+                if (FAILED(WriteAttribute(name, value))) return E_FAIL;
+            return S_OK;
+        }
+        scratch_.clear();
+        AppendEscaped(scratch_, attributes.front().second, Escape::kAttribute);
+        for (auto attribute = attributes.begin() + 1; attribute != attributes.end(); ++attribute) {
+            scratch_ += "\" ";
+            scratch_ += Narrow(attribute->first);
+            scratch_ += "=\"";
+            AppendEscaped(scratch_, attribute->second, Escape::kAttribute);
+        }
+        xmlTextWriter* w = writer_.get();
+        if (xmlTextWriterStartAttribute(w, Utf8(attributes.front().first).get()) < 0) return E_FAIL;
+        if (xmlTextWriterWriteRawLen(w, ToXml(scratch_), static_cast<int>(scratch_.size())) < 0) return E_FAIL;
+        return Check(xmlTextWriterEndAttribute(w));
+    }
+
     void Reset()
     {
         writer_.reset();
@@ -346,7 +377,7 @@ HRESULT MxWriter::startElement(const std::wstring&, const std::wstring&, const s
     QuietErrors quiet;
     if (FAILED(Check(xmlTextWriterStartElement(writer_.get(), Utf8(qName).get())))) return E_FAIL;
 
-    std::vector<std::pair<std::wstring, std::wstring>> written;
+    Attributes written;
     int length = 0;
     if (attributes && FAILED(attributes->getLength(&length))) length = 0;
     for (int i = 0; i < length; ++i) {
@@ -357,15 +388,17 @@ HRESULT MxWriter::startElement(const std::wstring&, const std::wstring&, const s
     }
     std::vector<std::pair<std::wstring, std::wstring>> namespaces = std::move(pendingNamespaces_);
     pendingNamespaces_.clear();
-    for (const auto& [prefix, uri] : namespaces) {
-        const std::wstring name = prefix.empty() ? L"xmlns" : L"xmlns:" + prefix;
+    // The declarations first, each unless the element lists it itself.
+    Attributes all;
+    all.reserve(namespaces.size() + written.size());
+    for (auto& [prefix, uri] : namespaces) {
+        std::wstring name = prefix.empty() ? L"xmlns" : L"xmlns:" + prefix;
         bool listed = false;
         for (const auto& attribute : written) listed = listed || attribute.first == name;
-        if (!listed && FAILED(WriteAttribute(name, uri))) return E_FAIL;
+        if (!listed) all.emplace_back(std::move(name), std::move(uri));
     }
-    for (const auto& [name, value] : written)
-        if (FAILED(WriteAttribute(name, value))) return E_FAIL;
-    return S_OK;
+    for (auto& attribute : written) all.push_back(std::move(attribute));
+    return WriteAttributes(all);
 }
 
 const bool kRegistered = RegisterPlatformClass(
