@@ -45,7 +45,18 @@
           <xsl:value-of select="substring(substring-after($bases, ':'), 1, substring-before($bases, ':'))"/>
         </xsl:attribute>
       </xsl:if>
-      <xsl:apply-templates select="node()[not(self::frame) and not(self::HTMLDOM)]"/>
+      <!-- What holds no frame is copied whole, without a template for each
+           of its nodes: the same copy, at a fraction of the work. -->
+      <xsl:for-each select="node()[not(self::frame) and not(self::HTMLDOM)]">
+        <xsl:choose>
+          <xsl:when test=".//frame">
+            <xsl:apply-templates select="."/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:copy-of select="."/>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:for-each>
       <anchors>
         <xsl:apply-templates mode="anchor" select="HTMLDOM//*"/>
       </anchors>
