@@ -204,8 +204,10 @@ TEST_F(SaveDialog, OnATerminal)
 
         // About, from its link: name, file types, date, time, Help, About.
         terminal.SendKeys({"Tab", "Tab", "Tab", "Tab", "Tab", "Enter"});
-        ASSERT_TRUE(terminal.WaitFor("Tarvolen Pagestower")) << terminal.Screen();
-        EXPECT_NE(terminal.Screen().find("Version"), std::string::npos);
+        // The dialog's own title names the product too: the box is there
+        // once its version line is.
+        ASSERT_TRUE(terminal.WaitFor("Version")) << terminal.Screen();
+        EXPECT_NE(terminal.Screen().find("Tarvolen Pagestower"), std::string::npos);
         terminal.SendKeys({"Escape"});
         ASSERT_TRUE(terminal.WaitFor("File name:"));
         // Help, by Space on its link: no desktop here, so its place is told.
