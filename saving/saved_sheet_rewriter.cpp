@@ -19,13 +19,6 @@ const wchar_t* const kSavedItems[] = {L"//resources/item", L"//images/item", L"/
 // A byte-order mark or an @charset rule stands within the first bytes.
 constexpr std::size_t kDeclarationBytes = 1024;
 
-bool HasNonAscii(std::wstring_view text)
-{
-    for (wchar_t c : text)
-        if (c >= 0x80) return true;
-    return false;
-}
-
 std::string FileHead(const std::string& path)
 {
     shell::FileHandle file = shell::OpenFileForReading(path);
@@ -144,7 +137,7 @@ bool CSavedSheetRewriter::WriteBack(const ComPtr<IXMLDOMNode>& node, IXMLDOMElem
     // Text in ASCII reads the same in whatever the reader falls back on; a
     // UTF-16 sheet reads at all only by its mark.
     const bool utf16 = encoding == "UTF-16LE" || encoding == "UTF-16BE";
-    const bool declare = !declared && (HasNonAscii(rewritten) || utf16);
+    const bool declare = !declared && (!IsAllAscii(rewritten) || utf16);
     if (!changed && !declare) return false;
 
     const std::string bytes = SheetBytes(rewritten, encoding, !mark.empty(), declare);

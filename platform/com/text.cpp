@@ -246,6 +246,16 @@ std::string AsciiUpper(std::string_view t) { return MapAscii<std::string>(t, tru
 std::wstring AsciiLower(std::wstring_view t) { return MapAscii<std::wstring>(t, false); }
 std::wstring AsciiUpper(std::wstring_view t) { return MapAscii<std::wstring>(t, true); }
 
+bool IsAllAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsAllAscii(std::wstring_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<char32_t>(c) < 0x80; });
+}
+
 bool IsAsciiBlank(std::wstring_view text)
 {
     for (wchar_t c : text)

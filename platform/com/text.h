@@ -65,6 +65,10 @@ bool IsAsciiBlank(std::wstring_view text);
 std::string_view TrimAsciiWhitespace(std::string_view text);
 std::wstring_view TrimAsciiWhitespace(std::wstring_view text);
 
+// True when every character (byte) of `text` is ASCII, below 0x80.
+bool IsAllAscii(std::string_view text);
+bool IsAllAscii(std::wstring_view text);
+
 // ASCII letters and digits, whatever the locale says of other characters.
 constexpr bool IsAsciiAlpha(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 constexpr bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }

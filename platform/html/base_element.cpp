@@ -3,6 +3,7 @@
 #include "platform/com/text.h"
 #include "platform/html/gumbo.h"
 #include "platform/html/nesting_guard.h"
+#include "platform/html/serializer.h"
 
 #include <vector>
 
@@ -30,15 +31,13 @@ const GumboAttribute* FirstBaseHref(const GumboNode& document)
     return nullptr;
 }
 
+// `value` between double quotes, escaped as the serialisation writes
+// attribute values.
 std::string QuotedAttributeValue(std::string_view value)
 {
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '&') quoted += "&amp;";
-        else if (c == '"') quoted += "&quot;";
-        else quoted += c;
-    }
-    return quoted + "\"";
+    std::wstring quoted = L"\"";
+    AppendAttributeValue(quoted, Widen(value));
+    return Narrow(quoted + L"\"");
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace html {
@@ -295,14 +294,6 @@ bool IsAsciiCompatible(const std::string& encoding)
     return encoding == "UTF-8" || encoding.starts_with("windows-") || encoding.starts_with("ISO-8859-")
            || encoding == "KOI8-R" || encoding == "KOI8-U" || encoding == "IBM866" || encoding == "macintosh"
            || encoding == "x-mac-cyrillic";
-}
-
-template <typename Char>
-bool IsAllAscii(std::basic_string_view<Char> text)
-{
-    for (Char c : text)
-        if (static_cast<std::make_unsigned_t<Char>>(c) >= 0x80) return false;
-    return true;
 }
 
 // The five bytes windows-1252 leaves unassigned decode, as in browsers, to

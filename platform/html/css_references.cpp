@@ -177,7 +177,7 @@ void ReferenceFinder::Take(const Token& token)
     TrackBlocks(token);
 }
 
-std::vector<CssReference> Find(std::wstring_view text, CssText what)
+std::vector<CssReference> ReadReferences(std::wstring_view text, CssText what)
 {
     css::Tokenizer tokenizer(text, css::TokenValues::AddressesOnly);
     ReferenceFinder finder(what);
@@ -198,7 +198,7 @@ public:
             std::lock_guard guard(lock_);
             if (const auto kept = sheets_.find(std::wstring(text)); kept != sheets_.end()) return kept->second;
         }
-        std::vector<CssReference> found = html::Find(text, CssText::StyleSheet);
+        std::vector<CssReference> found = ReadReferences(text, CssText::StyleSheet);
         std::lock_guard guard(lock_);
         if (characters_ + text.size() > kMostCharacters) {
             sheets_.clear();
@@ -222,7 +222,7 @@ constexpr std::size_t kKeptFrom = 512;
 
 std::vector<CssReference> FindCssReferences(std::wstring_view text, CssText what)
 {
-    if (what != CssText::StyleSheet || text.size() < kKeptFrom) return Find(text, what);
+    if (what != CssText::StyleSheet || text.size() < kKeptFrom) return ReadReferences(text, what);
     static KeptSheets kept;
     return kept.Find(text);
 }
