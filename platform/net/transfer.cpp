@@ -463,15 +463,20 @@ void TransferQueue::Run()
     // What the cache answers needs no transfer: a queue of only those (every
     // read of the saving stage) costs no multi handle and its wake-up sockets.
     DeliverReady();
-    if (!waiting_.empty()) {
-        const std::size_t lanes = LaneCount();
-        if (lanes <= 1) RunOnThisThread(LaneAt(0));
-        else RunOnLanes(lanes);
+    const std::size_t lanes = LaneCount();
+    if (lanes <= 1) {
+        if (!waiting_.empty()) RunOnThisThread(LaneAt(0));
+    } else {
+        // One transfer needs no lanes: it runs here, and the lanes start
+        // only for what its answer brings. Making threads waits for any
+        // library being loaded meanwhile (the module is, as a page loads).
+        if (waiting_.size() == 1) RunOnThisThread(LaneAt(0), true);
+        if (!waiting_.empty()) RunOnLanes(lanes);
     }
     ReportProgress();
 }
 
-void TransferQueue::RunOnThisThread(Lane& lane)
+void TransferQueue::RunOnThisThread(Lane& lane, bool untilMore)
 {
     auto lastReport = std::chrono::steady_clock::now();
     std::vector<Completion> done;
@@ -491,6 +496,7 @@ void TransferQueue::RunOnThisThread(Lane& lane)
         for (Completion& completion : std::exchange(done, {})) Deliver(completion);
         if (lane.running.empty()) {
             if (ready_.empty() && waiting_.empty()) break;
+            if (untilMore && waiting_.size() > 1) break;
             continue;
         }
         ReportProgressAfterAWhile(lastReport);

@@ -113,7 +113,9 @@ private:
     // Ends the lane's transfers as cancelled.
     void Cancel(Lane& lane, std::vector<Completion>& done);
     bool CancelWaiting(std::vector<Completion>& done);
-    void RunOnThisThread(Lane& lane);
+    // Runs the transfers on the calling thread until none is left; with
+    // `untilMore`, only until the last has ended with more than one waiting.
+    void RunOnThisThread(Lane& lane, bool untilMore = false);
     void RunOnLanes(std::size_t lanes);
     // Runs the callbacks of a completion; its failure propagates.
     void Deliver(Completion& completion);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <sys/resource.h>
@@ -277,6 +278,54 @@ TEST_F(TransferTest, SlowResponsesOverlap)
         EXPECT_TRUE(net::IsOk(*responses[i]));
         EXPECT_EQ(responses[i]->body->ReadAll(), "/slow/" + std::to_string(i));
     }
+    std::lock_guard guard(lock);
+    EXPECT_EQ(most, kCount);
+}
+
+TEST_F(TransferTest, WhatTheAnswerOfALoneAddressBringsStillOverlaps)
+{
+    // A run that starts with one address runs it on its own thread; the
+    // addresses its answer adds must still be transferred side by side, as
+    // a page's are after the page itself, and their callbacks still run on
+    // the thread that runs the queue.
+    constexpr int kCount = 6;
+    std::mutex lock;
+    std::condition_variable changed;
+    int inFlight = 0;
+    int most = 0;
+    TestServer server([&](httplib::Server& s) {
+        s.Get("/page", [](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content("page", "text/plain");
+        });
+        s.Get(R"(/slow/\d+)", [&](const httplib::Request& request, httplib::Response& reply) {
+            std::unique_lock guard(lock);
+            most = std::max(most, ++inFlight);
+            changed.notify_all();
+            changed.wait_for(guard, std::chrono::seconds(3), [&] { return most >= kCount; });
+            --inFlight;
+            reply.set_content(request.path, "text/plain");
+        });
+    });
+
+    net::TransferQueue queue;
+    const std::thread::id runner = std::this_thread::get_id();
+    std::vector<std::string> answers;
+    bool elsewhere = false;
+    queue.Add(server.Url("/page"), [&](const std::shared_ptr<const CachedResponse>& page) {
+        answers.push_back(page->body->ReadAll());
+        for (int i = 0; i < kCount; ++i)
+            queue.Add(server.Url("/slow/" + std::to_string(i)), [&](const std::shared_ptr<const CachedResponse>& r) {
+                elsewhere = elsewhere || std::this_thread::get_id() != runner;
+                answers.push_back(net::IsOk(*r) ? r->body->ReadAll() : "failed");
+            });
+    });
+    queue.Run();
+
+    ASSERT_EQ(answers.size(), kCount + 1u);
+    EXPECT_EQ(answers.front(), "page");
+    std::sort(answers.begin() + 1, answers.end());
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(answers[i + 1], "/slow/" + std::to_string(i));
+    EXPECT_FALSE(elsewhere);
     std::lock_guard guard(lock);
     EXPECT_EQ(most, kCount);
 }
