@@ -249,28 +249,50 @@ TEST_F(TransferTest, StalledServerIsCutOffByTheStallTimeOut)
     EXPECT_EQ(response->body->ReadAll(), "x") << response->error;
 }
 
+// Serves "/page" at once and "/slow/N" only once `count` of those are being
+// served at the same time (or after a few seconds): transfers that do not
+// overlap see one at a time. Most() is how many were served at once.
+class OverlapServer {
+public:
+    explicit OverlapServer(int count)
+        : count_(count), server_([this](httplib::Server& s) {
+              s.Get("/page", [](const httplib::Request&, httplib::Response& reply) {
+                  reply.set_content("page", "text/plain");
+              });
+              s.Get(R"(/slow/\d+)", [this](const httplib::Request& request, httplib::Response& reply) {
+                  std::unique_lock guard(lock_);
+                  most_ = std::max(most_, ++inFlight_);
+                  changed_.notify_all();
+                  changed_.wait_for(guard, std::chrono::seconds(3), [this] { return most_ >= count_; });
+                  --inFlight_;
+                  reply.set_content(request.path, "text/plain");
+              });
+          })
+    {
+    }
+    std::string Url(const std::string& path) const { return server_.Url(path); }
+    std::string Slow(int i) const { return Url("/slow/" + std::to_string(i)); }
+    int Most()
+    {
+        std::lock_guard guard(lock_);
+        return most_;
+    }
+
+private:
+    const int count_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int inFlight_ = 0;
+    int most_ = 0;
+    TestServer server_;
+};
+
 TEST_F(TransferTest, SlowResponsesOverlap)
 {
-    // Each response waits until all of them are being served at once (or
-    // gives up after a few seconds): sequential transfers would see one at
-    // a time.
     constexpr int kCount = 6;
-    std::mutex lock;
-    std::condition_variable changed;
-    int inFlight = 0;
-    int most = 0;
-    TestServer server([&](httplib::Server& s) {
-        s.Get(R"(/slow/\d+)", [&](const httplib::Request& request, httplib::Response& reply) {
-            std::unique_lock guard(lock);
-            most = std::max(most, ++inFlight);
-            changed.notify_all();
-            changed.wait_for(guard, std::chrono::seconds(3), [&] { return most >= kCount; });
-            --inFlight;
-            reply.set_content(request.path, "text/plain");
-        });
-    });
+    OverlapServer server(kCount);
     std::vector<std::string> urls;
-    for (int i = 0; i < kCount; ++i) urls.push_back(server.Url("/slow/" + std::to_string(i)));
+    for (int i = 0; i < kCount; ++i) urls.push_back(server.Slow(i));
 
     auto responses = net::FetchAll(urls);
     ASSERT_EQ(responses.size(), urls.size());
@@ -278,8 +300,7 @@ TEST_F(TransferTest, SlowResponsesOverlap)
         EXPECT_TRUE(net::IsOk(*responses[i]));
         EXPECT_EQ(responses[i]->body->ReadAll(), "/slow/" + std::to_string(i));
     }
-    std::lock_guard guard(lock);
-    EXPECT_EQ(most, kCount);
+    EXPECT_EQ(server.Most(), kCount);
 }
 
 TEST_F(TransferTest, WhatTheAnswerOfALoneAddressBringsStillOverlaps)
@@ -289,24 +310,7 @@ TEST_F(TransferTest, WhatTheAnswerOfALoneAddressBringsStillOverlaps)
     // a page's are after the page itself, and their callbacks still run on
     // the thread that runs the queue.
     constexpr int kCount = 6;
-    std::mutex lock;
-    std::condition_variable changed;
-    int inFlight = 0;
-    int most = 0;
-    TestServer server([&](httplib::Server& s) {
-        s.Get("/page", [](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content("page", "text/plain");
-        });
-        s.Get(R"(/slow/\d+)", [&](const httplib::Request& request, httplib::Response& reply) {
-            std::unique_lock guard(lock);
-            most = std::max(most, ++inFlight);
-            changed.notify_all();
-            changed.wait_for(guard, std::chrono::seconds(3), [&] { return most >= kCount; });
-            --inFlight;
-            reply.set_content(request.path, "text/plain");
-        });
-    });
-
+    OverlapServer server(kCount);
     net::TransferQueue queue;
     const std::thread::id runner = std::this_thread::get_id();
     std::vector<std::string> answers;
@@ -314,7 +318,7 @@ TEST_F(TransferTest, WhatTheAnswerOfALoneAddressBringsStillOverlaps)
     queue.Add(server.Url("/page"), [&](const std::shared_ptr<const CachedResponse>& page) {
         answers.push_back(page->body->ReadAll());
         for (int i = 0; i < kCount; ++i)
-            queue.Add(server.Url("/slow/" + std::to_string(i)), [&](const std::shared_ptr<const CachedResponse>& r) {
+            queue.Add(server.Slow(i), [&](const std::shared_ptr<const CachedResponse>& r) {
                 elsewhere = elsewhere || std::this_thread::get_id() != runner;
                 answers.push_back(net::IsOk(*r) ? r->body->ReadAll() : "failed");
             });
@@ -326,8 +330,7 @@ TEST_F(TransferTest, WhatTheAnswerOfALoneAddressBringsStillOverlaps)
     std::sort(answers.begin() + 1, answers.end());
     for (int i = 0; i < kCount; ++i) EXPECT_EQ(answers[i + 1], "/slow/" + std::to_string(i));
     EXPECT_FALSE(elsewhere);
-    std::lock_guard guard(lock);
-    EXPECT_EQ(most, kCount);
+    EXPECT_EQ(server.Most(), kCount);
 }
 
 TEST_F(TransferTest, EachAddressIsTransferredOnce)
