@@ -15,11 +15,10 @@
 #include <exception>
 #include <string>
 
-// GnuTLS, which libcurl's directory and streaming protocols bring along,
+// GnuTLS, which the LDAP and RTMP libraries linked by libcurl bring along,
 // sets itself up as it loads: 0.9 M instructions, a fourteenth of the
 // program's start. Transfers here speak only http and https, through
-// OpenSSL, and the two libraries that use GnuTLS set it up themselves when
-// used. This is GnuTLS's own way of declining the set-up at load (its
+// OpenSSL, and those two libraries set GnuTLS up themselves when used. This is GnuTLS's own way of declining the set-up at load (its
 // GNUTLS_SKIP_GLOBAL_INIT), written out so that building needs none of its
 // headers.
 extern "C" int _gnutls_global_init_skip(void);
