@@ -18,9 +18,10 @@
 // GnuTLS, which the LDAP and RTMP libraries linked by libcurl bring along,
 // sets itself up as it loads: 0.9 M instructions, a fourteenth of the
 // program's start. Transfers here speak only http and https, through
-// OpenSSL, and those two libraries set GnuTLS up themselves when used. This is GnuTLS's own way of declining the set-up at load (its
-// GNUTLS_SKIP_GLOBAL_INIT), written out so that building needs none of its
-// headers.
+// OpenSSL, and those two libraries set GnuTLS up themselves when used.
+// This is GnuTLS's own way of declining the set-up at load (its
+// GNUTLS_SKIP_GLOBAL_INIT), written out so that building needs none of
+// its headers.
 extern "C" int _gnutls_global_init_skip(void);
 extern "C" int _gnutls_global_init_skip(void) { return 1; }
 
