@@ -6,15 +6,34 @@
 #include "platform/net/url_functions.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 
 namespace net {
 
+namespace {
+
+std::string FromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+TransferOptions StartingOptions()
+{
+    TransferOptions options;
+    options.caFile = FromEnvironment("SSL_CERT_FILE");
+    options.caFolder = FromEnvironment("SSL_CERT_DIR");
+    return options;
+}
+
+} // namespace
+
 TransferOptions& CurrentTransferOptions()
 {
-    static TransferOptions options;
+    static TransferOptions options = StartingOptions();
     return options;
 }
 
@@ -49,6 +68,8 @@ void ApplyCommonOptions(CURL* handle, const std::string& userAgent)
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, options.maxRedirects);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.caFile.c_str());
+    if (!options.caFolder.empty()) curl_easy_setopt(handle, CURLOPT_CAPATH, options.caFolder.c_str());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);

@@ -37,9 +37,10 @@ Easy MakeEasy();
 Multi MakeMulti();
 
 // Sets what every transfer shares: redirects followed (at most
-// TransferOptions::maxRedirects), TLS peers and host names verified, the
-// connect time-out, the stall time-out (less than one byte a second for that
-// long ends the transfer), the total time-out, proxies from the usual
+// TransferOptions::maxRedirects), TLS peers and host names verified (against
+// TransferOptions' certificates where set), the connect time-out, the stall
+// time-out (less than one byte a second for that long ends the transfer),
+// the total time-out, proxies from the usual
 // environment variables (libcurl's own reading of http_proxy, https_proxy,
 // no_proxy), the user agent, and no signals (transfers may run on any
 // thread).

@@ -1,5 +1,7 @@
-// Limits every transfer of the net layer shares.
+// Limits and trust settings every transfer of the net layer shares.
 #pragma once
+
+#include <string>
 
 namespace net {
 
@@ -11,6 +13,12 @@ struct TransferOptions {
     // for no bound.
     long totalTimeoutSeconds = 600;
     long maxRedirects = 10;
+    // The certificates https peers are checked against, in place of the
+    // system's: a file of PEM certificates and a folder hashed as OpenSSL
+    // reads one (c_rehash). Empty for the system's own. They start as
+    // SSL_CERT_FILE and SSL_CERT_DIR say, as in every OpenSSL program.
+    std::string caFile;
+    std::string caFolder;
 };
 
 // The process's options. Changing them affects transfers started afterwards

@@ -78,6 +78,29 @@ TEST_F(TransferTest, BodyArrivesByteForByteWithItsHeaders)
     EXPECT_EQ(DownloadCache::Instance().Lookup(server.Url("/data.bin")), response);
 }
 
+// An https peer is checked against the system's certificates, or against
+// those the options name (as SSL_CERT_FILE sets them at start): a
+// self-signed server is refused until its certificate is trusted.
+TEST_F(TransferTest, HttpsPeerIsTrustedOnlyWithItsCertificate)
+{
+    testing_support::TestCertificate certificate;
+    TestServer server({}, &certificate);
+    server.Serve("/page.html", "<p>over TLS</p>");
+    ASSERT_EQ(server.Url("/page.html").rfind("https://", 0), 0u);
+
+    auto refused = net::Fetch(server.Url("/page.html"));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(net::IsOk(*refused));
+    EXPECT_NE(refused->error.find("certificate"), std::string::npos) << refused->error;
+
+    net::CurrentTransferOptions().caFile = certificate.CertificateFile();
+    DownloadCache::Instance().Clear();
+    auto trusted = net::Fetch(server.Url("/page.html"));
+    ASSERT_TRUE(trusted);
+    ASSERT_TRUE(net::IsOk(*trusted)) << trusted->error;
+    EXPECT_EQ(trusted->body->ReadAll(), "<p>over TLS</p>");
+}
+
 TEST_F(TransferTest, BrowserUserAgentIsSent)
 {
     std::string seen;
