@@ -2,6 +2,7 @@
 
 #include "platform/cdo/gmime.h"
 #include "platform/cdo/streams.h"
+#include "platform/net/percent_coding.h"
 
 #include <algorithm>
 
@@ -22,14 +23,40 @@ std::string OneLine(std::string text)
     return text;
 }
 
-// Sets `name` to `value` as it stands: GMime would read a From value as an
-// address list and drop what is not an address.
+// Header lines are kept to 78 characters (RFC 5322 section 2.1.1).
+constexpr std::size_t kHeaderLineLength = 78;
+
+// Sets `name` to `value` as it stands (folded when it holds "\n\t"): GMime
+// would read a From value as an address list and drop what is not an
+// address, and write a long Content-Location as RFC 2047 words.
 void SetRawHeader(GMimeObject* object, const char* name, const std::string& value)
 {
     g_mime_object_set_header(object, name, "", nullptr);
     GMimeHeader* header = g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
     const std::string raw = " " + value + "\n";
     if (header) g_mime_header_set_raw_value(header, raw.c_str());
+}
+
+// A part's address as its Content-Location carries it (RFC 2557): the
+// address itself, never RFC 2047 words, which browsers do not decode
+// there; a byte a header may not hold (a blank, a control, non-ASCII)
+// percent-encoded, as an address writes it; a long address folded with a
+// tab before each further line, the whitespace that unfolding removes.
+std::string LocationHeaderValue(const std::string& location)
+{
+    std::string address;
+    for (unsigned char c : location) {
+        if (c > 0x20 && c < 0x7F) address += static_cast<char>(c);
+        else net::AppendPercentEscape(address, c);
+    }
+    // The first line also holds "Content-Location: ", each further one its tab.
+    std::size_t room = kHeaderLineLength - std::string_view("Content-Location: ").size();
+    std::string folded;
+    for (std::size_t at = 0; at < address.size(); at += room, room = kHeaderLineLength - 1) {
+        if (at > 0) folded += "\n\t";
+        folded.append(address, at, room);
+    }
+    return folded;
 }
 
 gmime::Ptr<GMimeObject> MakePart(const MhtmlPart& part)
@@ -42,7 +69,7 @@ gmime::Ptr<GMimeObject> MakePart(const MhtmlPart& part)
     const bool text = type == "text";
     if (text && !part.charset.empty())
         g_mime_object_set_content_type_parameter(object, "charset", part.charset.c_str());
-    g_mime_object_set_header(object, "Content-Location", OneLine(part.location).c_str(), nullptr);
+    SetRawHeader(object, "Content-Location", LocationHeaderValue(part.location));
 
     gmime::Ptr<GMimeStream> content = MakeBodyStream(part.body);
     if (!content) content.reset(g_mime_stream_mem_new());

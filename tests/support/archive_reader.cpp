@@ -17,6 +17,18 @@ using Ptr = std::unique_ptr<T, Unref>;
 
 std::string Text(const char* text) { return text ? text : ""; }
 
+// A header's value as written, unfolded as RFC 2557 unfolds an address:
+// the line breaks and the whitespace around them removed, nothing decoded.
+std::string UnfoldedAddress(GMimeObject* object, const char* name)
+{
+    GMimeHeader* header = g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
+    const std::string raw = Text(header ? g_mime_header_get_raw_value(header) : nullptr);
+    std::string value;
+    for (char c : raw)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') value += c;
+    return value;
+}
+
 ArchivePart ReadPart(GMimeObject* object)
 {
     ArchivePart part;
@@ -24,7 +36,7 @@ ArchivePart ReadPart(GMimeObject* object)
     part.mediaType = Text(g_mime_content_type_get_media_type(type)) + "/"
         + Text(g_mime_content_type_get_media_subtype(type));
     part.charset = Text(g_mime_content_type_get_parameter(type, "charset"));
-    part.location = Text(g_mime_object_get_header(object, "Content-Location"));
+    part.location = UnfoldedAddress(object, "Content-Location");
     part.encoding = Text(g_mime_object_get_header(object, "Content-Transfer-Encoding"));
     if (!GMIME_IS_PART(object)) return part;
     GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object));

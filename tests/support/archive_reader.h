@@ -9,7 +9,9 @@
 namespace testing_support {
 
 struct ArchivePart {
-    std::string location;     // Content-Location
+    // Content-Location as a browser reads it: unfolded, the whitespace of
+    // folding removed (RFC 2557), RFC 2047 words left as they stand.
+    std::string location;
     std::string mediaType;    // "image/png"
     std::string charset;      // "" when none
     std::string encoding;     // "base64", "quoted-printable"

@@ -153,6 +153,47 @@ TEST_F(MessageTest, HeadersAndTheParsedBackSubjectOfAnAddressThatIsNotAscii)
     EXPECT_NE(raw.find("\r\n\r\n"), std::string::npos);
 }
 
+TEST_F(MessageTest, LongAddressesAreFoldedAsThemselvesNeverAsEncodedWords)
+{
+    // Most real addresses are longer than a header line: written as
+    // RFC 2047 words, a browser finds no part at them.
+    const std::string folder = "/doc/libs/1_81_0/doc/html/poly_collection/reference-and-performance/";
+    server.Serve(folder + "performance.html",
+                 "<link rel=stylesheet href=\"../../../../../../boost-documentation-style-sheet.css\">"
+                 "<img src=\"img/a-very-long-image-name-of-the-performance-chart-for-insertion.png\">");
+    server.Serve("/doc/boost-documentation-style-sheet.css", "p { color: red }\n", "text/css");
+    server.Serve(folder + "img/a-very-long-image-name-of-the-performance-chart-for-insertion.png", kGif,
+                 "image/gif");
+    auto message = NewMessage();
+    ASSERT_EQ(Build(message.get(), server.Url(folder + "performance.html")), S_OK);
+    // A movie's reference is written as an address is: what a header may
+    // not hold, percent-encoded.
+    ComPtr<IBodyPart> movie;
+    ASSERT_EQ(message->AddRelatedBodyPart(Widen(server.Url("/doc/boost-documentation-style-sheet.css")),
+                                          L"http://h/a movie\u00E9.swf", cdoRefTypeLocation, L"", L"", movie.put()),
+              S_OK);
+    ASSERT_EQ(Save(message.get(), dir / "long.mht"), S_OK);
+
+    const Archive archive = ReadArchive(dir / "long.mht");
+    ASSERT_EQ(archive.parts.size(), 4u);
+    EXPECT_EQ(archive.parts[0].location, server.Url(folder + "performance.html"));
+    EXPECT_EQ(archive.parts[1].location, server.Url("/doc/boost-documentation-style-sheet.css"));
+    EXPECT_EQ(archive.parts[2].location,
+              server.Url(folder + "img/a-very-long-image-name-of-the-performance-chart-for-insertion.png"));
+    EXPECT_EQ(archive.parts[3].location, "http://h/a%20movie%C3%A9.swf");
+    const std::string raw = ReadFileBytes(dir / "long.mht");
+    EXPECT_EQ(raw.find("=?us-ascii?"), std::string::npos);
+    std::size_t folds = 0;
+    for (std::size_t start = 0, end; (end = raw.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = raw.substr(start, end - start);
+        if (line.rfind("Content-Location: ", 0) == 0 || line.rfind("\t", 0) == 0) {
+            EXPECT_LE(line.size(), 78u) << line;
+            folds += line[0] == '\t';
+        }
+    }
+    EXPECT_GE(folds, 3u);
+}
+
 TEST_F(MessageTest, RelativeBaseAddressIsWrittenInFullInItsDocumentsPart)
 {
     // A browser opening the archive reads no relative base against the
