@@ -37,10 +37,6 @@ std::string RegisteredExtension(const std::wstring& mimeType)
     return extension;
 }
 
-// How much of a resource its type is detected from: libmagic looks no
-// further into a body, and a body up to this size is detected whole, as
-// the download cache keeps it in memory.
-constexpr std::size_t kDetectionBytes = 1024 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 // Items per batch. A local file's head waits in memory from its detection
@@ -55,16 +51,16 @@ constexpr std::size_t kCopyThreads = 3;
 
 constexpr std::size_t kNoResource = static_cast<std::size_t>(-1);
 
-// Reads up to kDetectionBytes of the stream into `head`, which grows by
+// Reads up to kMimeDetectionBytes of the stream into `head`, which grows by
 // what each read brings (most resources are a few kilobytes: nothing is
 // allocated or cleared for bytes that never come). False on a failed read
 // (LastFetchError says why).
 bool ReadHead(CResourceStream& stream, CByteBuffer& head)
 {
     const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadChunk]);
-    while (head.Size() < kDetectionBytes) {
+    while (head.Size() < kMimeDetectionBytes) {
         std::size_t read = 0;
-        if (!stream.Read(chunk.get(), std::min(kReadChunk, kDetectionBytes - head.Size()), read)) return false;
+        if (!stream.Read(chunk.get(), std::min(kReadChunk, kMimeDetectionBytes - head.Size()), read)) return false;
         if (read == 0) return true;
         if (!head.Append(chunk.get(), read)) throw std::bad_alloc();
     }

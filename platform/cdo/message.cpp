@@ -54,13 +54,37 @@ std::string MediaTypeOf(const std::string& contentType)
     return type;
 }
 
-// A body's type as its server gave it, else as its bytes show it.
-std::string ResourceType(const net::CachedResponse& response, const std::string& head)
+// The type a body's bytes show; "" when they show none in particular.
+std::string DetectedType(const net::CachedBody& body)
 {
-    std::string type = MediaTypeOf(response.contentType);
-    if (!type.empty()) return type;
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(body.Size(), kMimeDetectionBytes)), '\0');
+    head.resize(body.Read(0, head.data(), head.size()));
     std::wstring detected;
-    if (SUCCEEDED(FindMimeFromData(head.data(), head.size(), detected))) type = MediaTypeOf(Narrow(detected));
+    if (FAILED(FindMimeFromData(head.data(), head.size(), detected))) return {};
+    return MediaTypeOf(Narrow(detected));
+}
+
+// Where a part's type comes from. The complete page names images, movies
+// and the other files a page loads (preloads aside: sheets and scripts
+// mostly) by the type their bytes show, whatever the server said: a GIF
+// from show.php?id=7 served as text/html is show.gif. Their parts say the
+// same type. Documents, sheets, scripts and preloads keep the server's.
+enum class Typing { Served, Detected };
+
+Typing TypingOf(const html::ResourceState& record)
+{
+    const bool typed = record.kind == SubresourceKind::Image
+                       || (record.kind == SubresourceKind::Other && std::wstring_view(record.initiator) != L"preload");
+    return typed ? Typing::Detected : Typing::Served;
+}
+
+// A body's type by `typing`; a served one the bytes tell when the server
+// named none; "application/octet-stream" when nothing tells it.
+std::string ResourceType(const net::CachedResponse& response, Typing typing)
+{
+    std::string type = typing == Typing::Detected ? DetectedType(*response.body) : "";
+    if (type.empty()) type = MediaTypeOf(response.contentType);
+    if (type.empty() && typing == Typing::Served) type = DetectedType(*response.body);
     return type.empty() ? "application/octet-stream" : type;
 }
 
@@ -134,7 +158,7 @@ public:
                 AddDocument(*record.frameDocument, record.url);
                 continue;
             }
-            AddResource(WithoutFragment(record.url), encoding);
+            AddResource(WithoutFragment(record.url), TypingOf(record), encoding);
         }
     }
 
@@ -157,22 +181,22 @@ private:
         return written.Finish();
     }
 
-    void AddResource(const std::string& address, const std::string& documentEncoding)
+    void AddResource(const std::string& address, Typing typing, const std::string& documentEncoding)
     {
         if (seen_.count(address)) return;
         auto response = net::DownloadCache::Instance().Lookup(address);
         if (!Usable(response)) return;
         seen_.insert(address);
-        parts_.push_back(PartOf(address, *response, documentEncoding));
+        parts_.push_back(PartOf(address, *response, typing, documentEncoding));
     }
 
 public:
     // A resource's part: its type, and for text its charset.
-    static MhtmlPart PartOf(const std::string& address, const net::CachedResponse& response,
+    static MhtmlPart PartOf(const std::string& address, const net::CachedResponse& response, Typing typing,
                             const std::string& documentEncoding)
     {
         const std::string head = Head(*response.body);
-        MhtmlPart part {address, ResourceType(response, head), "", response.body};
+        MhtmlPart part {address, ResourceType(response, typing), "", response.body};
         if (part.mediaType == "text/css") {
             part.charset = html::SniffCssEncoding(head, response.contentType, documentEncoding);
         } else if (part.mediaType.rfind("text/", 0) == 0) {
@@ -245,7 +269,8 @@ public:
             if (pageAddress_.empty()) options.user = options.password = {};
             auto response = html::FetchResource(address, pageAddress_, options);
             if (HRESULT hr = FetchResult(response, address); FAILED(hr)) return hr;
-            parts_.push_back(PartCollector::PartOf(location, *response, pageEncoding_));
+            // A movie is told by its type, as the complete page names it.
+            parts_.push_back(PartCollector::PartOf(location, *response, Typing::Detected, pageEncoding_));
             if (date_ == 0) date_ = std::time(nullptr);
             return GivePart(parts_.back(), part);
         });

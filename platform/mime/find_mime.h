@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <string>
 
+// How much of a body its type is detected from, wherever a type is told by
+// the bytes (the savers, the archive's parts).
+constexpr std::size_t kMimeDetectionBytes = 1024 * 1024;
+
 // Detects the content type of `size` bytes at `buffer` and sets `mimeType`
 // ("image/gif"). Only a specific format counts: when libmagic can say no
 // more than "some bytes" or "some text" (application/octet-stream,

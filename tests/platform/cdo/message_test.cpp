@@ -194,6 +194,48 @@ TEST_F(MessageTest, LongAddressesAreFoldedAsThemselvesNeverAsEncodedWords)
     EXPECT_GE(folds, 3u);
 }
 
+TEST_F(MessageTest, FilesNamedByTheirTypeSayTheTypeTheirBytesShow)
+{
+    // As the complete page names them: images, movies and the other files
+    // a page loads by their bytes; sheets, scripts and preloads as served.
+    const std::string swf = std::string("FWS\x08\x20\x00\x00\x00\x78\x00\x05\x5f\x00\x00\x0f\xa0", 16);
+    server.Serve("/t/page.htm",
+                 "<link rel=preload href=early.gif as=image><link rel=stylesheet href=site.css>"
+                 "<script src=app.js></script><img src=show.php?id=7><img src=plain.png>"
+                 "<div style=\"background: url(back.php)\"></div>");
+    server.Serve("/t/show.php", kGif, "text/html");
+    server.Serve("/t/back.php", kGif, "text/plain");
+    server.Serve("/t/plain.png", PatternBytes(200), "image/png");  // bytes of no format: as served
+    server.Serve("/t/early.gif", kGif, "application/octet-stream");
+    server.Serve("/t/site.css", "p { color: red }", "text/css");
+    server.Serve("/t/app.js", "var x = 1;", "application/javascript");
+    server.Serve("/t/movie.php", swf, "text/html");
+    auto message = NewMessage();
+    ASSERT_EQ(Build(message.get(), server.Url("/t/page.htm")), S_OK);
+    ComPtr<IBodyPart> movie;
+    const std::wstring movieUrl = Widen(server.Url("/t/movie.php"));
+    ASSERT_EQ(message->AddRelatedBodyPart(movieUrl, movieUrl, cdoRefTypeLocation, L"", L"", movie.put()), S_OK);
+    ASSERT_EQ(Save(message.get(), dir / "t.mht"), S_OK);
+
+    const Archive archive = ReadArchive(dir / "t.mht");
+    const std::pair<const char*, const char*> expected[] = {
+        {"/t/show.php?id=7", "image/gif"},
+        {"/t/back.php", "image/gif"},
+        {"/t/plain.png", "image/png"},
+        {"/t/early.gif", "application/octet-stream"},
+        {"/t/site.css", "text/css"},
+        {"/t/app.js", "application/javascript"},
+        {"/t/movie.php", "application/x-shockwave-flash"},
+    };
+    ASSERT_EQ(archive.parts.size(), std::size(expected) + 1);
+    for (const auto& [path, type] : expected) {
+        SCOPED_TRACE(path);
+        ASSERT_NE(archive.Find(server.Url(path)), nullptr);
+        EXPECT_EQ(archive.Find(server.Url(path))->mediaType, type);
+    }
+    EXPECT_EQ(archive.Find(server.Url("/t/show.php?id=7"))->bytes, kGif);
+}
+
 TEST_F(MessageTest, RelativeBaseAddressIsWrittenInFullInItsDocumentsPart)
 {
     // A browser opening the archive reads no relative base against the
