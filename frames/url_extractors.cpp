@@ -20,6 +20,20 @@ constexpr PlayerCall kQuickTime {"CLSID:02BF25D5-8C17-4B23-BC80-D3488ABDDC6B", 3
 constexpr PlayerCall kRealPlayer {"CLSID:CFCDAA03-8BE4-11CF-B84B-0020AFBBCCFA", 102, DISPATCH_PROPERTYGET};
 constexpr PlayerCall kMediaPlayer {"CLSID:22D6F312-B0F6-11D0-94AB-0080C74C7E95", 1026, DISPATCH_PROPERTYGET};
 
+constexpr const PlayerCall* kPlayerCalls[] = {&kFlash, &kQuickTime, &kRealPlayer, &kMediaPlayer};
+
+// Adds the address a running control reports through `call`; false when
+// it reports none (the call fails or gives no string).
+bool AddReportedUrl(IDispatch& control, const PlayerCall& call, CURLExtractor& extractor)
+{
+    DISPPARAMS none;
+    VARIANT result;
+    if (FAILED(control.Invoke(call.dispId, GUID_NULL, 0, call.kind, &none, &result, nullptr, nullptr))) return false;
+    if (!result.IsString()) return false;
+    extractor.AddUrl(Narrow(result.bstrVal));
+    return true;
+}
+
 // The address the element's player reports, when it runs the player of
 // `call`; skips everything else silently.
 void AddPlayerUrl(IDispatch* element, const PlayerCall& call, CURLExtractor& extractor)
@@ -31,11 +45,7 @@ void AddPlayerUrl(IDispatch* element, const PlayerCall& call, CURLExtractor& ext
     std::wstring classId;
     object->get_classid(&classId);
     if (Narrow(AsciiUpper(classId)) != call.classId) return;
-    if (!control) return;
-    DISPPARAMS none;
-    VARIANT result;
-    if (FAILED(control->Invoke(call.dispId, GUID_NULL, 0, call.kind, &none, &result, nullptr, nullptr))) return;
-    if (result.IsString()) extractor.AddUrl(Narrow(result.bstrVal));
+    if (control) AddReportedUrl(*control, call, extractor);
 }
 
 } // namespace
@@ -78,6 +88,17 @@ void CFlushURLExtractor::ProcessElement(IDispatch* element) { AddPlayerUrl(eleme
 void CQuickTimeURLExtractor::ProcessElement(IDispatch* element) { AddPlayerUrl(element, kQuickTime, *this); }
 void CRealPlayerURLExtractor::ProcessElement(IDispatch* element) { AddPlayerUrl(element, kRealPlayer, *this); }
 void CMediaPlayerURLExtractor::ProcessElement(IDispatch* element) { AddPlayerUrl(element, kMediaPlayer, *this); }
+
+void CEmbedURLExtractor::ProcessElement(IDispatch* element)
+{
+    auto embed = QueryInterfaceAs<IHTMLEmbedElement>(element);
+    if (!embed) return;
+    ComPtr<IDispatch> control;
+    embed->get_object(control.put());
+    if (!control) return;
+    for (const PlayerCall* call : kPlayerCalls)
+        if (AddReportedUrl(*control, *call, *this)) return;
+}
 
 void CURLExtractorGroup::Process(ComPtr<IHTMLDocument2> document)
 {

@@ -4,10 +4,10 @@
 // addresses.
 //
 // The archive save wires them so: four movie extractors for the tag
-// "OBJECT" in one CURLExtractorGroup, the group as the inner extractor of a
-// CLinkedFrameURLExtractor, whose per-document operation runs over the
-// page's document and fills its found-forms map: for each full movie
-// address, the forms the players gave it in.
+// "OBJECT" and one for "EMBED" in one CURLExtractorGroup, the group as the
+// inner extractor of a CLinkedFrameURLExtractor, whose per-document
+// operation runs over the page's document and fills its found-forms map:
+// for each full movie address, the forms the players gave it in.
 //
 // Ownership: the caller builds every extractor and keeps it alive for the
 // run; groups and the linked-frame extractor point at their members and do
@@ -81,6 +81,15 @@ public:
 class CMediaPlayerURLExtractor : public CFromAllUrlExtractor {
 public:
     explicit CMediaPlayerURLExtractor(std::string tagName) : CFromAllUrlExtractor(std::move(tagName)) {}
+    void ProcessElement(IDispatch* element) override;
+};
+
+// The movies of <embed> elements, which have no classid: the browser runs
+// a player's control for an embed of the player's type, and the address is
+// what that control reports through its player's dispatch identifier.
+class CEmbedURLExtractor : public CFromAllUrlExtractor {
+public:
+    explicit CEmbedURLExtractor(std::string tagName) : CFromAllUrlExtractor(std::move(tagName)) {}
     void ProcessElement(IDispatch* element) override;
 };
 

@@ -70,6 +70,22 @@ struct Credentials {
     std::wstring password = Widen(ReadSettingText(kArchivePasswordSetting));
 };
 
+// The archive's failures of fetching are shown as they come, the run going on.
+void ReportArchiveError(const std::string& text)
+{
+    MessageBoxA(nullptr, text.c_str(), "Pagestow error", MB_ICONERROR);
+}
+
+// Adds the movie at `address` as a part located there; its code when it
+// cannot be had.
+HRESULT AddMovie(IMessage& message, const std::string& address, const Credentials& credentials)
+{
+    const std::wstring location = Widen(address);
+    ComPtr<IBodyPart> part;
+    return message.AddRelatedBodyPart(location, location, cdoRefTypeLocation, credentials.user,
+                                      credentials.password, part.put());
+}
+
 } // namespace
 
 CLinkedFrameURLExtractor::FoundForms CollectMovies(ComPtr<IHTMLDocument2> document)
@@ -78,11 +94,15 @@ CLinkedFrameURLExtractor::FoundForms CollectMovies(ComPtr<IHTMLDocument2> docume
     CQuickTimeURLExtractor quickTime("OBJECT");
     CRealPlayerURLExtractor realPlayer("OBJECT");
     CMediaPlayerURLExtractor mediaPlayer("OBJECT");
+    // The players the page embeds with <embed>, whose movies the complete
+    // page saves too.
+    CEmbedURLExtractor embedded("EMBED");
     CURLExtractorGroup players;
     players.group.AddExtractor(&flash);
     players.group.AddExtractor(&quickTime);
     players.group.AddExtractor(&realPlayer);
     players.group.AddExtractor(&mediaPlayer);
+    players.group.AddExtractor(&embedded);
     CLinkedFrameURLExtractor linked;
     linked.inner = &players;
     if (!document) return {};
@@ -121,33 +141,28 @@ ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string
 
     if (!progress.Step(40, "Data processing...")) return ArchiveOutcome::Cancelled;
     const Credentials credentials;
-    bool bodyMade = false;
     try {
         CheckComResult(message->put_From(Widen(kArchiveSender)), IMessage::iid);
         CheckComResult(message->put_Subject(pageAddress), IMessage::iid);
         CheckComResult(message->CreateMHTMLBody(pageAddress, cdoSuppressNone, credentials.user,
                                                 credentials.password),
                        IMessage::iid);
-        bodyMade = true;
-
-        if (!progress.Step(60, "Processing movies...")) return ArchiveOutcome::Cancelled;
-        const std::size_t count = movies.size();
-        std::size_t i = 0;
-        for (const auto& [key, forms] : movies) {
-            ++i;
-            const std::wstring address = Widen(key);
-            ComPtr<IBodyPart> part;
-            CheckComResult(message->AddRelatedBodyPart(address, address, cdoRefTypeLocation, credentials.user,
-                                                       credentials.password, part.put()),
-                           IMessage::iid);
-            part.reset();
-            const int percent = 65 + static_cast<int>(20 * i / count);
-            if (!progress.Step(percent, "Movie: " + key)) return ArchiveOutcome::Cancelled;
-        }
     } catch (const _com_error& failure) {
-        MessageBoxA(nullptr, failure.ErrorMessage().c_str(), "Pagestow error", MB_ICONERROR);
+        ReportArchiveError(failure.ErrorMessage());
         // Without the page there is nothing worth a file.
-        if (!bodyMade) return ArchiveOutcome::PageNotFetched;
+        return ArchiveOutcome::PageNotFetched;
+    }
+
+    if (!progress.Step(60, "Processing movies...")) return ArchiveOutcome::Cancelled;
+    const std::size_t count = movies.size();
+    std::size_t i = 0;
+    for (const auto& [key, forms] : movies) {
+        ++i;
+        // A movie that cannot be had is named, and the others still come.
+        if (HRESULT hr = AddMovie(*message, key, credentials); FAILED(hr))
+            ReportArchiveError(key + ": " + ComErrorMessage(hr));
+        const int percent = 65 + static_cast<int>(20 * i / count);
+        if (!progress.Step(percent, "Movie: " + key)) return ArchiveOutcome::Cancelled;
     }
 
     if (!progress.Step(86, "Saving...")) return ArchiveOutcome::Cancelled;

@@ -348,21 +348,34 @@ private:
     ~ScriptElement() override = default;
 };
 
+// The running control of an <object> or <embed>: a player's, or null.
+HRESULT GivePlayerControl(const Node& element, IDispatch** control)
+{
+    if (!control) return E_POINTER;
+    *control = MakePlayerControl(element).detach();
+    return S_OK;
+}
+
 class ObjectElement final : public Element<IHTMLObjectElement> {
 public:
     using Element::Element;
 
-    HRESULT get_object(IDispatch** control) override
-    {
-        if (!control) return E_POINTER;
-        *control = MakePlayerControl(node_).detach();
-        return S_OK;
-    }
+    HRESULT get_object(IDispatch** control) override { return GivePlayerControl(node_, control); }
 
     HRESULT get_classid(std::wstring* classid) override { return GiveText(classid, Attribute(L"classid")); }
 
 private:
     ~ObjectElement() override = default;
+};
+
+class EmbedElement final : public Element<IHTMLEmbedElement> {
+public:
+    using Element::Element;
+
+    HRESULT get_object(IDispatch** control) override { return GivePlayerControl(node_, control); }
+
+private:
+    ~EmbedElement() override = default;
 };
 
 class FrameElement final : public Element<IHTMLFrameBase> {
@@ -445,6 +458,7 @@ ComPtr<IDispatch> MakeNodeObject(const ComPtr<HtmlDocument>& document, const Nod
         if (node.name == L"img") element = MakeCom<ImgElement>(document, node);
         else if (node.name == L"script") element = MakeCom<ScriptElement>(document, node);
         else if (node.name == L"object") element = MakeCom<ObjectElement>(document, node);
+        else if (node.name == L"embed") element = MakeCom<EmbedElement>(document, node);
         else if (node.name == L"frame") element = MakeCom<FrameElement>(document, node);
         else if (node.name == L"iframe") element = MakeCom<IFrameElement>(document, node);
     }

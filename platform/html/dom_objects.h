@@ -11,8 +11,8 @@ namespace html {
 
 // An element answers IHTMLElement and IHTMLDOMNode, plus its tag's own
 // interface: IHTMLImgElement (<img>), IHTMLScriptElement (<script>),
-// IHTMLObjectElement (<object>), IHTMLFrameBase (<frame>, <iframe>) and
-// IHTMLIFrameElement (<iframe>). Text and comment nodes answer IHTMLDOMNode.
+// IHTMLObjectElement (<object>), IHTMLEmbedElement (<embed>), IHTMLFrameBase
+// (<frame>, <iframe>) and IHTMLIFrameElement (<iframe>). Text and comment nodes answer IHTMLDOMNode.
 // A new object is made on every call; objects of one node agree in all
 // they report.
 ComPtr<IDispatch> MakeNodeObject(const ComPtr<HtmlDocument>& document, const Node& node);

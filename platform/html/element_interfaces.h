@@ -93,3 +93,17 @@ struct IHTMLObjectElement : IDispatch {
 protected:
     ~IHTMLObjectElement() = default;
 };
+
+// An <embed>: the browser runs a player's control for one of a player's
+// type, as it does for an <object> of the player's classid.
+struct IHTMLEmbedElement : IDispatch {
+    static constexpr IID iid = MakeGuid("{332E8B4B-7996-48A2-8D86-A212BA9FAB04}");
+    using Base = IDispatch;
+
+    // The running control: one of the player controls, S_OK and null for an
+    // embed of another type.
+    virtual HRESULT get_object(IDispatch** control) = 0;
+
+protected:
+    ~IHTMLEmbedElement() = default;
+};

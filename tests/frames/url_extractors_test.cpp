@@ -29,19 +29,21 @@ ComPtr<IHTMLDocument2> Parse(const std::string& body, const std::string& url = k
     return QueryInterfaceAs<IHTMLDocument2>(HtmlDocument::Parse(std::wstring(body.begin(), body.end()), url));
 }
 
-// The four players in a group behind a linked-frame extractor, as the
-// archive save wires them.
+// The four players and the embeds in a group behind a linked-frame
+// extractor, as the archive save wires them.
 struct Wiring {
     CFlushURLExtractor flash {"OBJECT"};
     CQuickTimeURLExtractor quickTime {"OBJECT"};
     CRealPlayerURLExtractor realPlayer {"OBJECT"};
     CMediaPlayerURLExtractor mediaPlayer {"OBJECT"};
+    CEmbedURLExtractor embedded {"EMBED"};
     CURLExtractorGroup group;
     CLinkedFrameURLExtractor linked;
 
     Wiring()
     {
-        for (CInfoExtractor* player : std::initializer_list<CInfoExtractor*> {&flash, &quickTime, &realPlayer, &mediaPlayer})
+        for (CInfoExtractor* player :
+             std::initializer_list<CInfoExtractor*> {&flash, &quickTime, &realPlayer, &mediaPlayer, &embedded})
             group.AddExtractor(player);
         linked.inner = &group;
     }
@@ -84,7 +86,15 @@ TEST(UrlExtractors, FoundFormsOfPlayerMovies)
          "http://h.test/a/q.mov<q.mov> http://h.test/a/r.rm<r.rm> http://h.test/a/w.wmv<w.wmv>"},
         {"braces around the classid: not the player's text", Player("{D27CDB6E-AE6D-11CF-96B8-444553540000}", "movie", "x.swf"), ""},
         {"another control", Player("CLSID:00000000-0000-0000-0000-000000000001", "movie", "x.swf"), ""},
-        {"an embed is not examined", "<embed type=\"application/x-shockwave-flash\" src=\"e.swf\">", ""},
+        {"embeds of the players' types",
+         "<embed type=\"application/x-shockwave-flash\" src=\"e.swf\"><embed type=\"video/quicktime\" "
+         "src=\"q.mov\" qtsrc=\"qt.mov\"><EMBED TYPE=\"Application/X-MPlayer2; x=1\" src=\"w.wmv\">",
+         "http://h.test/a/e.swf<e.swf> http://h.test/a/qt.mov<qt.mov> http://h.test/a/w.wmv<w.wmv>"},
+        {"an embed of another type", "<embed type=\"video/mp4\" src=\"v.mp4\"><embed src=\"x.swf\">", ""},
+        {"a player's object and its embed, one movie",
+         "<object classid=\"" + kFlash + "\"><param name=\"movie\" value=\"m.swf\">"
+         "<embed type=\"application/x-shockwave-flash\" src=\"m.swf\"></object>",
+         "http://h.test/a/m.swf<m.swf>"},
         {"an address longer than 255 characters", Player(kFlash, "movie", std::string(300, 'n') + ".swf"),
          "http://h.test/a/" + std::string(300, 'n') + ".swf<" + std::string(300, 'n') + ".swf>"},
     };

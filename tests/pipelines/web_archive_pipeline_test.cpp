@@ -142,18 +142,46 @@ TEST_F(WebArchive, EachMovieIsOnePartAndItsQuotedRelativeFormsBecomeItsAddress)
               std::string::npos);
 }
 
-TEST_F(WebArchive, MovieThatCannotBeFetchedIsReportedOnceAndTheArchiveIsStillSaved)
+TEST_F(WebArchive, MoviesOfObjectsAndEmbedsAreParts)
 {
-    server.Serve("/m/page.htm", FlashPlayer("a-missing.swf") + FlashPlayer("b-present.swf"));
-    server.Serve("/m/b-present.swf", "FWS", "application/x-shockwave-flash");
+    server.Serve("/e/page.htm",
+                 FlashPlayer("movies/a.swf")
+                     + "<embed type=\"application/x-shockwave-flash\" src=\"movies/b.swf\" width=10 height=10>");
+    server.Serve("/e/movies/a.swf", "FWS-a", "application/x-shockwave-flash");
+    server.Serve("/e/movies/b.swf", "FWS-b", "application/x-shockwave-flash");
+    const std::string path = dir / "both.mht";
+    const ArchiveRun run = Save("/e/page.htm", path);
+    ASSERT_EQ(run.outcome, ArchiveOutcome::ArchiveWritten);
+    EXPECT_EQ(run.messages, "");
+    const Archive archive = ReadArchive(path);
+    EXPECT_EQ(archive.parts.size(), 3u);
+    EXPECT_EQ(archive.Find(server.Url("/e/movies/a.swf"))->bytes, "FWS-a");
+    ASSERT_NE(archive.Find(server.Url("/e/movies/b.swf")), nullptr);
+    EXPECT_EQ(archive.Find(server.Url("/e/movies/b.swf"))->bytes, "FWS-b");
+    EXPECT_NE(archive.parts[0].bytes.find("src=\"" + server.Url("/e/movies/b.swf") + "\""), std::string::npos);
+}
+
+TEST_F(WebArchive, EachMovieThatCannotBeFetchedIsNamedAndEveryOtherStillAdded)
+{
+    server.Serve("/m/page.htm", FlashPlayer("a-missing.swf") + FlashPlayer("b-present.swf")
+                                    + FlashPlayer("c-locked.swf") + FlashPlayer("d-present.swf"));
+    server.Serve("/m/b-present.swf", "FWS-b", "application/x-shockwave-flash");
+    server.Serve("/m/c-locked.swf", "no", "text/html", 403);
+    server.Serve("/m/d-present.swf", "FWS-d", "application/x-shockwave-flash");
     const std::string path = dir / "partial.mht";
     const ArchiveRun run = Save("/m/page.htm", path);
     EXPECT_EQ(run.outcome, ArchiveOutcome::ArchiveWritten);
-    EXPECT_EQ(run.messages, "Pagestow error: The server reported that the resource was not found.\n");
-    EXPECT_EQ(run.steps.percents, (std::vector<int> {20, 30, 40, 60, 86}));
+    EXPECT_EQ(run.messages, "Pagestow error: " + server.Url("/m/a-missing.swf")
+                                + ": The server reported that the resource was not found.\n"
+                                + "Pagestow error: " + server.Url("/m/c-locked.swf")
+                                + ": The server refused access to the resource: credentials were missing or not "
+                                  "accepted.\n");
+    EXPECT_EQ(run.steps.percents, (std::vector<int> {20, 30, 40, 60, 70, 75, 80, 85, 86}));
     const Archive archive = ReadArchive(path);
     ASSERT_TRUE(archive.parsed);
-    EXPECT_EQ(archive.parts.size(), 1u);  // the page; the remaining movie is not tried
+    EXPECT_EQ(archive.parts.size(), 3u);
+    EXPECT_EQ(archive.Find(server.Url("/m/b-present.swf"))->bytes, "FWS-b");
+    EXPECT_EQ(archive.Find(server.Url("/m/d-present.swf"))->bytes, "FWS-d");
 }
 
 TEST_F(WebArchive, CancelAtAnyStepBeforeSavingLeavesNoFile)
@@ -196,7 +224,8 @@ TEST_F(WebArchive, CredentialsFromTheSettingsReachThePagesOwnServer)
         return run;
     };
     EXPECT_EQ(save(dir / "without.mht").messages,
-              "Pagestow error: The server refused access to the resource: credentials were missing or not accepted.\n");
+              "Pagestow error: " + locked.Url("/private/m.swf")
+                  + ": The server refused access to the resource: credentials were missing or not accepted.\n");
 
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKey, KEY_WRITE, &key, nullptr), ERROR_SUCCESS);
