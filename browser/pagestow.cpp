@@ -139,8 +139,10 @@ HRESULT CPagestow::SetSite(IUnknown* site)
         Probe(CLSID_Configuration, IConfiguration::iid, false);
         Probe(CLSID_Stream, _Stream::iid, true);
         cdoAvailable = true;
-    } catch (const _com_error&) {
+        cdoFailure.clear();
+    } catch (const _com_error& failure) {
         cdoAvailable = false;
+        cdoFailure = failure.ErrorMessage();
     }
     return S_OK;
 }

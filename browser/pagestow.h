@@ -75,16 +75,25 @@ private:
 
     // The request's steps, each raising what the steps below raise.
     void RunRequest(IHTMLDocument2& document);
-    void SaveWebPage(IHTMLDocument2& document, bool https, const std::string& proposedName);
+    void SaveWebPage(IHTMLDocument2& document, const std::string& proposedName);
     void SaveLocalFile(IHTMLDocument2& document, const std::string& address, const std::string& proposedName);
     void SaveComplete(IHTMLDocument2& document, const std::string& path);
+    void SaveArchive(IHTMLDocument2& document, const std::string& path);
+    // Refuses a chosen name ending in ".mht" where no archive is offered,
+    // saying why: such a name never gets a page or a copy. True when it
+    // refused.
+    bool RefusedArchiveName(const std::string& path);
+    // Why no web archive is offered; "" when one is.
+    std::string ArchiveUnavailable() const;
 
     ComPtr<ITypeInfo> InterfaceTypeInfo();
 
     // The one-based file type of the dialog, remembered across objects.
     std::uint32_t FilterIndex = 1;
-    // Whether the web-archive objects could be made at the site.
+    // Whether the web-archive objects could be made at the site, and the
+    // description of the error that kept them from it ("" before a site).
     bool cdoAvailable = false;
+    std::string cdoFailure;
     ComPtr<IWebBrowser2> webBrowser;
 
     ComPtr<ITypeInfo> typeInfo_;  // IPagestow's, made on first use

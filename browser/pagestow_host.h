@@ -30,6 +30,8 @@ struct SaveRequestOutcome {
         Copied,           // the local file was copied unchanged to `path`
         CopyFailed,       // the shell's copy failed (the shell said why)
         SourceMissing,    // "Source file does not exist" was shown
+        ArchiveUnavailable,  // a name ending in ".mht" where no archive can be
+                             // made: a message said why, nothing was saved
         Failed,           // an exception ended it: "Sorry, unexpected failure" was shown
     };
     Kind kind = Kind::None;
@@ -38,6 +40,7 @@ struct SaveRequestOutcome {
     SaveOutcome complete = SaveOutcome::NoDocument;
     SaveReport report;
     ArchiveOutcome archive = ArchiveOutcome::NoDocument;
+    std::string archiveUnavailable;  // why no web archive was offered; "" when one was
     std::string failure;         // Failed: the exception's text
     bool outOfMemory = false;    // Failed: memory ran out
 };

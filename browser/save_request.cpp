@@ -78,6 +78,17 @@ void ReportUnexpectedFailure(SaveRequestOutcome& outcome)
     }
 }
 
+// The types a local file with `extension` (lower case) is offered in: an
+// HTML page complete, and as an archive where one is offered; an archive
+// as one; any other file in its own type.
+std::string LocalFileFilter(const std::string& extension, bool archiveOffered)
+{
+    if (extension == ".htm" || extension == ".html")
+        return archiveOffered ? BothTypesFilter() : OneTypeFilter(kCompletePageTypeLabel, kCompletePageTypePattern);
+    if (extension == ".mht") return OneTypeFilter(kWebArchiveTypeLabel, kWebArchiveTypePattern);
+    return OwnTypeFilter(extension);
+}
+
 // The extension of a local file's path, with its dot, in lower case; ""
 // when it has none.
 std::string LocalExtension(const std::string& path)
@@ -162,13 +173,36 @@ void CPagestow::RunRequest(IHTMLDocument2& document)
         outcome_.kind = Kind::LocationUnknown;
         return;
     }
+    outcome_.archiveUnavailable = ArchiveUnavailable();
     if (cracked.GetScheme() == net::UrlScheme::kFile) SaveLocalFile(document, address, proposedName);
-    else SaveWebPage(document, cracked.GetScheme() == net::UrlScheme::kHttps, proposedName);
+    else SaveWebPage(document, proposedName);
 }
 
-void CPagestow::SaveWebPage(IHTMLDocument2& document, bool https, const std::string& proposedName)
+// The archive is built from what the browser loaded, not fetched anew by
+// the message object: a page shown over https, or from a file, is archived
+// like one shown over http.
+std::string CPagestow::ArchiveUnavailable() const
 {
-    const bool archiveOffered = cdoAvailable && !https;
+    if (cdoAvailable) return {};
+    // Only the toolbar button's object has a site to make them at.
+    if (cdoFailure.empty()) return "the context menu saves complete pages only";
+    std::string why = cdoFailure;
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    return "the web-archive objects are not available (" + why + ")";
+}
+
+bool CPagestow::RefusedArchiveName(const std::string& path)
+{
+    if (AsciiLower(path.substr(shell::PathFindExtension(path))) != ".mht") return false;
+    const std::string text = "No web archive can be made of this page: " + outcome_.archiveUnavailable + ".";
+    MessageBoxA(nullptr, text.c_str(), "Pagestower", MB_ICONINFORMATION);
+    outcome_.kind = Kind::ArchiveUnavailable;
+    return true;
+}
+
+void CPagestow::SaveWebPage(IHTMLDocument2& document, const std::string& proposedName)
+{
+    const bool archiveOffered = cdoAvailable;
     if (!archiveOffered) FilterIndex = 1;
     const std::string filter =
         archiveOffered ? BothTypesFilter() : OneTypeFilter(kCompletePageTypeLabel, kCompletePageTypePattern);
@@ -183,10 +217,10 @@ void CPagestow::SaveWebPage(IHTMLDocument2& document, bool https, const std::str
     FilterIndex = dialog.m_ofn.nFilterIndex;
     outcome_.path = dialog.GetSavePath();
     if (FilterIndex == 1) {
+        if (!archiveOffered && RefusedArchiveName(outcome_.path)) return;
         SaveComplete(document, outcome_.path);
     } else if (FilterIndex == 2 && archiveOffered) {
-        outcome_.kind = Kind::WebArchive;
-        outcome_.archive = SaveWebArchive(ComPtr<IHTMLDocument2>(&document), outcome_.path);
+        SaveArchive(document, outcome_.path);
     } else {
         outcome_.kind = Kind::NoType;
     }
@@ -200,19 +234,26 @@ void CPagestow::SaveLocalFile(IHTMLDocument2& document, const std::string& addre
     const std::string source = html::PathOfFileUrl(address);
     const std::string extension = LocalExtension(source);
     const bool html = extension == ".htm" || extension == ".html";
-    const std::string filter = html ? OneTypeFilter(kCompletePageTypeLabel, kCompletePageTypePattern)
-                               : extension == ".mht" ? OneTypeFilter(kWebArchiveTypeLabel, kWebArchiveTypePattern)
-                                                     : OwnTypeFilter(extension);
+    // A local page is archived as a web page is; any other file is copied,
+    // an archive being its own archive.
+    const bool archiveOffered = html && cdoAvailable;
+    if (extension == ".mht") outcome_.archiveUnavailable.clear();
+    else if (!html) outcome_.archiveUnavailable = "a local file that is no HTML page is copied unchanged";
+    const std::string filter = LocalFileFilter(extension, archiveOffered);
     CSaveDialog dialog;
-    dialog.SetSavePathRule([extension](const std::string& chosen, DWORD, const std::string& stamp) {
-        return StampedSavePath(chosen, stamp, extension);
+    dialog.SetSavePathRule([extension](const std::string& chosen, DWORD type, const std::string& stamp) {
+        return StampedSavePath(chosen, stamp, type == 2 ? ".mht" : extension);
     });
     if (!RunDialog(dialog, filter, 1, proposedName)) {
         outcome_.kind = Kind::NoFileChosen;
         return;
     }
     outcome_.path = dialog.GetSavePath();
-    if (html) {
+    if (archiveOffered && dialog.m_ofn.nFilterIndex == 2) {
+        SaveArchive(document, outcome_.path);
+    } else if (!outcome_.archiveUnavailable.empty() && RefusedArchiveName(outcome_.path)) {
+        return;
+    } else if (html) {
         SaveComplete(document, outcome_.path);
     } else if (shell::PathFileExists(source)) {
         outcome_.kind = CopyFileWithShell(source, outcome_.path, "") ? Kind::Copied : Kind::CopyFailed;
@@ -220,6 +261,12 @@ void CPagestow::SaveLocalFile(IHTMLDocument2& document, const std::string& addre
         MessageBoxA(nullptr, "Source file does not exist", "Pagestower", MB_ICONINFORMATION);
         outcome_.kind = Kind::SourceMissing;
     }
+}
+
+void CPagestow::SaveArchive(IHTMLDocument2& document, const std::string& path)
+{
+    outcome_.kind = Kind::WebArchive;
+    outcome_.archive = SaveWebArchive(ComPtr<IHTMLDocument2>(&document), path);
 }
 
 void CPagestow::SaveComplete(IHTMLDocument2& document, const std::string& path)

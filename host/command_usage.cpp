@@ -16,11 +16,11 @@ const OptionUsage kHelpOption {"-h, --help", nullptr, "show this text"};
 // and the run's bounds.
 const OptionUsage kPageOptions[] = {
     {"-o, --output", "FILE",
-     "save to FILE and show no dialog (needed without a terminal); a FILE ending in .mht is a web archive "
-     "where one is offered"},
+     "save to FILE and show no dialog (needed without a terminal); a FILE ending in .mht is a web archive, "
+     "or nothing when none can be made"},
     {"--type", "htm|mht",
-     "save a complete page or a web archive (offered for pages shown over http), whatever FILE's name; "
-     ".htm or .mht is added to a FILE without an extension"},
+     "save a complete page or a web archive (offered for web pages and local HTML pages), whatever FILE's "
+     "name; .htm or .mht is added to a FILE without an extension"},
     {"--date-stamp, --no-date-stamp", nullptr,
      "add the date to the file name, or not (default: as the dialog's box was left last time)"},
     {"--time-stamp, --no-time-stamp", nullptr, "add the time to the file name, or not (the same)"},

@@ -204,8 +204,9 @@ ComPtr<IPagestowHost> RunMenuScript(const ComPtr<IHTMLDocument2>& document)
     return QueryInterfaceAs<IPagestowHost>(object);
 }
 
-// Why the dialog gave no file although nobody cancelled it.
-int ReportNoFile(const SaveArgs& args, const FileDialogEnd& end)
+// Why the dialog gave no file although nobody cancelled it; `archiveUnavailable`
+// says why the archive type was not offered, when it was not.
+int ReportNoFile(const SaveArgs& args, const FileDialogEnd& end, const std::string& archiveUnavailable)
 {
     const char* command = CommandName(args.way);
     switch (end.refusal) {
@@ -214,10 +215,12 @@ int ReportNoFile(const SaveArgs& args, const FileDialogEnd& end)
     case FileDialogRefusal::NoName:
         std::fprintf(stderr, "pagestower %s: no terminal to ask for the file name on; give -o FILE\n", command);
         return 2;
-    case FileDialogRefusal::TypeNotOffered:
-        std::fprintf(stderr, "pagestower %s: the type '%s' is not offered for this page\n", command,
-                     end.detail.c_str());
+    case FileDialogRefusal::TypeNotOffered: {
+        const std::string why = end.detail == "mht" && !archiveUnavailable.empty() ? ": " + archiveUnavailable : "";
+        std::fprintf(stderr, "pagestower %s: the type '%s' is not offered for this page%s\n", command,
+                     end.detail.c_str(), why.c_str());
         return 2;
+    }
     case FileDialogRefusal::NameRejected:
         return Fail(end.detail);
     case FileDialogRefusal::ReplaceRefused:
@@ -283,7 +286,7 @@ int Report(const SaveRequestOutcome& outcome, const SaveArgs& args)
         if (!args.quiet) std::printf("saved %s\n", outcome.path.c_str());
         return 0;
     case Kind::NoFileChosen:
-        return ReportNoFile(args, LastFileDialogEnd());
+        return ReportNoFile(args, LastFileDialogEnd(), outcome.archiveUnavailable);
     case Kind::NoDocument:
         return NoDocument(args);
     case Kind::NoType:
@@ -295,6 +298,7 @@ int Report(const SaveRequestOutcome& outcome, const SaveArgs& args)
         return Fail(outcome.path.empty() ? outcome.failure : "saving " + outcome.path + ": " + outcome.failure);
     case Kind::LocationUnknown:
     case Kind::SourceMissing:
+    case Kind::ArchiveUnavailable:
     case Kind::CopyFailed:
         return 1;  // the module's or the shell's message has said why
     case Kind::None:

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -51,7 +52,7 @@ Source Classify(const std::string& url, std::string& localPath)
         if (!tSavingLocalPage) return Source::kNone;
         const std::string& path = cracked.GetUrlPath();
         const std::size_t start = path.find_first_not_of("/\\");
-        localPath = "/" + (start == std::string::npos ? std::string() : path.substr(start));
+        localPath = LocalFileOfUrlPath("/" + (start == std::string::npos ? std::string() : path.substr(start)));
         return Source::kLocal;
     }
     default:
@@ -203,6 +204,17 @@ Sink IntoBuffer(CByteBuffer& buffer)
 }
 
 } // namespace
+
+std::string LocalFileOfUrlPath(const std::string& path)
+{
+    // The path has its escapes decoded, so a "?" or "#" in it may be the
+    // start of the query or fragment, or the file's own (written %3F, %23).
+    const std::size_t first = path.find_first_of("?#");
+    std::error_code error;
+    for (std::size_t cut = first; cut != std::string::npos; cut = path.find_first_of("?#", cut + 1))
+        if (std::filesystem::is_regular_file(path.substr(0, cut), error)) return path.substr(0, cut);
+    return std::filesystem::exists(path, error) ? path : path.substr(0, first);
+}
 
 struct CResourceStream::Reader {
     shell::FileHandle file;                  // a local file, or

@@ -39,6 +39,12 @@ private:
 // True inside a CLocalPageScope made with true on this thread.
 bool IsSavingLocalPage();
 
+// The local file that the decoded path of a "file" address names. A browser
+// reading file: opens the path without its query and fragment (s.css?v=2
+// is s.css); a "?" or "#" that is the file's own stays: the shortest
+// reading that names a file wins, the browser's when none does.
+std::string LocalFileOfUrlPath(const std::string& path);
+
 // Why the last fetch of this thread failed ("the server answered HTTP 404",
 // "cannot write /x/a.gif: No space left on device", "cancelled"); empty
 // after a success, and after a failure for an address that names nothing

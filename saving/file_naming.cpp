@@ -3,6 +3,7 @@
 #include "platform/net/url_cracker.h"
 #include "platform/shell/file_calls.h"
 #include "platform/shell/path_functions.h"
+#include "saving/fetch.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -108,7 +109,9 @@ void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std
                           const std::string& extension)
 {
     net::CUrl cracked;
-    const std::string urlPath = cracked.CrackUrl(url, net::CUrl::kDecode) ? cracked.GetUrlPath() : std::string();
+    std::string urlPath = cracked.CrackUrl(url, net::CUrl::kDecode) ? cracked.GetUrlPath() : std::string();
+    // A local file is named as it is read: s.css?v=2 is s.css.
+    if (cracked.GetScheme() == net::UrlScheme::kFile) urlPath = LocalFileOfUrlPath(urlPath);
 
     std::string name = LastUrlComponent(urlPath);
     name = MakeValidFileName(name, false);

@@ -68,23 +68,35 @@ std::string DetectedType(const net::CachedBody& body)
 // and the other files a page loads (preloads aside: sheets and scripts
 // mostly) by the type their bytes show, whatever the server said: a GIF
 // from show.php?id=7 served as text/html is show.gif. Their parts say the
-// same type. Documents, sheets, scripts and preloads keep the server's.
-enum class Typing { Served, Detected };
+// same type. Everything else takes the server's type; when the server
+// names none (a local file's), what the browser loaded it as.
+struct Typing {
+    bool byBytes;         // the bytes' type before the server's
+    const char* loadedAs; // "" when the load does not tell
+};
+constexpr Typing kMovieTyping {true, ""};
 
 Typing TypingOf(const html::ResourceState& record)
 {
-    const bool typed = record.kind == SubresourceKind::Image
-                       || (record.kind == SubresourceKind::Other && std::wstring_view(record.initiator) != L"preload");
-    return typed ? Typing::Detected : Typing::Served;
+    switch (record.kind) {
+    case SubresourceKind::Image: return {true, ""};
+    case SubresourceKind::StyleSheet: return {false, "text/css"};
+    case SubresourceKind::Script: return {false, "text/javascript"};
+    case SubresourceKind::Other: return {std::wstring_view(record.initiator) != L"preload", ""};
+    case SubresourceKind::Frame:
+    case SubresourceKind::InlineFrame: break;  // documents are parts of their own
+    }
+    return {false, ""};
 }
 
-// A body's type by `typing`; a served one the bytes tell when the server
-// named none; "application/octet-stream" when nothing tells it.
+// A body's type by `typing`, else the bytes'; "application/octet-stream"
+// when nothing tells it.
 std::string ResourceType(const net::CachedResponse& response, Typing typing)
 {
-    std::string type = typing == Typing::Detected ? DetectedType(*response.body) : "";
+    std::string type = typing.byBytes ? DetectedType(*response.body) : "";
     if (type.empty()) type = MediaTypeOf(response.contentType);
-    if (type.empty() && typing == Typing::Served) type = DetectedType(*response.body);
+    if (type.empty()) type = typing.loadedAs;
+    if (type.empty() && !typing.byBytes) type = DetectedType(*response.body);
     return type.empty() ? "application/octet-stream" : type;
 }
 
@@ -270,7 +282,7 @@ public:
             auto response = html::FetchResource(address, pageAddress_, options);
             if (HRESULT hr = FetchResult(response, address); FAILED(hr)) return hr;
             // A movie is told by its type, as the complete page names it.
-            parts_.push_back(PartCollector::PartOf(location, *response, Typing::Detected, pageEncoding_));
+            parts_.push_back(PartCollector::PartOf(location, *response, kMovieTyping, pageEncoding_));
             if (date_ == 0) date_ = std::time(nullptr);
             return GivePart(parts_.back(), part);
         });

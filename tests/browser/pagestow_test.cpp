@@ -4,6 +4,9 @@
 // request's mends and failures end to end.
 #include "tests/browser/browser_object_fixture.h"
 
+#include "platform/net/transfer_options.h"
+#include "tests/support/archive_reader.h"
+
 namespace {
 
 using namespace browser_testing;
@@ -61,7 +64,7 @@ TEST_F(BrowserObject, Save2TakesAnHtmlDocumentOnlyAndTheMenuOffersTheCompleteTyp
     EXPECT_TRUE(fs::is_regular_file(dir / "menu.htm"));
 }
 
-TEST_F(BrowserObject, TheFileTypeIsRememberedAcrossObjectsAndHttpsOffersTheCompleteTypeOnly)
+TEST_F(BrowserObject, TheFileTypeIsRememberedAcrossObjectsAndHttpsPagesAreArchivedToo)
 {
     EXPECT_EQ(FilterIndexSetting(), std::nullopt);
     {
@@ -80,12 +83,24 @@ TEST_F(BrowserObject, TheFileTypeIsRememberedAcrossObjectsAndHttpsOffersTheCompl
     GiveSite(next, server.Url("/page.htm"));
     EXPECT_EQ(Press(next, Answers("three")).path, dir / "three.mht");  // preselected
 
-    // An https page: the archive type is not offered, and the first type is
-    // what the object remembers afterwards.
-    auto secure = Document(L"<title>Secure</title><p>x</p>", "https://example.test/page.htm");
-    EXPECT_EQ(Save2(next, secure.get(), Answers("four", "mht")).kind, Kind::NoFileChosen);
-    EXPECT_EQ(LastFileDialogEnd().refusal, FileDialogRefusal::TypeNotOffered);
-    EXPECT_EQ(Save2(next, secure.get(), Answers("four")).path, dir / "four.htm");
+    // An https page is archived as an http page is: from what the browser
+    // loaded, over a connection checked against the certificate trusted.
+    testing_support::TestCertificate certificate;
+    testing_support::TestServer secure({}, &certificate);
+    secure.Serve("/s/page.htm", "<title>Secure</title><img src=i.gif>");
+    secure.Serve("/s/i.gif", "GIF89a", "image/gif");
+    const net::TransferOptions saved = net::CurrentTransferOptions();
+    net::CurrentTransferOptions().caFile = certificate.CertificateFile();
+    GiveSite(next, secure.Url("/s/page.htm"));
+    const SaveRequestOutcome archived = Press(next, Answers("four"));
+    net::CurrentTransferOptions() = saved;
+    EXPECT_EQ(archived.archive, ArchiveOutcome::ArchiveWritten);
+    EXPECT_EQ(archived.path, dir / "four.mht");
+    const testing_support::Archive archive = testing_support::ReadArchive(dir / "four.mht");
+    ASSERT_EQ(archive.parts.size(), 2u);
+    EXPECT_EQ(archive.parts[0].location, secure.Url("/s/page.htm"));
+    EXPECT_EQ(archive.Find(secure.Url("/s/i.gif"))->bytes, "GIF89a");
+    EXPECT_EQ(Press(next, Answers("five", "htm")).path, dir / "five.htm");
     next.reset();
     EXPECT_EQ(FilterIndexSetting(), 1u);
 }

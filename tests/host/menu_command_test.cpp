@@ -42,10 +42,19 @@ TEST(MenuCommand, NeedsTheModuleRegisteredAndSavesTheMenusPage)
     ProgramResult saved = RunProgram(HostProgram(), {"menu", page, "-o", out / "x"});
     EXPECT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_EQ(saved.out, "saved " + (out / "x.htm") + "\n  with its files in " + (out / "x_files") + "\n");
-    // The script's object never gets a site: the archive is not offered.
+    // The script's object never gets a site: the archive is not offered,
+    // and a name that asks for one gets nothing else.
     ProgramResult archive = RunProgram(HostProgram(), {"menu", page, "-o", out / "y", "--type", "mht"});
     EXPECT_EQ(archive.exitCode, 2);
-    EXPECT_EQ(archive.err, "pagestower menu: the type 'mht' is not offered for this page\n");
+    EXPECT_EQ(archive.err,
+              "pagestower menu: the type 'mht' is not offered for this page: the context menu saves complete pages "
+              "only\n");
+    ProgramResult named = RunProgram(HostProgram(), {"menu", page, "-o", out / "y.mht"});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_EQ(named.err,
+              "Pagestower: No web archive can be made of this page: the context menu saves complete pages only.\n");
+    EXPECT_FALSE(fs::exists(out / "y.mht"));
+    EXPECT_FALSE(fs::exists(out / "y_files"));
 
     EXPECT_EQ(RunProgram(HostProgram(), {"unregister", "--quiet"}).out, "");
     ProgramResult gone = RunProgram(HostProgram(), {"menu", page, "-o", out / "z"});

@@ -1,5 +1,6 @@
 // pagestower save as a user runs it: the program, its options, what it
 // writes and the one line it gives when it fails.
+#include "tests/support/archive_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -12,6 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Archive;
+using testing_support::ReadArchive;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::TestServer;
@@ -30,10 +33,10 @@ protected:
     {
         server.Serve("/page.htm", "<html><body><p>hello</p></body></html>");
     }
-    Outcome Save(CommandArgs args)
+    Outcome Save(CommandArgs args, const testing_support::ProgramOptions& options = {})
     {
         args.insert(args.begin(), "save");
-        const auto run = testing_support::RunProgram(testing_support::HostProgram(), args);
+        const auto run = testing_support::RunProgram(testing_support::HostProgram(), args, options);
         return Outcome {run.exitCode, run.err};
     }
     TestServer server;
@@ -86,6 +89,55 @@ TEST_F(SaveCommand, ArchiveByItsExtensionOrByTypeAndReplacedOnlyWhenAskedTo)
     EXPECT_EQ(Save({server.Url("/page.htm"), "-o", dir / "other.mht", "--type", "htm", "--quiet"}).status, 0);
     EXPECT_TRUE(fs::is_directory(dir / "other_files"));
     EXPECT_EQ(Save({server.Url("/page.htm"), "-o", dir / "x", "--type", "zip"}).status, 2);
+}
+
+TEST_F(SaveCommand, PagesOverHttpsAndFromFilesAreArchivedAsOthersAre)
+{
+    // A self-signed server, trusted through SSL_CERT_FILE as OpenSSL
+    // programs trust one.
+    testing_support::TestCertificate certificate;
+    TestServer secure({}, &certificate);
+    secure.Serve("/s/page.htm", "<link rel=stylesheet href=s.css><img src=i.gif>");
+    secure.Serve("/s/s.css", "p { color: red }", "text/css");
+    secure.Serve("/s/i.gif", "GIF89a-secure", "image/gif");
+    testing_support::ProgramOptions trusting;
+    trusting.environment = {"SSL_CERT_FILE=" + certificate.CertificateFile()};
+    const Outcome byName = Save({secure.Url("/s/page.htm"), "-o", dir / "secure.mht", "--quiet"}, trusting);
+    EXPECT_EQ(byName.status, 0) << byName.errors;
+    const Outcome byType = Save({secure.Url("/s/page.htm"), "-o", dir / "typed", "--type", "mht", "-q"}, trusting);
+    EXPECT_EQ(byType.status, 0) << byType.errors;
+    for (const char* name : {"secure.mht", "typed.mht"}) {
+        SCOPED_TRACE(name);
+        const Archive archive = ReadArchive(dir / name);
+        ASSERT_EQ(archive.parts.size(), 3u);
+        EXPECT_EQ(archive.parts[0].location, secure.Url("/s/page.htm"));
+        EXPECT_EQ(archive.Find(secure.Url("/s/i.gif"))->bytes, "GIF89a-secure");
+    }
+    EXPECT_FALSE(fs::exists(dir / "secure_files"));
+
+    // A local page: its links' queries are no part of the files they name.
+    TempDir site;
+    WriteFileBytes(site / "page.html", "<link rel=stylesheet href=\"s.css?v=2\"><img src=\"i.gif#f\">");
+    WriteFileBytes(site / "s.css", "p { color: red }");
+    WriteFileBytes(site / "i.gif", "GIF89a-local");
+    WriteFileBytes(site / "notes.txt", "plain notes");
+    ASSERT_EQ(Save({"file://" + (site / "page.html"), "-o", dir / "local.mht", "--quiet"}).status, 0);
+    const Archive local = ReadArchive(dir / "local.mht");
+    ASSERT_EQ(local.parts.size(), 3u);
+    ASSERT_NE(local.Find("file://" + (site / "s.css?v=2")), nullptr);
+    EXPECT_EQ(local.Find("file://" + (site / "s.css?v=2"))->mediaType, "text/css");
+    EXPECT_EQ(local.Find("file://" + (site / "s.css?v=2"))->bytes, "p { color: red }");
+    EXPECT_EQ(local.Find("file://" + (site / "i.gif"))->bytes, "GIF89a-local");
+
+    // A local file that is no page is copied, never as an archive.
+    const std::string why = "a local file that is no HTML page is copied unchanged";
+    const Outcome named = Save({"file://" + (site / "notes.txt"), "-o", dir / "notes.mht"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.errors, "Pagestower: No web archive can be made of this page: " + why + ".\n");
+    const Outcome typed = Save({"file://" + (site / "notes.txt"), "-o", dir / "notes", "--type", "mht"});
+    EXPECT_EQ(typed.status, 2);
+    EXPECT_EQ(typed.errors, "pagestower save: the type 'mht' is not offered for this page: " + why + "\n");
+    EXPECT_FALSE(fs::exists(dir / "notes.mht"));
 }
 
 TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)

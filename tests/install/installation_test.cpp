@@ -142,8 +142,15 @@ TEST_F(InstalledProgram, WritesArchivesWithItsWriterAndOffersNoneWithout)
     fs::remove(prefix / PAGESTOWER_INSTALL_LIBDIR / "libpagestower-mhtml.so");
     const ProgramResult refused = Run({"save", server.Url("/page.htm"), "-o", "again", "--type", "mht", "-q"});
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_EQ(refused.err, "pagestower save: the type 'mht' is not offered for this page\n");
+    const std::string why = "the web-archive objects are not available (The module of the class could not be loaded)";
+    EXPECT_EQ(refused.err, "pagestower save: the type 'mht' is not offered for this page: " + why + "\n");
     EXPECT_FALSE(fs::exists(work.Path() / "again.mht"));
+    // A name ending in .mht gets no complete page either.
+    const ProgramResult named = Run({"save", server.Url("/page.htm"), "-o", "again.mht", "-q"});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_EQ(named.err, "Pagestower: No web archive can be made of this page: " + why + ".\n");
+    EXPECT_FALSE(fs::exists(work.Path() / "again.mht"));
+    EXPECT_FALSE(fs::exists(work.Path() / "again_files"));
     EXPECT_EQ(Run({"save", server.Url("/page.htm"), "-o", "again", "--type", "htm", "-q"}).exitCode, 0);
     EXPECT_TRUE(fs::is_regular_file(work.Path() / "again.htm"));
 }

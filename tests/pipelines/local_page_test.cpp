@@ -10,7 +10,9 @@
 namespace {
 
 using namespace pipeline_testing;
+using testing_support::ReadFileBytes;
 using testing_support::TempDir;
+using testing_support::WriteFileBytes;
 
 std::string FixtureUrl(const std::string& path)
 {
@@ -34,6 +36,33 @@ TEST(CompletePageFiles, LocalPageCopiesItsLocalResources)
     }
     const std::string left = ReadSavedHtml(dir.Path() / "local_files/left.htm");
     EXPECT_NE(left.find("src=\"./dot.gif\""), std::string::npos) << left;
+}
+
+TEST(CompletePageFiles, LocalResourcesAreTheFilesTheirLinksNameWithoutQueryOrFragment)
+{
+    // As a browser reads file: addresses: s.css?v=2 is s.css; a "#" the
+    // file's name holds (written %23) stays part of it.
+    TempDir site;
+    WriteFileBytes(site / "s.css", "p { color: red }");
+    WriteFileBytes(site / "a#b.css", "p { color: blue }");
+    WriteFileBytes(site / "theme.css", "h1 { color: green }");
+    WriteFileBytes(site / "i.gif", "GIF89a-image");
+    WriteFileBytes(site / "page.html",
+                   "<html><head><link rel=stylesheet href=\"s.css?v=2\"><link rel=stylesheet href=\"a%23b.css\">"
+                   "<link rel=stylesheet href=\"theme.css?2022.1#top\"></head><body><img src=\"i.gif?x=1#f\">"
+                   "</body></html>");
+    TempDir dir;
+    const std::string page = dir / "local.htm";
+    ASSERT_EQ(SaveQuietly("file://" + (site / "page.html"), page), SaveOutcome::PageWritten);
+    EXPECT_EQ(FilesBelow(dir.Path() / "local_files"),
+              (std::vector<std::string> {"a#b.css", "i.gif", "s.css", "theme.css"}));
+    EXPECT_EQ(ReadFileBytes(dir / "local_files/s.css"), "p { color: red }");
+    EXPECT_EQ(ReadFileBytes(dir / "local_files/a#b.css"), "p { color: blue }");
+    const std::string html = ReadSavedHtml(page);
+    for (const char* link : {"href=\"./local_files/s.css\"", "href=\"./local_files/a%23b.css\"",
+                             "href=\"./local_files/theme.css#top\"", "src=\"./local_files/i.gif#f\""}) {
+        EXPECT_NE(html.find(link), std::string::npos) << link << " in " << html;
+    }
 }
 
 TEST(CompletePageFiles, WebPageGetsNoCopyOfLocalFiles)
