@@ -79,4 +79,47 @@ TEST(WebArchiveInBrowser, OpensFromDiskWithTheServerStoppedAsTheLivePageShows)
     }
 }
 
+// Most real addresses are longer than a header line, and many images come
+// from addresses whose type says otherwise (show.php?id=7 serving a GIF as
+// text/html): the archive is still the page.
+TEST(WebArchiveInBrowser, LongAddressesAndSniffedImagesOpenAsTheLivePageShows)
+{
+    std::string whyNot, error;
+    const auto browser = HeadlessChromium::Start(whyNot);
+    if (!browser) GTEST_SKIP() << whyNot;
+    const fs::path images = fs::path(SourceDir()) / "tests/fixtures/sites/images";
+    const std::string folder = "/doc/libs/1_81_0/doc/html/poly_collection/reference-and-performance/";
+    TempDir dir;
+    const std::string archive = dir / "saved.mht", live = dir / "live.png", opened = dir / "archive.png";
+    std::string page;
+    {
+        TestServer server;
+        server.Serve(folder + "performance.html",
+                     "<!DOCTYPE html><html><head><link rel=stylesheet href=\"../../../src/boostbook.css\"></head>"
+                     "<body><h1>Performance</h1><img src=\"../../../images/insertion-performance-of-the-containers.png\""
+                     " width=120 height=80> <img src=\"show.php?id=7\" width=60 height=60></body></html>");
+        server.Serve("/doc/libs/1_81_0/doc/src/boostbook.css",
+                     "body { background: #eef; font-family: sans-serif } h1 { border-bottom: 6px solid #c00 }", "text/css");
+        server.Serve("/doc/libs/1_81_0/doc/images/insertion-performance-of-the-containers.png",
+                     testing_support::ReadFileBytes(images / "pic.png"), "image/png");
+        server.Serve(folder + "show.php", testing_support::ReadFileBytes(images / "dot.gif"), "text/html");
+        page = server.Url(folder + "performance.html");
+        ASSERT_GE(page.size(), 60u);
+        ASSERT_TRUE(browser->Screenshot(page, live, HeadlessChromium::Network::kLoopback, error, 400, 300)) << error;
+        auto saved = RunProgram(HostProgram(), {"save", page, "-o", archive, "--quiet"});
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    }
+    const Archive parts = ReadArchive(archive);
+    ASSERT_EQ(parts.parts.size(), 4u);
+    EXPECT_EQ(parts.parts[0].location, page);
+    EXPECT_EQ(parts.Find(page.substr(0, page.rfind('/') + 1) + "show.php?id=7")->mediaType, "image/gif");
+    std::vector<std::string> requests;
+    ASSERT_TRUE(browser->Screenshot("file://" + archive, opened, HeadlessChromium::Network::kBlocked, error, 400, 300,
+                                    &requests))
+        << error;
+    EXPECT_EQ(requests, std::vector<std::string>());
+    EXPECT_EQ(DifferingPixels(live, opened, error), 0)
+        << error << " the archive does not look like the live page; see " << dir.Path();
+}
+
 } // namespace
