@@ -210,6 +210,7 @@ std::string LocalFileOfUrlPath(const std::string& path)
     // The path has its escapes decoded, so a "?" or "#" in it may be the
     // start of the query or fragment, or the file's own (written %3F, %23).
     const std::size_t first = path.find_first_of("?#");
+    if (first == std::string::npos) return path;
     std::error_code error;
     for (std::size_t cut = first; cut != std::string::npos; cut = path.find_first_of("?#", cut + 1))
         if (std::filesystem::is_regular_file(path.substr(0, cut), error)) return path.substr(0, cut);
