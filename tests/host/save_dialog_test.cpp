@@ -131,9 +131,9 @@ TEST_F(SaveDialog, AnswersThatDoNotGetThroughGiveOneLine)
     const Row rows[] = {
         {"no name and no terminal", {}, 2,
          "pagestower save: no terminal to ask for the file name on; give -o FILE\n"},
-        {"the stamped name exists", {"-o", out / "kept", "--date-stamp"}, 1,
+        {"the stamped name exists", {"-o", out / "kept", "--date-stamp"}, 3,
          "pagestower: " + existing + " exists; give --overwrite to replace it\n"},
-        {"a folder", {"-o", out / "folder.htm", "--overwrite"}, 1, "pagestower: " + (out / "folder.htm") + " is a folder\n"},
+        {"a folder", {"-o", out / "folder.htm", "--overwrite"}, 3, "pagestower: " + (out / "folder.htm") + " is a folder\n"},
         {"an unknown type", {"-o", out / "x", "--type", "pdf"}, 2, "pagestower save: unknown type 'pdf' (htm or mht)\n"},
     };
     for (const auto& row : rows) {
@@ -236,7 +236,7 @@ TEST_F(SaveDialog, OnATerminal)
         terminal.SendKeys({"Tab", "Tab", "Space"});
         ASSERT_TRUE(terminal.WaitFor("[ ] Add date stamp to file name"));
         terminal.SendKeys({"Escape"});
-        EXPECT_EQ(terminal.WaitForExit(), 1);
+        EXPECT_EQ(terminal.WaitForExit(), 130);
         EXPECT_NE(terminal.Screen().find("pagestower: save cancelled; nothing was saved"), std::string::npos)
             << terminal.Screen();
     }
@@ -257,7 +257,7 @@ TEST_F(SaveDialog, OnATerminal)
         terminal.SendKeys({"n"});
         ASSERT_TRUE(terminal.WaitFor("File name:"));
         terminal.SendKeys({"Escape"});
-        EXPECT_EQ(terminal.WaitForExit(), 1);
+        EXPECT_EQ(terminal.WaitForExit(), 130);
     }
     EXPECT_EQ(ReadFileBytes(out / "exists.htm"), "the user's own file");
     EXPECT_EQ(Setting(kAddDateStampSetting), true);
