@@ -302,7 +302,11 @@ void Batch::PrintSummary() const
     if (cancelled_) text += "; cancelled";
     if (!failed_.empty()) text += "; " + std::to_string(failed_.size()) + " failed:";
     text += "\n";
-    for (const auto& [address, reason] : failed_) text += "  " + address + ": " + reason + "\n";
+    for (const auto& [address, reason] : failed_) {
+        // "cannot load ADDRESS: why" says the address once more.
+        const std::string again = "cannot load " + address + ": ";
+        text += "  " + address + ": " + (reason.rfind(again, 0) == 0 ? reason.substr(again.size()) : reason) + "\n";
+    }
     std::fputs(text.c_str(), stderr);
 }
 
