@@ -23,8 +23,10 @@ std::string LoadedSoFar(const net::TransferProgress& progress)
 {
     std::string line = "Loading the page: " + std::to_string(progress.finished) + " of " +
                        std::to_string(progress.requested) + " files, " + Amount(progress.bytes);
+    // While files still come and every one has announced its size.
     const std::uint64_t whole = progress.bytes + progress.remainingBytes;
-    if (progress.sizesKnown && whole > 0) line += " (" + std::to_string(progress.bytes * 100 / whole) + "%)";
+    if (progress.sizesKnown && progress.finished < progress.requested && whole > 0)
+        line += " (" + std::to_string(progress.bytes * 100 / whole) + "%)";
     return line;
 }
 

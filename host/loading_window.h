@@ -9,8 +9,8 @@
 
 #include <string>
 
-// "Loading the page: 3 of 5 files, 1.4 MB (70%)": the percentage only once
-// every address asked for has announced its size.
+// "Loading the page: 3 of 5 files, 1.4 MB (70%)": the percentage only while
+// files come and every address asked for has announced its size.
 std::string LoadedSoFar(const net::TransferProgress& progress);
 
 // Loads `address` into `browser` as Navigate does, with the loading window
