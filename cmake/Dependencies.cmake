@@ -7,6 +7,8 @@ find_package(Boost 1.81 REQUIRED COMPONENTS url)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+# The JSON lines of the save command's report (header-only).
+find_package(nlohmann_json 3.10 REQUIRED)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)

@@ -1,13 +1,16 @@
 # bash completion of pagestower: its commands, each command's options, the
-# values of --type, and file names where a file or a page's path goes.
+# values of --type, file names where a file or a page's path goes, and
+# folders after -P.
 # The tests hold the options to what "pagestower help COMMAND" prints.
 
 _pagestower_options()
 {
     case $1 in
     save | menu)
-        echo "-o --output --type --date-stamp --no-date-stamp --time-stamp --no-time-stamp" \
-            "--overwrite -q --quiet --timeout --transfer-timeout --max-text-size -h --help"
+        echo "-o --output -P --directory-prefix -i --input-file -j --jobs --no-clobber --report" \
+            "--type --date-stamp --no-date-stamp --time-stamp --no-time-stamp --overwrite -q --quiet" \
+            "--load-cookies --header -U --user-agent --referer --ca-certificate --no-check-certificate" \
+            "--timeout --transfer-timeout --max-text-size -h --help"
         ;;
     register | unregister) echo "-q --quiet -h --help" ;;
     info | about | help) echo "-h --help" ;;
@@ -33,16 +36,24 @@ _pagestower()
     fi
     local command=${COMP_WORDS[1]}
     case $prev in
-    -o | --output)
+    -o | --output | -i | --input-file | --report | --load-cookies | --ca-certificate)
         [[ $command == save || $command == menu ]] && _pagestower_files "$cur"
+        return
+        ;;
+    -P | --directory-prefix)
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         return
         ;;
     --type)
         mapfile -t COMPREPLY < <(compgen -W "htm mht" -- "$cur")
         return
         ;;
-    --timeout | --transfer-timeout | --max-text-size)
+    --timeout | --transfer-timeout | --max-text-size | -j | --jobs)
         return # a number
+        ;;
+    --header | -U | --user-agent | --referer)
+        return # a text of the user's
         ;;
     esac
     if [[ $cur == -* ]]; then

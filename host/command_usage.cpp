@@ -12,12 +12,28 @@ constexpr std::size_t kOptionColumn = 26;
 
 const OptionUsage kHelpOption {"-h, --help", nullptr, "show this text"};
 
-// save and menu: the answers the save dialog takes from the command line,
-// and the run's bounds.
+// save and menu: the addresses of a batch, the answers the save dialog
+// takes from the command line, what every request carries, and the run's
+// bounds.
 const OptionUsage kPageOptions[] = {
     {"-o, --output", "FILE",
      "save to FILE and show no dialog (needed without a terminal); a FILE ending in .mht is a web archive, "
      "or nothing when none can be made"},
+    {"-P, --directory-prefix", "DIR",
+     "save into DIR under the name the dialog proposes (from the page's title), numbered when taken "
+     "(page1.htm); no stamps are added"},
+    {"-i, --input-file", "FILE",
+     "save every address in FILE too, one a line (- for standard input; blank lines and lines starting "
+     "with # are skipped)"},
+    {"-j, --jobs", "N",
+     "save N pages at once when there are several (default 4); each page's save is a process of its own, "
+     "and one that fails stops none of the others"},
+    {"--no-clobber", nullptr,
+     "skip an address already saved into DIR (or a FILE that exists), so that a batch that stopped "
+     "resumes without fetching the pages it saved"},
+    {"--report", "FILE",
+     "write a JSON line per address to FILE (- for standard output): address, file, status, files saved "
+     "and failed, bytes, seconds"},
     {"--type", "htm|mht",
      "save a complete page or a web archive (offered for web pages and local HTML pages), whatever FILE's "
      "name; .htm or .mht is added to a FILE without an extension"},
@@ -26,6 +42,19 @@ const OptionUsage kPageOptions[] = {
     {"--time-stamp, --no-time-stamp", nullptr, "add the time to the file name, or not (the same)"},
     {"--overwrite", nullptr, "replace an existing FILE"},
     {"-q, --quiet", nullptr, "print nothing but errors, and the summary when files failed"},
+    {"--load-cookies", "FILE",
+     "send the cookies of FILE (cookies.txt, the Netscape format browsers export) wherever their domain, "
+     "path and secure flag allow, and keep those the servers set during the run"},
+    {"--header", "LINE",
+     "add the request line LINE (\"Name: value\") to every request; may be given more than once; an "
+     "Authorization or Cookie line goes to the site of URL only"},
+    {"-U, --user-agent", "TEXT", "send TEXT as every request's User-Agent"},
+    {"--referer", "URL", "send URL as every request's Referer"},
+    {"--ca-certificate", "FILE",
+     "check https servers against the certificates in FILE (PEM) instead of the system's"},
+    {"--no-check-certificate", nullptr,
+     "do not check https servers' certificates at all (anyone between can read and change what is saved; "
+     "a warning says so)"},
     {"--timeout", "SECONDS", "stop the whole run after SECONDS (default 1800; 0 for no bound)"},
     {"--transfer-timeout", "SECONDS", "stop one transfer after SECONDS (default 600; 0 for no bound)"},
     {"--max-text-size", "MB",
@@ -41,9 +70,7 @@ const OptionUsage kRegistrationOptions[] = {
 
 const OptionUsage kHelpOnly[] = {kHelpOption};
 
-constexpr char kPageArguments[] =
-    "URL [-o FILE] [--type htm|mht] [--date-stamp|--no-date-stamp] [--time-stamp|--no-time-stamp] "
-    "[--overwrite] [--quiet] [--timeout SECONDS] [--transfer-timeout SECONDS] [--max-text-size MB]";
+constexpr char kPageArguments[] = "[URL...] [-i FILE] [-o FILE | -P DIR] [OPTION...]";
 
 const CommandUsage kCommandUsages[] = {
     {"save", kPageArguments, "save the page at URL, complete or as a .mht web archive",
@@ -52,7 +79,8 @@ const CommandUsage kCommandUsages[] = {
      "button. A complete page is the page's file and a folder beside it named after the file with "
      "\"_files\", holding its images, style sheets, scripts, movies and frame documents, with the links "
      "rewritten to the local copies; a web archive is one .mht file. A local file that is no HTML page is "
-     "copied unchanged.",
+     "copied unchanged. Several addresses (or -i) make a batch: each page is saved into DIR (or the "
+     "current folder) as -P says, several at once, and one closing line tells how many were saved.",
      kPageOptions},
     {"menu", kPageArguments, "the same, the way of the browser's context menu",
      "Saves the page as save does, the way of the browser's context menu: the module's class is created by "
@@ -108,7 +136,8 @@ std::string Wrap(std::string_view text, std::size_t indent, std::size_t width = 
     return wrapped;
 }
 
-// The spellings of an option: "-o, --output" gives "-o" and "--output".
+} // namespace
+
 bool IsSpellingOf(const OptionUsage& option, std::string_view arg)
 {
     std::string_view names = option.names;
@@ -119,8 +148,6 @@ bool IsSpellingOf(const OptionUsage& option, std::string_view arg)
     }
     return false;
 }
-
-} // namespace
 
 std::span<const CommandUsage> CommandUsages() { return kCommandUsages; }
 

@@ -24,6 +24,10 @@ struct CommandUsage {
     std::span<const OptionUsage> options;
 };
 
+// Whether `arg` is one of the option's spellings: "-o, --output" has "-o"
+// and "--output".
+bool IsSpellingOf(const OptionUsage& option, std::string_view arg);
+
 // Every command, in the order the program's usage lists them.
 std::span<const CommandUsage> CommandUsages();
 

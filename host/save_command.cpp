@@ -12,21 +12,27 @@
 // Either way the module shows the save dialog, answered from the command
 // line when it gives the answers, and saves. The module's save request
 // tells the browser nothing; the object's outcome (IPagestowHost) gives the
-// command its exit status and its closing lines.
+// command its exit status and its closing lines. Several addresses make a
+// batch (batch_save.h), which runs this command once for each.
 #include "host/commands.h"
 
 #include "browser/pagestow_host.h"
+#include "host/batch_save.h"
 #include "host/command_usage.h"
+#include "host/exit_status.h"
 #include "host/loading_window.h"
 #include "host/own_module.h"
+#include "host/page_report.h"
+#include "host/remembered_stamps.h"
 #include "host/save_feedback.h"
+#include "host/save_options.h"
+#include "host/saved_pages.h"
 #include "module/interfaces.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
-#include "platform/net/content_limits.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/transfer_options.h"
 #include "platform/net/url_functions.h"
@@ -34,8 +40,12 @@
 #include "platform/ui/message_box.h"
 #include "ui/save_dialog.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -45,120 +55,22 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = SaveRequestOutcome::Kind;
 
-// The two ways into the module.
-enum class Way { ToolbarButton, ContextMenu };
-
-struct SaveArgs {
-    Way way = Way::ToolbarButton;
-    std::string url;
-    std::string shownUrl;  // the address as messages show it: without credentials
-    ConsoleFileDialogAnswers answers;
-    bool quiet = false;
-    long timeoutSeconds = 1800;  // the whole run; 0 for no bound
-    std::shared_ptr<RunTimeBound> timeBound;
-};
-
-const char* CommandName(Way way) { return way == Way::ToolbarButton ? "save" : "menu"; }
-
-int Fail(const std::string& reason)
-{
-    std::fprintf(stderr, "pagestower: %s\n", reason.c_str());
-    return 1;
-}
-
 int Usage(Way way, const std::string& problem)
 {
     if (!problem.empty()) std::fprintf(stderr, "pagestower %s: %s\n", CommandName(way), problem.c_str());
     PrintUsageLine(stderr, UsageOf(CommandName(way)));
-    return 2;
+    return kExitUsage;
 }
 
-// The browser loaded the page but shows no HTML document of it.
-int NoDocument(const SaveArgs& args)
+// The sizes of the file at `path` and of everything below `folder`.
+std::uint64_t BytesWritten(const std::string& path, const std::string& folder)
 {
-    return Fail("cannot load " + args.shownUrl + ": the browser shows no document");
-}
-
-// "save cancelled", or why the time bound ended the save.
-std::string Stopped(const SaveArgs& args)
-{
-    return args.timeBound->Passed() ? args.timeBound->Reason() : "save cancelled";
-}
-
-// A whole number of at most `max` from `text`; false for anything else.
-bool ParseNumber(const std::string& text, long max, long& value)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    value = std::stol(text);
-    return value <= max;
-}
-
-// The options that bound a run (time, text size); false for a bad value.
-bool ParseBound(const std::string& option, const std::string& text, SaveArgs& parsed)
-{
-    constexpr long kYear = 365L * 24 * 3600;
-    long value = 0;
-    if (option == "--timeout" && ParseNumber(text, kYear, value)) {
-        parsed.timeoutSeconds = value;
-        return true;
-    }
-    if (option == "--transfer-timeout" && ParseNumber(text, kYear, value)) {
-        net::CurrentTransferOptions().totalTimeoutSeconds = value;
-        return true;
-    }
-    if (option == "--max-text-size" && ParseNumber(text, 1L << 20, value) && value > 0) {
-        net::CurrentContentLimits().maxTextBytes = static_cast<std::uint64_t>(value) << 20;
-        return true;
-    }
-    return false;
-}
-
-// The answers the command line gives the dialog; a stamp option not given
-// leaves the box as the remembered setting checks it.
-std::optional<SaveArgs> ParseArgs(Way way, const CommandArgs& args, std::string& problem)
-{
-    SaveArgs parsed;
-    parsed.way = way;
-    auto check = [&](const char* text, bool checked) { parsed.answers.checks.emplace_back(text, checked); };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if ((arg == "-o" || arg == "--output") && hasValue) {
-            parsed.answers.fileName = args[++i];
-        } else if (arg == "--type" && hasValue) {
-            const std::string& type = args[++i];
-            if (type != "htm" && type != "mht") {
-                problem = "unknown type '" + type + "' (htm or mht)";
-                return std::nullopt;
-            }
-            parsed.answers.fileType = type;
-        } else if (arg == "--date-stamp" || arg == "--no-date-stamp") {
-            check(CSaveDialog::kDateStampText, arg == "--date-stamp");
-        } else if (arg == "--time-stamp" || arg == "--no-time-stamp") {
-            check(CSaveDialog::kTimeStampText, arg == "--time-stamp");
-        } else if ((arg == "--timeout" || arg == "--transfer-timeout" || arg == "--max-text-size") && hasValue) {
-            if (!ParseBound(arg, args[++i], parsed)) {
-                problem = "bad value '" + args[i] + "' for " + arg;
-                return std::nullopt;
-            }
-        } else if (arg == "--overwrite") {
-            parsed.answers.replaceExisting = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            parsed.quiet = true;
-        } else if (!arg.empty() && arg[0] != '-' && parsed.url.empty()) {
-            parsed.url = arg;
-        } else {
-            problem = "unexpected argument '" + arg + "'";
-            return std::nullopt;
-        }
-    }
-    if (parsed.url.empty()) return std::nullopt;
-    parsed.shownUrl = RemoveUserInfo(parsed.url);
-    if (parsed.answers.fileName && parsed.answers.fileName->empty()) {
-        problem = "-o needs a file name";
-        return std::nullopt;
-    }
-    return parsed;
+    std::error_code error;
+    std::uint64_t bytes = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
+    if (folder.empty() || !fs::is_directory(folder, error)) return bytes;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error)) bytes += it->file_size(error);
+    return bytes;
 }
 
 // The toolbar button's way: the command target with the browser's site.
@@ -204,142 +116,312 @@ ComPtr<IPagestowHost> RunMenuScript(const ComPtr<IHTMLDocument2>& document)
     return QueryInterfaceAs<IPagestowHost>(object);
 }
 
-// Why the dialog gave no file although nobody cancelled it; `archiveUnavailable`
-// says why the archive type was not offered, when it was not.
-int ReportNoFile(const SaveArgs& args, const FileDialogEnd& end, const std::string& archiveUnavailable)
+// One page's save: it loads the page, runs the module's save request and
+// tells its outcome, as a line on the terminal, an exit status and the
+// report line of --report.
+class PageSave {
+public:
+    explicit PageSave(const SaveArgs& args) : args_(args), started_(Clock::now())
+    {
+        report_.address = RemoveUserInfo(args.urls.front());
+    }
+
+    // The exit status; the report is written meanwhile.
+    int Run()
+    {
+        const int status = Save();
+        report_.status = status;
+        if (!claimed_.empty() && status != kExitSaved) ReleasePageName(claimed_);
+        if (status == kExitSaved && !report_.skipped && !report_.file.empty()) MarkOrigin(report_.file, report_.address);
+        report_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+        return WriteReport() ? status : kExitFileError;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Prints the one line a failure gives and keeps it for the report.
+    int Fail(int status, const std::string& reason)
+    {
+        std::fprintf(stderr, "pagestower: %s\n", reason.c_str());
+        return Failed(status, reason);
+    }
+    // A failure whose message has been shown already.
+    int Failed(int status, const std::string& reason)
+    {
+        report_.reason = reason;
+        return status;
+    }
+
+    int Save();
+    bool ReadyToSave(int& status);
+    bool AlreadySaved();
+    int SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTMLDocument2>& document);
+    int Report(const SaveRequestOutcome& outcome);
+    // Why the dialog gave no file although nobody cancelled it;
+    // `archiveUnavailable` says why the archive type was not offered, when
+    // it was not.
+    int ReportNoFile(const FileDialogEnd& end, const std::string& archiveUnavailable);
+    int ReportComplete(const SaveRequestOutcome& outcome);
+    int ReportArchive(const SaveRequestOutcome& outcome);
+    int NoDocument() { return Fail(kExitFailed, "cannot load " + report_.address + ": the browser shows no document"); }
+    // "save cancelled", or why the time bound ended the save, and its status.
+    int Stopped(const std::string& after)
+    {
+        if (timeBound_->Passed()) return Fail(kExitNetworkError, timeBound_->Reason() + after);
+        return Fail(kExitCancelled, "save cancelled" + after);
+    }
+    bool WriteReport() const;
+
+    const SaveArgs& args_;
+    Clock::time_point started_;
+    PageReport report_;
+    std::shared_ptr<RunTimeBound> timeBound_;
+    std::string claimed_;  // the name taken in -P's folder
+};
+
+// What must hold before the page is loaded: the files the options name
+// can be read, the folder of -P is there. False with `status` set when not.
+bool PageSave::ReadyToSave(int& status)
 {
-    const char* command = CommandName(args.way);
-    switch (end.refusal) {
-    case FileDialogRefusal::None:
-        return Fail("save cancelled; nothing was saved");
-    case FileDialogRefusal::NoName:
-        std::fprintf(stderr, "pagestower %s: no terminal to ask for the file name on; give -o FILE\n", command);
-        return 2;
-    case FileDialogRefusal::TypeNotOffered: {
-        const std::string why = end.detail == "mht" && !archiveUnavailable.empty() ? ": " + archiveUnavailable : "";
-        std::fprintf(stderr, "pagestower %s: the type '%s' is not offered for this page%s\n", command,
-                     end.detail.c_str(), why.c_str());
-        return 2;
+    const net::TransferOptions& options = net::CurrentTransferOptions();
+    const std::pair<const std::string&, const char*> inputs[] = {{options.cookieFile, "cookies"},
+                                                                 {options.caFile, "certificates"}};
+    for (const auto& [file, what] : inputs) {
+        if (file.empty() || std::ifstream(file).good()) continue;
+        status = Fail(kExitFileError, std::string("cannot read ") + what + " from " + file + ": " + std::strerror(errno));
+        return false;
     }
-    case FileDialogRefusal::NameRejected:
-        return Fail(end.detail);
-    case FileDialogRefusal::ReplaceRefused:
-        return Fail(end.detail + " exists; give --overwrite to replace it");
+    std::error_code error;
+    if (!args_.folder.empty() && !fs::is_directory(args_.folder, error) && !fs::create_directories(args_.folder, error)) {
+        status = Fail(kExitFileError, "cannot make the folder " + args_.folder + ": " + error.message());
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int ReportComplete(const SaveRequestOutcome& outcome, const SaveArgs& args)
+// --no-clobber: whether the address's file is there already.
+bool PageSave::AlreadySaved()
+{
+    if (!args_.noClobber) return false;
+    std::error_code error;
+    if (args_.answers.fileName) {
+        if (!fs::exists(*args_.answers.fileName, error)) return false;
+        report_.file = *args_.answers.fileName;
+    } else {
+        report_.file = FileSavedFrom(args_.folder.empty() ? "." : args_.folder, report_.address);
+        if (report_.file.empty()) return false;
+    }
+    report_.skipped = true;
+    if (!args_.quiet) std::printf("%s is saved already as %s; skipped (--no-clobber)\n", report_.address.c_str(),
+                                  report_.file.c_str());
+    return true;
+}
+
+int PageSave::Save()
+{
+    int status = kExitSaved;
+    if (!ReadyToSave(status)) return status;
+    if (AlreadySaved()) return kExitSaved;
+    // A login header goes to the site the user named.
+    net::CurrentTransferOptions().loginSite = args_.urls.front();
+    SetConsoleQuiet(args_.quiet);
+    // The run's time bound ends transfers and the save as a cancel does.
+    timeBound_ = std::make_shared<RunTimeBound>(args_.timeoutSeconds);
+    net::TransferCancelScope timeBound([bound = timeBound_] { return bound->Passed(); });
+    // The toolbar button's module is loaded while the page loads.
+    std::optional<OwnModuleLoad> moduleLoad;
+    if (args_.way == Way::ToolbarButton) moduleLoad.emplace();
+    auto browser = WebBrowser::Create();
+    try {
+        NavigateShowingProgress(*browser, args_.urls.front());
+    } catch (const html::LoadCancelled&) {
+        if (timeBound_->Passed()) return Fail(kExitNetworkError, timeBound_->Reason() + "; nothing was saved");
+        return Fail(kExitCancelled, "loading cancelled; nothing was saved");
+    } catch (const html::PageLoadError& failure) {
+        return Fail(StatusOfLoadFailure(failure, args_.urls.front()), failure.what());
+    }
+    auto document = html::ShownDocument(*browser);
+    if (!document) return NoDocument();
+    if (moduleLoad) moduleLoad->Wait();
+    return SaveShownPage(browser, document);
+}
+
+// The module's save request for the page the browser shows.
+int PageSave::SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTMLDocument2>& document)
+{
+    ConsoleFileDialogAnswers answers = args_.answers;
+    std::optional<RememberedStamps> stamps;
+    if (!args_.folder.empty()) {
+        // Into the folder under the proposed name, taken for this save.
+        answers.folder = args_.folder;
+        answers.claim = [this](std::string& path) {
+            if (!ClaimPageName(path)) return false;
+            claimed_ = path;
+            return true;
+        };
+        answers.replaceExisting = true;
+        answers.checks = {{CSaveDialog::kDateStampText, false}, {CSaveDialog::kTimeStampText, false}};
+        stamps.emplace();
+    }
+    SetConsoleFileDialogAnswers(std::move(answers));
+    std::string problem;
+    ComPtr<IPagestowHost> object =
+        args_.way == Way::ToolbarButton ? PressToolbarButton(browser, problem) : RunMenuScript(document);
+    if (!object) return problem.empty() ? Failed(kExitFailed, "the module could not be reached") : Fail(kExitFailed, problem);
+    SaveRequestOutcome outcome;
+    object->GetLastRequestOutcome(&outcome);
+    return Report(outcome);
+}
+
+int PageSave::ReportNoFile(const FileDialogEnd& end, const std::string& archiveUnavailable)
+{
+    const char* command = CommandName(args_.way);
+    switch (end.refusal) {
+    case FileDialogRefusal::None:
+        return Fail(kExitCancelled, "save cancelled; nothing was saved");
+    case FileDialogRefusal::NoName:
+        std::fprintf(stderr, "pagestower %s: no terminal to ask for the file name on; give -o FILE\n", command);
+        return Failed(kExitUsage, "no terminal to ask for the file name on; give -o FILE");
+    case FileDialogRefusal::TypeNotOffered: {
+        const std::string why = end.detail == "mht" && !archiveUnavailable.empty() ? ": " + archiveUnavailable : "";
+        const std::string reason = "the type '" + end.detail + "' is not offered for this page" + why;
+        std::fprintf(stderr, "pagestower %s: %s\n", command, reason.c_str());
+        return Failed(kExitUsage, reason);
+    }
+    case FileDialogRefusal::NameRejected:
+        return Fail(kExitFileError, end.detail);
+    case FileDialogRefusal::ReplaceRefused:
+        return Fail(kExitFileError, end.detail + " exists; give --overwrite to replace it");
+    }
+    return kExitFailed;
+}
+
+int PageSave::ReportComplete(const SaveRequestOutcome& outcome)
 {
     const std::string& path = outcome.path;
     const std::string& folder = outcome.folder;
     std::error_code error;
+    report_.savedFiles = outcome.report.savedFiles;
+    report_.failedFiles = outcome.report.failures.size();
+    report_.bytes = BytesWritten(path, folder);
+    // The folder is made only when a file goes in.
+    const bool withFiles = fs::is_directory(folder, error) && !fs::is_empty(folder, error);
     switch (outcome.complete) {
     case SaveOutcome::PageWritten:
-        if (!args.quiet) std::printf("saved %s\n  with its files in %s\n", path.c_str(), folder.c_str());
+        if (!args_.quiet && withFiles) std::printf("saved %s\n  with its files in %s\n", path.c_str(), folder.c_str());
+        else if (!args_.quiet) std::printf("saved %s\n", path.c_str());
         std::fflush(stdout);
-        PrintSaveSummary(outcome.report, args.quiet);
-        return 0;
+        PrintSaveSummary(outcome.report, args_.quiet);
+        return kExitSaved;
     case SaveOutcome::FrameNotWritten:
-        PrintSaveSummary(outcome.report, args.quiet);
-        return Fail("saved " + path + ", but not every frame of the page (see above)");
+        PrintSaveSummary(outcome.report, args_.quiet);
+        return Fail(kExitFileError, "saved " + path + ", but not every frame of the page (see above)");
     case SaveOutcome::Cancelled:
-        return Fail(fs::exists(folder, error) ? Stopped(args) + "; what was saved so far stays in " + folder
-                                              : Stopped(args) + "; nothing was saved");
+        return Stopped(withFiles ? "; what was saved so far stays in " + folder : "; nothing was saved");
     case SaveOutcome::FolderNotCreated:
-        return 1;  // the message box has said why
+        // The message box has said why.
+        return Failed(kExitFileError, "cannot create the folder " + folder);
     case SaveOutcome::NoDocument:
-        return NoDocument(args);
+        return NoDocument();
     case SaveOutcome::NoPageInfo:
-        return Fail("cannot save " + args.shownUrl + ": the page could not be analysed");
+        return Fail(kExitFailed, "cannot save " + report_.address + ": the page could not be analysed");
     case SaveOutcome::PageNotWritten:
-        return Fail("cannot write " + path + " (its resources are in " + folder + ")");
+        return Fail(kExitFileError, "cannot write " + path + (withFiles ? " (its resources are in " + folder + ")" : ""));
     }
-    return 1;
+    return kExitFailed;
 }
 
-int ReportArchive(const SaveRequestOutcome& outcome, const SaveArgs& args)
+int PageSave::ReportArchive(const SaveRequestOutcome& outcome)
 {
     switch (outcome.archive) {
     case ArchiveOutcome::ArchiveWritten:
-        if (!args.quiet) std::printf("saved %s\n", outcome.path.c_str());
-        return 0;
+        report_.savedFiles = 1;
+        report_.bytes = BytesWritten(outcome.path, "");
+        if (!args_.quiet) std::printf("saved %s\n", outcome.path.c_str());
+        return kExitSaved;
     case ArchiveOutcome::Cancelled:
-        return Fail(Stopped(args) + "; nothing was saved");
+        return Stopped("; nothing was saved");
     case ArchiveOutcome::PageNotFetched:
-        return 1;  // the message box has said why
+        // The message box has said why.
+        return Failed(kExitNetworkError, "the page could not be fetched for the archive");
     case ArchiveOutcome::NoDocument:
-        return NoDocument(args);
+        return NoDocument();
     }
-    return 1;
+    return kExitFailed;
 }
 
 // The exit status and closing lines of the request's outcome.
-int Report(const SaveRequestOutcome& outcome, const SaveArgs& args)
+int PageSave::Report(const SaveRequestOutcome& outcome)
 {
+    report_.file = outcome.path;
     switch (outcome.kind) {
     case Kind::CompletePage:
-        return ReportComplete(outcome, args);
+        return ReportComplete(outcome);
     case Kind::WebArchive:
-        return ReportArchive(outcome, args);
+        return ReportArchive(outcome);
     case Kind::Copied:
-        if (!args.quiet) std::printf("saved %s\n", outcome.path.c_str());
-        return 0;
+        report_.savedFiles = 1;
+        report_.bytes = BytesWritten(outcome.path, "");
+        if (!args_.quiet) std::printf("saved %s\n", outcome.path.c_str());
+        return kExitSaved;
     case Kind::NoFileChosen:
-        return ReportNoFile(args, LastFileDialogEnd(), outcome.archiveUnavailable);
+        return ReportNoFile(LastFileDialogEnd(), outcome.archiveUnavailable);
     case Kind::NoDocument:
-        return NoDocument(args);
+        return NoDocument();
     case Kind::NoType:
-        return Fail("no file type was chosen");
+        return Fail(kExitFailed, "no file type was chosen");
     case Kind::Failed:
         // The module's message has been shown; the cause follows it.
-        if (outcome.outOfMemory) return Fail("out of memory; stopped");
-        if (outcome.failure.empty()) return 1;
-        return Fail(outcome.path.empty() ? outcome.failure : "saving " + outcome.path + ": " + outcome.failure);
+        if (outcome.outOfMemory) return Fail(kExitFailed, "out of memory; stopped");
+        if (outcome.failure.empty()) return Failed(kExitFailed, "Sorry, unexpected failure");
+        return Fail(kExitFailed,
+                    outcome.path.empty() ? outcome.failure : "saving " + outcome.path + ": " + outcome.failure);
     case Kind::LocationUnknown:
+        return Failed(kExitFailed, "File location unknown");
     case Kind::SourceMissing:
+        return Failed(kExitFileError, "Source file does not exist");
     case Kind::ArchiveUnavailable:
+        // The module's message has said why.
+        return Failed(kExitFailed, "No web archive can be made of this page: " + outcome.archiveUnavailable);
     case Kind::CopyFailed:
-        return 1;  // the module's or the shell's message has said why
+        // The shell's message has said why.
+        return Failed(kExitFileError, "the file could not be copied");
     case Kind::None:
-        return Fail("the module made no save");
+        return Fail(kExitFailed, "the module made no save");
     }
-    return 1;
+    return kExitFailed;
+}
+
+// The report line of --report, in place of what FILE held ("-" for
+// standard output). False, with the reason printed, when it cannot be
+// written.
+bool PageSave::WriteReport() const
+{
+    if (args_.reportFile.empty()) return true;
+    const std::string line = ToJsonLine(report_) + "\n";
+    if (args_.reportFile == "-") {
+        std::fputs(line.c_str(), stdout);
+        return std::fflush(stdout) == 0;
+    }
+    std::ofstream out(args_.reportFile, std::ios::binary | std::ios::trunc);
+    out << line;
+    out.flush();
+    if (out) return true;
+    std::fprintf(stderr, "pagestower: cannot write the report %s: %s\n", args_.reportFile.c_str(), std::strerror(errno));
+    return false;
 }
 
 int RunPageCommand(Way way, const CommandArgs& commandArgs)
 {
     std::string problem;
-    auto parsed = ParseArgs(way, commandArgs, problem);
+    auto parsed = ParseSaveArgs(way, commandArgs, problem);
     if (!parsed) return Usage(way, problem);
-
-    SetConsoleQuiet(parsed->quiet);
-    // The run's time bound ends transfers and the save as a cancel does.
-    parsed->timeBound = std::make_shared<RunTimeBound>(parsed->timeoutSeconds);
-    net::TransferCancelScope timeBound([bound = parsed->timeBound] { return bound->Passed(); });
-    // The toolbar button's module is loaded while the page loads.
-    std::optional<OwnModuleLoad> moduleLoad;
-    if (way == Way::ToolbarButton) moduleLoad.emplace();
-    auto browser = WebBrowser::Create();
-    try {
-        NavigateShowingProgress(*browser, parsed->url);
-    } catch (const html::LoadCancelled&) {
-        return Fail((parsed->timeBound->Passed() ? parsed->timeBound->Reason() : "loading cancelled") +
-                    "; nothing was saved");
-    } catch (const html::PageLoadError& failure) {
-        return Fail(failure.what());
-    }
-    auto document = html::ShownDocument(*browser);
-    if (!document) return NoDocument(*parsed);
-
-    SetConsoleFileDialogAnswers(parsed->answers);
-    if (moduleLoad) moduleLoad->Wait();
-    ComPtr<IPagestowHost> object =
-        way == Way::ToolbarButton ? PressToolbarButton(browser, problem) : RunMenuScript(document);
-    if (!object) return problem.empty() ? 1 : Fail(problem);
-    SaveRequestOutcome outcome;
-    object->GetLastRequestOutcome(&outcome);
-    return Report(outcome, *parsed);
+    if (!parsed->checkCertificates)
+        std::fprintf(stderr, "pagestower: warning: --no-check-certificate: https servers are not checked; anyone "
+                             "between can read and change what is saved\n");
+    if (parsed->IsBatch()) return RunBatch(*parsed);
+    return PageSave(*parsed).Run();
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <vector>
 
-const char kSettingsKey[] = "Software\\Tarvolen\\Plugins\\Internet Explorer\\Pagestower";
-
 std::string ReadSettingText(const std::string& name)
 {
     HKEY key = nullptr;

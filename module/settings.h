@@ -4,7 +4,7 @@
 #include <string>
 
 // The key below HKEY_CURRENT_USER that holds every setting of the module.
-extern const char kSettingsKey[];
+inline constexpr char kSettingsKey[] = "Software\\Tarvolen\\Plugins\\Internet Explorer\\Pagestower";
 
 // The text value `name` of the settings key (REG_SZ); "" when it is
 // missing, of another type, or the key cannot be read.

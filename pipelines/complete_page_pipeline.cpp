@@ -94,8 +94,12 @@ public:
     {
         for (const std::string& path : files)
             if (shell::IsEmptyRegularFile(path)) shell::DeleteFile(path);
+        if (!folder.empty()) shell::RemoveDirectory(folder);
     }
     std::vector<std::string> files;
+    // The companion folder, when this run made it: it goes again when no
+    // file went in (a page without resources leaves no empty folder).
+    std::string folder;
 };
 
 // Takes "savedPath" off every item saved as one of `paths`: their file is
@@ -152,6 +156,8 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
 
     if (!progress.Step(10, "Analyzing...")) return SaveOutcome::Cancelled;
     const std::string folder = CompanionFolder(pagePath);
+    ReservationCleanup cleanup;
+    if (!shell::PathFileExists(folder)) cleanup.folder = folder;
     if (!CreateFolderPath(folder)) {
         MessageBoxA(nullptr, "Sorry, cannot create folder, please, specify existing folder", "Error",
                     MB_ICONERROR);
@@ -181,7 +187,6 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     // names; images, movies and every other file are named by their type.
     // A sheet's file is written once, by the rewriter: until then it is an
     // empty reservation, removed if the run ends before it is written.
-    ReservationCleanup cleanup;
     CItemWithSrcSaveProcessor sheetsAndScripts(kPlainSaverItems, folder);
     sheetsAndScripts.WriteLater({L"css", L"cssimports"});
     sheetsAndScripts.Process(root);

@@ -14,6 +14,8 @@ packages=(
   libgmime-3.0-dev
   media-types
   libcpp-httplib-dev
+  # The save command's JSON report lines.
+  nlohmann-json3-dev
   # The tests' https servers make their certificates with it.
   openssl
   zlib1g-dev libbrotli-dev

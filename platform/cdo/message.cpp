@@ -110,7 +110,8 @@ HRESULT LoadFailureCode(const html::PageLoadError& failure, const std::string& a
 {
     switch (failure.GetCause()) {
     case html::PageLoadError::Cause::Address: return CDO_E_UNSUPPORTED_SCHEME;
-    case html::PageLoadError::Cause::Transfer: return FetchFailure(0, address.rfind("file:", 0) == 0);
+    case html::PageLoadError::Cause::Transfer:
+    case html::PageLoadError::Cause::Tls: return FetchFailure(0, address.rfind("file:", 0) == 0);
     case html::PageLoadError::Cause::Status: return FetchFailure(failure.Status(), false);
     }
     return E_FAIL;

@@ -264,7 +264,7 @@ PageLoadError LoadFailure(const std::string& address, const Response& response)
     if (!response) return PageLoadError(start + "not a page address");
     if (!response->complete)
         return PageLoadError(start + (response->error.empty() ? "the transfer failed" : response->error),
-                             Cause::Transfer);
+                             response->failure == net::TransferFailure::kTls ? Cause::Tls : Cause::Transfer);
     return PageLoadError(start + "the server answered HTTP " + std::to_string(response->status),
                          Cause::Status, response->status);
 }

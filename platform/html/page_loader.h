@@ -50,6 +50,7 @@ public:
     enum class Cause {
         Address,   // no address, or one of a scheme that cannot be loaded
         Transfer,  // no answer: refused connection, broken transfer, missing file
+        Tls,       // the https peer was not trusted, or TLS failed
         Status,    // the server answered an error status (Status())
     };
     explicit PageLoadError(const std::string& what, Cause cause = Cause::Address, long status = 0)

@@ -19,16 +19,6 @@ struct Credentials {
 std::mutex gLock;
 std::map<std::string, Credentials> gByOrigin;
 
-// "http://host:80": scheme, host in its ASCII form and port, letter case
-// folded; empty for an address without a host.
-std::string OriginOf(const std::string& url)
-{
-    CUrl cracked;
-    if (!cracked.CrackUrl(ToAsciiHost(RemoveUserInfo(url))) || cracked.GetHostName().empty()) return {};
-    return AsciiLower(cracked.GetSchemeName()) + "://" + AsciiLower(cracked.GetHostName()) + ":" +
-           std::to_string(cracked.GetPortNumber());
-}
-
 std::string Decoded(const std::string& text)
 {
     std::string decoded;
@@ -36,6 +26,14 @@ std::string Decoded(const std::string& text)
 }
 
 } // namespace
+
+std::string OriginOf(const std::string& url)
+{
+    CUrl cracked;
+    if (!cracked.CrackUrl(ToAsciiHost(RemoveUserInfo(url))) || cracked.GetHostName().empty()) return {};
+    return AsciiLower(cracked.GetSchemeName()) + "://" + AsciiLower(cracked.GetHostName()) + ":" +
+           std::to_string(cracked.GetPortNumber());
+}
 
 std::string TakeCredentials(const std::string& url)
 {

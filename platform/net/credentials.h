@@ -12,6 +12,11 @@
 
 namespace net {
 
+// "http://host:80": the origin of `url` as credentials are kept for it
+// (scheme, host in its ASCII form and port, letter case folded); empty for
+// an address without a host.
+std::string OriginOf(const std::string& url);
+
 // `url` without its user information. When it had some, it becomes the
 // credentials of the address's origin (replacing earlier ones; percent
 // escapes decoded, as RFC 3986 writes them).

@@ -1,5 +1,6 @@
 #include "platform/net/curl.h"
 
+#include "platform/com/text.h"
 #include "platform/net/content_limits.h"
 #include "platform/net/credentials.h"
 #include "platform/net/transfer_cancel.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace net {
 
@@ -46,6 +48,79 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The cookie engine every transfer of the process shares: libcurl's share
+// interface holding the cookies, guarded by a lock per kind of its data
+// (the transfers run on several threads).
+class CookieEngine {
+public:
+    // Reads `file` (cookies.txt) into a new engine.
+    explicit CookieEngine(const std::string& file) : share_(curl_share_init())
+    {
+        if (!share_) throw std::bad_alloc();
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieEngine::Lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CookieEngine::Unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        // A handle of its own reads the file into the engine at once.
+        Easy reader(curl_easy_init());
+        if (!reader) throw std::bad_alloc();
+        curl_easy_setopt(reader.get(), CURLOPT_SHARE, share_);
+        curl_easy_setopt(reader.get(), CURLOPT_COOKIEFILE, file.c_str());
+        curl_easy_setopt(reader.get(), CURLOPT_COOKIELIST, "RELOAD");
+    }
+    ~CookieEngine() { curl_share_cleanup(share_); }
+    CookieEngine(const CookieEngine&) = delete;
+    CookieEngine& operator=(const CookieEngine&) = delete;
+
+    CURLSH* Share() const { return share_; }
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<CookieEngine*>(self)->locks_[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self) { static_cast<CookieEngine*>(self)->locks_[data].unlock(); }
+
+    CURLSH* share_;
+    std::mutex locks_[CURL_LOCK_DATA_LAST];
+};
+
+// The engine for the cookies of `file`, made when first asked for. A new
+// file makes a new engine; the earlier ones stay for the transfers that
+// may still use them.
+CURLSH* SharedCookies(const std::string& file)
+{
+    static std::mutex lock;
+    static std::vector<std::pair<std::string, std::unique_ptr<CookieEngine>>> engines;
+    std::lock_guard guard(lock);
+    if (engines.empty() || engines.back().first != file)
+        engines.emplace_back(file, std::make_unique<CookieEngine>(file));
+    return engines.back().second->Share();
+}
+
+bool CarriesLogin(const std::string& line)
+{
+    const std::string name = AsciiLower(TrimAsciiWhitespace(std::string_view(line).substr(0, line.find(':'))));
+    return name == "authorization" || name == "cookie";
+}
+
+// Appends the lines of `text` ("Name: value" separated by line breaks).
+void AppendLines(Slist& list, const std::string& text)
+{
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            const std::string line = text.substr(start, end - start);
+            curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+            if (!grown) throw std::bad_alloc();
+            list.release();
+            list.reset(grown);
+        }
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 Easy MakeEasy()
@@ -66,15 +141,22 @@ void ApplyCommonOptions(CURL* handle, const std::string& userAgent)
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, options.maxRedirects);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, options.verifyPeer ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, options.verifyPeer ? 2L : 0L);
     if (!options.caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.caFile.c_str());
     if (!options.caFolder.empty()) curl_easy_setopt(handle, CURLOPT_CAPATH, options.caFolder.c_str());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT,
+                     options.userAgent.empty() ? userAgent.c_str() : options.userAgent.c_str());
+    if (!options.referer.empty()) curl_easy_setopt(handle, CURLOPT_REFERER, options.referer.c_str());
+    if (!options.cookieFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_SHARE, SharedCookies(options.cookieFile));
+        // The engine on for this handle too: it sends and keeps cookies.
+        curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+    }
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     // Only the schemes a page's resources use; a redirect to file: or any
     // other scheme is refused.
@@ -119,6 +201,23 @@ int CheckProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 } // namespace
 
+Slist RequestHeaders(const std::string& url, const std::string& extra)
+{
+    const TransferOptions& options = CurrentTransferOptions();
+    Slist list;
+    bool ownSite = false, asked = false;
+    for (const std::string& line : options.headers) {
+        if (CarriesLogin(line)) {
+            if (!asked) ownSite = !options.loginSite.empty() && OriginOf(url) == OriginOf(options.loginSite);
+            asked = true;
+            if (!ownSite) continue;
+        }
+        AppendLines(list, line);
+    }
+    AppendLines(list, extra);
+    return list;
+}
+
 void SetRequestAddress(CURL* handle, const std::string& url)
 {
     curl_easy_setopt(handle, CURLOPT_URL, ToAsciiHost(url).c_str());
@@ -148,6 +247,48 @@ std::string TransferError(CURLcode code, const BodySink& sink, const char* error
     if (!sink.refusal.empty()) return sink.refusal;
     if (errorText && errorText[0]) return errorText;
     return Describe(code);
+}
+
+TransferFailure FailureOf(CURLcode code, const BodySink& sink)
+{
+    if (!sink.refusal.empty()) return TransferFailure::kOther;
+    switch (code) {
+    case CURLE_OK: return TransferFailure::kNone;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+    case CURLE_QUIC_CONNECT_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_PROXY:
+        return TransferFailure::kNetwork;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED:
+        return TransferFailure::kTls;
+    default:
+        return TransferFailure::kOther;
+    }
 }
 
 HRESULT ToHResult(CURLcode code)

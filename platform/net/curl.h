@@ -46,6 +46,11 @@ Multi MakeMulti();
 // thread).
 void ApplyCommonOptions(CURL* handle, const std::string& userAgent);
 
+// The request lines of a transfer to `url`: the user's (TransferOptions::
+// headers, a login's only for its site) and then `extra` ("Name: value"
+// separated by line breaks). Raises std::bad_alloc.
+Slist RequestHeaders(const std::string& url, const std::string& extra);
+
 // Sets the address to transfer: its host in the form the DNS uses (an
 // international name converted as browsers do) and, for the origin the user
 // gave credentials for (credentials.h), those credentials, presented with
@@ -73,6 +78,10 @@ void CollectBody(CURL* handle, BodySink* sink);
 // libcurl's text (`errorText` when it holds one). Raises std::bad_alloc for
 // memory that ran out during the transfer.
 std::string TransferError(CURLcode code, const BodySink& sink, const char* errorText);
+
+// The kind of failure of a transfer that ended with `code`: a body the
+// sink refused is kOther whatever curl says.
+TransferFailure FailureOf(CURLcode code, const BodySink& sink);
 
 // The HRESULT for a curl code, keeping curl's text for messages.
 HRESULT ToHResult(CURLcode code);

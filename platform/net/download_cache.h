@@ -75,6 +75,11 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// Why a transfer got no whole response, by kind: the network (no answer,
+// a refused or broken connection, a time-out), TLS (a peer not trusted, a
+// failed handshake), or anything else (a body refused, a cancel).
+enum class TransferFailure { kNone, kNetwork, kTls, kOther };
+
 struct CachedResponse {
     std::string url;          // the address as requested
     std::string finalUrl;     // the address after redirects
@@ -85,6 +90,7 @@ struct CachedResponse {
     // that a second reader does not try again, but is not complete.
     bool complete = false;
     std::string error;        // the transport error's text when not complete
+    TransferFailure failure = TransferFailure::kNone;  // its kind
     std::shared_ptr<const CachedBody> body;
 };
 

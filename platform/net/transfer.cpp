@@ -61,29 +61,11 @@ std::shared_ptr<const CachedResponse> Failure(const std::string& url, std::strin
     CachedResponse response;
     response.url = url;
     response.error = std::move(reason);
+    response.failure = TransferFailure::kOther;
     response.body = BodyWriter().Finish();
     if (response.error == kCancelledReason) return std::make_shared<const CachedResponse>(std::move(response));
     DownloadCache::Instance().Store(response);
     return DownloadCache::Instance().Lookup(url);
-}
-
-// The request lines of `headers` ("Name: value" separated by line breaks).
-curl::Slist HeaderList(const std::string& headers)
-{
-    curl::Slist list;
-    for (std::size_t start = 0; start < headers.size();) {
-        std::size_t end = headers.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = headers.size();
-        if (end > start) {
-            const std::string line = headers.substr(start, end - start);
-            curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-            if (!grown) throw std::bad_alloc();
-            list.release();
-            list.reset(grown);
-        }
-        start = end + 1;
-    }
-    return list;
 }
 
 } // namespace
@@ -98,8 +80,13 @@ TransferQueue::TransferQueue(std::string userAgent, int maxParallel)
 struct TransferQueue::Lane {
     curl::Multi multi;
     std::map<void*, std::unique_ptr<Transfer>> running;
-    // The body bytes its running transfers have received, for the progress.
+    // For the progress: the body bytes its running transfers have
+    // received, what their announced sizes say is still to come, how many
+    // run and whether each has announced its size.
     std::atomic<std::uint64_t> runningBytes {0};
+    std::atomic<std::uint64_t> runningRemaining {0};
+    std::atomic<std::size_t> runningCount {0};
+    std::atomic<bool> sizesKnown {true};
 };
 
 // A transfer that ended: its response, or the exception it raised.
@@ -218,6 +205,8 @@ private:
         for (auto& [key, transfer] : lane.running) curl_multi_remove_handle(lane.multi.get(), transfer->easy.get());
         lane.running.clear();
         lane.runningBytes = 0;
+        lane.runningRemaining = 0;
+        lane.runningCount = 0;
     }
     bool TakeWaiting(std::size_t index, std::string& url)
     {
@@ -335,7 +324,7 @@ void TransferQueue::Start(Lane& lane, const std::string& url, std::vector<Comple
     curl::ApplyCommonOptions(easy, userAgent_);
     curl::SetRequestAddress(easy, url);
     if (direct_) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    transfer->headers = HeaderList(headers_);
+    transfer->headers = curl::RequestHeaders(url, headers_);
     if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
     curl::CollectBody(easy, &transfer->sink);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
@@ -369,9 +358,20 @@ void TransferQueue::Perform(Lane& lane, std::vector<Completion>& done)
         auto found = lane.running.find(key);
         if (found != lane.running.end()) done.push_back(Finish(lane, found->second.get(), code));
     }
-    std::uint64_t bytes = 0;
-    for (const auto& [key, transfer] : lane.running) bytes += transfer->sink.writer.Size();
+    std::uint64_t bytes = 0, remaining = 0;
+    bool known = true;
+    for (const auto& [key, transfer] : lane.running) {
+        bytes += transfer->sink.writer.Size();
+        curl_off_t announced = -1, received = 0;
+        curl_easy_getinfo(transfer->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        curl_easy_getinfo(transfer->easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
+        if (announced < 0) known = false;
+        else if (announced > received) remaining += static_cast<std::uint64_t>(announced - received);
+    }
     lane.runningBytes = bytes;
+    lane.runningRemaining = remaining;
+    lane.runningCount = lane.running.size();
+    lane.sizesKnown = known;
 }
 
 TransferQueue::Completion TransferQueue::Finish(Lane& lane, Transfer* transfer, int codeValue)
@@ -392,10 +392,13 @@ TransferQueue::Completion TransferQueue::Finish(Lane& lane, Transfer* transfer, 
     // chunked body cut before its last chunk) as an error, so a clean code
     // means every announced byte arrived.
     response.complete = code == CURLE_OK;
-    if (!response.complete) response.error = curl::TransferError(code, transfer->sink, transfer->errorText);
-    else if (!transfer->sink.writer.Flush()) {
+    if (!response.complete) {
+        response.error = curl::TransferError(code, transfer->sink, transfer->errorText);
+        response.failure = curl::FailureOf(code, transfer->sink);
+    } else if (!transfer->sink.writer.Flush()) {
         response.complete = false;
         response.error = std::string("the body could not be stored: ") + std::strerror(errno);
+        response.failure = TransferFailure::kOther;
     }
     response.body = transfer->sink.writer.Finish();
 
@@ -414,6 +417,8 @@ void TransferQueue::Cancel(Lane& lane, std::vector<Completion>& done)
     }
     lane.running.clear();
     lane.runningBytes = 0;
+    lane.runningRemaining = 0;
+    lane.runningCount = 0;
 }
 
 void TransferQueue::Deliver(Completion& completion)
@@ -426,7 +431,16 @@ void TransferQueue::ReportProgress()
 {
     if (!progress_) return;
     TransferProgress progress {finished_, requested_, finishedBytes_};
-    for (const auto& lane : lanes_) progress.bytes += lane->runningBytes;
+    std::size_t running = 0;
+    bool known = true;
+    for (const auto& lane : lanes_) {
+        progress.bytes += lane->runningBytes;
+        progress.remainingBytes += lane->runningRemaining;
+        running += lane->runningCount;
+        known = known && lane->sizesKnown;
+    }
+    // An address still waiting for its turn has announced nothing.
+    progress.sizesKnown = known && finished_ + running >= requested_;
     progress_(progress);
 }
 

@@ -37,6 +37,11 @@ struct TransferProgress {
     std::size_t finished = 0;   // addresses answered
     std::size_t requested = 0;  // addresses added so far
     std::uint64_t bytes = 0;    // body bytes received, finished and running
+    // What the running transfers' announced sizes (Content-Length) say is
+    // still to come; it counts only with `sizesKnown`: every address asked
+    // for so far has finished or announced its size.
+    std::uint64_t remainingBytes = 0;
+    bool sizesKnown = false;
 };
 
 class TransferQueue {

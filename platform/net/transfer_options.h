@@ -1,7 +1,10 @@
-// Limits and trust settings every transfer of the net layer shares.
+// Limits and trust settings every transfer of the net layer shares, and
+// what the user adds to every request (cookies, request lines, the user
+// agent). Any engine that makes requests for a page reads them here.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -19,6 +22,25 @@ struct TransferOptions {
     // SSL_CERT_FILE and SSL_CERT_DIR say, as in every OpenSSL program.
     std::string caFile;
     std::string caFolder;
+    // False: https peers and their names are not checked at all.
+    bool verifyPeer = true;
+
+    // The User-Agent of every request in place of the transfer's own;
+    // empty to keep each transfer's.
+    std::string userAgent;
+    // The Referer of every request; empty for none.
+    std::string referer;
+    // Request lines ("Name: value") added to every request. A line that
+    // carries a login (Authorization, Cookie) goes only to the origin of
+    // `loginSite`, as credentials written in an address do, and to no
+    // other site.
+    std::vector<std::string> headers;
+    std::string loginSite;
+    // A cookies.txt file (the Netscape format): its cookies go into one
+    // cookie engine all transfers share, which sends each only where its
+    // domain, path and secure flag allow and keeps what servers set.
+    // Empty for no cookies at all. Read when the first transfer starts.
+    std::string cookieFile;
 };
 
 // The process's options. Changing them affects transfers started afterwards

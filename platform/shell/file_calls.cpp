@@ -234,6 +234,11 @@ bool CreateDirectory(const std::string& path)
     return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
 }
 
+bool RemoveDirectory(const std::string& path)
+{
+    return !path.empty() && ::rmdir(path.c_str()) == 0;
+}
+
 FileReplacement::FileReplacement(std::string target, unsigned permissions)
     : target_(std::move(target))
 {

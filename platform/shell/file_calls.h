@@ -115,6 +115,10 @@ bool IsEmptyRegularFile(const std::string& path);
 // when something already exists at the path.
 bool CreateDirectory(const std::string& path);
 
+// Removes the folder at `path` when it is empty; false otherwise (errno
+// says why). What a folder holds is never removed.
+bool RemoveDirectory(const std::string& path);
+
 // A file written in full before it takes the place of `target`: the bytes go
 // to a fresh file of a hidden temporary name in the target's folder (created
 // with O_EXCL, so nothing is written through a link), and Commit() renames

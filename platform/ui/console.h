@@ -3,6 +3,7 @@
 // place of a user.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,13 @@ void SetConsoleQuiet(bool quiet);
 // the type and check boxes set as answered; with no terminal it cannot run.
 struct ConsoleFileDialogAnswers {
     std::optional<std::string> fileName;  // typed as the file name
+    // Without a file name: the folder to save in, under the name the
+    // dialog proposes with the chosen type's extension. `claim` (may be
+    // empty) is given that path first: it may change it to another name
+    // it has taken for the caller, or refuse it (false, the dialog then
+    // ends without a file: NameRejected).
+    std::optional<std::string> folder;
+    std::function<bool(std::string& path)> claim;
     // The type whose pattern has this extension ("mht" for "*.mht"). When
     // not given, a file name with one of the types' extensions chooses it.
     std::optional<std::string> fileType;

@@ -22,7 +22,7 @@ struct ConsoleBackend::State {
     std::mutex lock;
     bool quiet = false;
     bool stderrTerminal = isatty(STDERR_FILENO) == 1;
-    bool stdinUsable = true;   // false once standard input has ended
+    bool stdinUsable = true;   // false once the keyboard's input has ended
     HWND dialog = nullptr;
     DWORD thread = 0;
     DialogView view;
@@ -42,13 +42,14 @@ struct ConsoleBackend::State {
 
     bool TerminalAnswers() const
     {
-        return stderrTerminal && stdinUsable && isatty(STDIN_FILENO) == 1 &&
-               tcgetpgrp(STDIN_FILENO) == getpgrp();
+        return stdinUsable && ScreenFd() >= 0 && KeyboardFd() >= 0 && tcgetpgrp(KeyboardFd()) == getpgrp();
     }
 
+    // The status line is on standard error: its keys are taken only where
+    // it shows.
     bool CanTakeKeyboard() const
     {
-        return !quiet && view.visible && view.cancelButton && TerminalAnswers();
+        return !quiet && view.visible && view.cancelButton && stderrTerminal && TerminalAnswers();
     }
 
     void Draw()
@@ -97,7 +98,7 @@ struct ConsoleBackend::State {
     {
         const Form& top = forms.back();
         winsize size {};
-        bool known = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+        bool known = ioctl(ScreenFd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
         FormPicture next = ui_detail::DrawForm(top.form, known ? size.ws_col : 80, known ? size.ws_row : 24);
         std::string text = "\x1b[?25l\x1b[H";
         for (std::size_t i = 0; i < next.lines.size(); ++i)
@@ -110,7 +111,7 @@ struct ConsoleBackend::State {
             for (const auto& hit : picture.hits) NoteDrawnSize(hit.handle, hit.width, hit.height);
         if (text == frame) return;
         frame = std::move(text);
-        WriteTerminal(frame);
+        WriteScreen(frame);
     }
 
     // Brings the terminal to what the dialogs now need: the top modal
@@ -259,19 +260,19 @@ void ConsoleBackend::AddInputFds(DWORD thread, std::vector<pollfd>& fds)
     if (!s.forms.empty()) {
         if (s.forms.back().thread != thread) return;
         if (SignalHandlersInstalled()) fds.push_back({SignalReportFd(), POLLIN, 0});
-        if (RawKeyboard()) fds.push_back({STDIN_FILENO, POLLIN, 0});
+        if (RawKeyboard()) fds.push_back({KeyboardFd(), POLLIN, 0});
         return;
     }
     if (!s.dialog || s.thread != thread) return;
     if (SignalHandlersInstalled()) fds.push_back({SignalReportFd(), POLLIN, 0});
-    if (RawKeyboard()) fds.push_back({STDIN_FILENO, POLLIN, 0});
+    if (RawKeyboard()) fds.push_back({KeyboardFd(), POLLIN, 0});
 }
 
 // What one wait brought: the bytes the terminal sent, and what the signal
 // handlers reported through their pipe.
 struct ConsoleInput {
     std::string keys;
-    bool ended = false;        // standard input has ended
+    bool ended = false;        // the keyboard's input has ended
     bool interrupted = false;  // Ctrl-C
     bool redraw = false;       // continued after a stop, or resized
 };
@@ -287,7 +288,7 @@ ConsoleInput ReadConsoleInput(const pollfd* fds, std::size_t count)
         ssize_t got;
         while ((got = read(fds[i].fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
         }
-        if (fds[i].fd == STDIN_FILENO) {
+        if (fds[i].fd == KeyboardFd()) {
             if (got <= 0) input.ended = true;
             else input.keys.append(buffer, static_cast<std::size_t>(got));
             continue;

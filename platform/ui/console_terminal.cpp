@@ -29,6 +29,10 @@ std::atomic<bool> alternateScreen {false};
 termios savedTerminal;
 termios rawTerminal;
 
+// The modal dialog's screen and keyboard, once known (-2 before).
+std::atomic<int> screenFd {-2};
+std::atomic<int> keyboardFd {-2};
+
 // Only the backend's calls (under its lock) touch these.
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousActions[std::size(kHandledSignals)] {};
@@ -41,11 +45,27 @@ void WriteLiteral(const char (&text)[N])
     WriteTerminal(text, N - 1);
 }
 
+template <std::size_t N>
+void WriteScreenLiteral(const char (&text)[N])
+{
+    (void)shell::WriteAll(screenFd.load(), text, N - 1);
+}
+
+// The controlling terminal, opened once; -1 when there is none.
+int ControllingTerminal()
+{
+    static const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    return fd;
+}
+
+// `fd` when it is a terminal, else the controlling terminal.
+int TerminalFor(int fd) { return isatty(fd) == 1 ? fd : ControllingTerminal(); }
+
 // Puts the terminal back as it was; safe in a signal handler.
 void RestoreTerminal()
 {
-    if (alternateScreen.load()) WriteLiteral(kLeaveAlternateScreen);
-    if (rawActive.load()) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    if (alternateScreen.load()) WriteScreenLiteral(kLeaveAlternateScreen);
+    if (rawActive.load()) tcsetattr(keyboardFd.load(), TCSANOW, &savedTerminal);
     if (lineShown.load()) WriteLiteral(kClearLine);
 }
 
@@ -97,8 +117,8 @@ void OnContinue(int)
     int saved = errno;
     struct sigaction stop = Action(OnStop);
     sigaction(SIGTSTP, &stop, nullptr);
-    if (rawActive.load()) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
-    if (alternateScreen.load()) WriteLiteral(kEnterAlternateScreen);
+    if (rawActive.load()) tcsetattr(keyboardFd.load(), TCSANOW, &rawTerminal);
+    if (alternateScreen.load()) WriteScreenLiteral(kEnterAlternateScreen);
     errno = saved;
     Notify('c');  // draw the line or the dialog again
 }
@@ -119,6 +139,20 @@ void AtExit()
 void WriteTerminal(const char* text, std::size_t size) { (void)shell::WriteAll(STDERR_FILENO, text, size); }
 
 void WriteTerminal(const std::string& text) { WriteTerminal(text.data(), text.size()); }
+
+int ScreenFd()
+{
+    if (screenFd.load() == -2) screenFd.store(TerminalFor(STDERR_FILENO));
+    return screenFd.load();
+}
+
+int KeyboardFd()
+{
+    if (keyboardFd.load() == -2) keyboardFd.store(TerminalFor(STDIN_FILENO));
+    return keyboardFd.load();
+}
+
+void WriteScreen(const std::string& text) { (void)shell::WriteAll(ScreenFd(), text.data(), text.size()); }
 
 void ShowStatusLine(const std::string& line)
 {
@@ -141,31 +175,32 @@ void EnterAlternateScreen()
 {
     if (alternateScreen.load()) return;
     ClearStatusLine();
-    WriteLiteral(kEnterAlternateScreen);
+    ScreenFd();
+    WriteScreenLiteral(kEnterAlternateScreen);
     alternateScreen.store(true);
 }
 
 bool LeaveAlternateScreen()
 {
     if (!alternateScreen.exchange(false)) return false;
-    WriteLiteral(kLeaveAlternateScreen);
+    WriteScreenLiteral(kLeaveAlternateScreen);
     return true;
 }
 
 void EnterRawKeyboard()
 {
-    if (rawActive.load() || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+    if (rawActive.load() || KeyboardFd() < 0 || tcgetattr(KeyboardFd(), &savedTerminal) != 0) return;
     rawTerminal = savedTerminal;
     rawTerminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     rawTerminal.c_cc[VMIN] = 1;
     rawTerminal.c_cc[VTIME] = 0;
     rawActive.store(true);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal) != 0) rawActive.store(false);
+    if (tcsetattr(KeyboardFd(), TCSANOW, &rawTerminal) != 0) rawActive.store(false);
 }
 
 void LeaveRawKeyboard()
 {
-    if (rawActive.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    if (rawActive.exchange(false)) tcsetattr(KeyboardFd(), TCSANOW, &savedTerminal);
 }
 
 bool RawKeyboard() { return rawActive.load(); }

@@ -1,6 +1,9 @@
 // The terminal under the console backend: what is written to it (standard
 // error), its keyboard mode (standard input) and the signal handlers that
-// put it back. Not for the system's code.
+// put it back. A modal dialog needs a screen and a keyboard: standard error
+// and standard input where they are terminals, else the process's
+// controlling terminal (/dev/tty), as line editors do, so that a dialog
+// still asks when the output goes to a pipe. Not for the system's code.
 //
 // The terminal is one per process, and so is this state. The backend calls
 // these under its lock; the signal handlers share only lock-free atomics, a
@@ -19,6 +22,15 @@ namespace ui_detail {
 void WriteTerminal(const char* text, std::size_t size);
 void WriteTerminal(const std::string& text);
 
+// Where a modal dialog is drawn and its keys read: standard error and
+// standard input when they are terminals, else the controlling terminal;
+// -1 when there is none (no terminal, or a process of its own session).
+int ScreenFd();
+int KeyboardFd();
+
+// Writes all of `text` to the modal dialog's screen.
+void WriteScreen(const std::string& text);
+
 // The status line, drawn over and over in place at the cursor.
 void ShowStatusLine(const std::string& line);
 // Erases the status line when it is shown.
@@ -36,9 +48,9 @@ void EnterAlternateScreen();
 // False when the screen was not taken.
 bool LeaveAlternateScreen();
 
-// Keys read one by one without echo; LeaveRawKeyboard puts back the
-// settings EnterRawKeyboard found. Either does nothing when there is
-// nothing to do or standard input is not a terminal.
+// Keys read one by one without echo from the keyboard; LeaveRawKeyboard
+// puts back the settings EnterRawKeyboard found. Either does nothing when
+// there is nothing to do or there is no keyboard.
 void EnterRawKeyboard();
 void LeaveRawKeyboard();
 bool RawKeyboard();

@@ -134,6 +134,8 @@ protected:
 private:
     static DialogTemplate MakeTemplate(const OPENFILENAMEA& record, const std::vector<FileType>& types);
     void Confirm();
+    // The proposed name in `folder`, as `claim` takes it, typed in.
+    bool PutInFolder(const std::string& folder, const std::function<bool(std::string&)>& claim);
     int TypeIndexFor(const std::string& extension) const;
 
     OPENFILENAMEA& record_;
@@ -265,6 +267,25 @@ bool FileDialogWindow::ApplyAnswers(const ConsoleFileDialogAnswers& answers)
         }
     }
     if (answered_ && answers.fileName) SetWindowTextA(GetDlgItem(handle_, edt1), answers.fileName->c_str());
+    else if (answered_ && answers.folder) return PutInFolder(*answers.folder, answers.claim);
+    return true;
+}
+
+bool FileDialogWindow::PutInFolder(const std::string& folder, const std::function<bool(std::string&)>& claim)
+{
+    char proposed[4096] = {};
+    HWND edit = GetDlgItem(handle_, edt1);
+    GetWindowTextA(edit, proposed, sizeof proposed);
+    std::string path = (fs::path(folder) / proposed).string();
+    const int type = static_cast<int>(SendMessageA(GetDlgItem(handle_, lst1), LB_GETCURSEL, 0, 0));
+    const std::string extension = type >= 0 ? PatternExtension(types_[static_cast<std::size_t>(type)].pattern) : "";
+    const std::size_t dot = shell::PathFindExtension(path);
+    if (!extension.empty() && AsciiLower(path.substr(dot)) != AsciiLower(extension)) path += extension;
+    if (claim && !claim(path)) {
+        SetEnd(FileDialogRefusal::NameRejected, "no free name for " + path);
+        return false;
+    }
+    SetWindowTextA(edit, path.c_str());
     return true;
 }
 
@@ -368,7 +389,7 @@ BOOL GetSaveFileNameA(OPENFILENAMEA* record)
     if (proposed.size() == record->nMaxFile || !NameProblem(proposed).empty()) return fail(FNERR_INVALIDFILENAME);
 
     auto& console = ui_detail::ConsoleBackend::Instance();
-    const bool answered = answers.fileName.has_value();
+    const bool answered = answers.fileName.has_value() || answers.folder.has_value();
     if (!answered && !console.CanShowModal()) {
         SetEnd(FileDialogRefusal::NoName, "");
         return false;
@@ -428,8 +449,10 @@ BOOL AskToReplaceFile(HWND window, const std::string& path)
         return replace;
     }
     const std::string question = path + " already exists.\nDo you want to replace it?";
+    // No is the default: Enter alone never replaces a file.
     return MessageBoxA(dialog ? dialog->Handle() : window, question.c_str(),
-                       dialog ? dialog->Title().c_str() : "Confirm Save As", MB_YESNO | MB_ICONWARNING) == IDYES;
+                       dialog ? dialog->Title().c_str() : "Confirm Save As",
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 void RejectFileName(HWND window, const std::string& reason)

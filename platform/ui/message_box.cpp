@@ -13,8 +13,8 @@ constexpr UINT kButtonsMask = 0xF;
 // A message box on the terminal: its lines of text and its buttons.
 class MessageBoxDialog : public CDialogImpl {
 public:
-    MessageBoxDialog(const std::string& caption, const std::string& text, bool question)
-        : CDialogImpl(MakeTemplate(caption, text, question)), question_(question)
+    MessageBoxDialog(const std::string& caption, const std::string& text, bool question, bool secondIsDefault)
+        : CDialogImpl(MakeTemplate(caption, text, question, secondIsDefault)), question_(question)
     {
     }
 
@@ -34,7 +34,8 @@ protected:
     }
 
 private:
-    static DialogTemplate MakeTemplate(const std::string& caption, const std::string& text, bool question)
+    static DialogTemplate MakeTemplate(const std::string& caption, const std::string& text, bool question,
+                                       bool secondIsDefault)
     {
         DialogTemplate form {caption, true, {}};
         int y = 0;
@@ -48,8 +49,10 @@ private:
         }
         y += 8;
         if (question) {
-            form.controls.push_back({IDYES, ControlKind::DefPushButton, "Yes", {8, y, 40, 14}});
-            form.controls.push_back({IDNO, ControlKind::PushButton, "No", {56, y, 40, 14}});
+            const auto yes = secondIsDefault ? ControlKind::PushButton : ControlKind::DefPushButton;
+            const auto no = secondIsDefault ? ControlKind::DefPushButton : ControlKind::PushButton;
+            form.controls.push_back({IDYES, yes, "Yes", {8, y, 40, 14}});
+            form.controls.push_back({IDNO, no, "No", {56, y, 40, 14}});
         } else {
             form.controls.push_back({IDOK, ControlKind::DefPushButton, "OK", {8, y, 40, 14}});
         }
@@ -68,7 +71,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
     const std::string title = caption ? caption : "";
     const bool question = (type & kButtonsMask) == MB_YESNO;
     if (console.CanShowModal() && (question || console.ShowingModal())) {
-        MessageBoxDialog box(title, body, question);
+        MessageBoxDialog box(title, body, question, (type & MB_DEFBUTTON2) != 0);
         auto answer = static_cast<int>(box.DoModal(owner));
         if (question) return answer == IDYES ? IDYES : IDNO;
         return IDOK;

@@ -313,9 +313,9 @@ TEST_F(HostilePages, CancelAndFailureLeaveTheEarlierCopyAndNoHalfFiles)
     cancel.whileRunning = InterruptAfterRequestFor("/slow/movie.swf");
     const ProgramResult cancelled = Save(server.Url("/slow/index.html"), file, {"--overwrite"}, cancel);
     const auto answered = std::chrono::steady_clock::now() - interruptedAt;
-    EXPECT_EQ(cancelled.exitCode, 1);
-    EXPECT_EQ(cancelled.err, "pagestower: save cancelled; what was saved so far stays in " + (dir / "page_files") +
-                                 "\n");
+    EXPECT_EQ(cancelled.exitCode, 130);
+    // Nothing went into the folder, which is not left behind.
+    EXPECT_EQ(cancelled.err, "pagestower: save cancelled; nothing was saved\n");
     // Answered while the movie still trickles (it would take hours).
     EXPECT_LT(answered, std::chrono::seconds(5));
     EXPECT_EQ(ReadFileBytes(file), "the earlier copy");
@@ -329,12 +329,11 @@ TEST_F(HostilePages, CancelAndFailureLeaveTheEarlierCopyAndNoHalfFiles)
     small.limits.push_back({RLIMIT_FSIZE, 2000});
     const ProgramResult failed = Save(server.Url("/long.html"), file, {"--overwrite"}, small);
     EXPECT_EQ(failed.signal, 0);
-    EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.err, "pagestower: cannot write " + file + " (its resources are in " + (dir / "page_files") +
-                              ")\n");
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(failed.err, "pagestower: cannot write " + file + "\n");
     EXPECT_EQ(ReadFileBytes(file), "the earlier copy");
     const std::string fresh = dir / "fresh.htm";
-    EXPECT_EQ(Save(server.Url("/long.html"), fresh, {}, small).exitCode, 1);
+    EXPECT_EQ(Save(server.Url("/long.html"), fresh, {}, small).exitCode, 3);
     EXPECT_FALSE(fs::exists(fresh));
     EXPECT_EQ(Save(server.Url("/long.html"), fresh, {"--quiet"}).exitCode, 0);
     for (const auto& [name, size] : FilesIn(dir.Path())) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
@@ -393,7 +392,7 @@ TEST_F(HostilePages, ThePasswordIsNeverInAnyOutputAndGoesOnlyToItsOrigin)
     const ProgramResult info = RunProgram(HostProgram(), {"info", address}, withConfig);
     EXPECT_EQ(info.exitCode, 0) << info.err;
     const ProgramResult failed = Save(address + "-missing", dir / "q.htm");
-    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.exitCode, 8);
 
     std::string everything = saved.out + saved.err + info.out + info.err + failed.out + failed.err;
     for (const auto& [name, size] : FilesIn(dir.Path())) {
@@ -419,15 +418,15 @@ TEST_F(HostilePages, LoadingShowsProgressAnswersACancelAndHasATimeBound)
     interrupt.whileRunning = InterruptAfterRequestFor("/slow/page.html");
     const ProgramResult cancelled = Save(page, dir / "p.htm", {}, interrupt);
     EXPECT_LT(std::chrono::steady_clock::now() - interruptedAt, std::chrono::seconds(5));
-    EXPECT_EQ(cancelled.exitCode, 1);
+    EXPECT_EQ(cancelled.exitCode, 130);
     EXPECT_EQ(cancelled.err, "pagestower: loading cancelled" + nothingSaved);
 
     const ProgramResult timedOut = Save(page, dir / "p.htm", {"--timeout", "1"});
-    EXPECT_EQ(timedOut.exitCode, 1);
+    EXPECT_EQ(timedOut.exitCode, 4);
     EXPECT_EQ(timedOut.err, "pagestower: gave up after 1 seconds (--timeout)" + nothingSaved);
 
     const ProgramResult transfer = Save(page, dir / "p.htm", {"--transfer-timeout", "1"});
-    EXPECT_EQ(transfer.exitCode, 1);
+    EXPECT_EQ(transfer.exitCode, 4);
     EXPECT_EQ(transfer.err.rfind("pagestower: cannot load " + page + ": ", 0), 0u) << transfer.err;
     EXPECT_NE(transfer.err.find("imed out"), std::string::npos) << transfer.err;
     EXPECT_TRUE(FilesIn(dir.Path()).empty());

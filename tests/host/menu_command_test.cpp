@@ -41,7 +41,9 @@ TEST(MenuCommand, NeedsTheModuleRegisteredAndSavesTheMenusPage)
 
     ProgramResult saved = RunProgram(HostProgram(), {"menu", page, "-o", out / "x"});
     EXPECT_EQ(saved.exitCode, 0) << saved.err;
-    EXPECT_EQ(saved.out, "saved " + (out / "x.htm") + "\n  with its files in " + (out / "x_files") + "\n");
+    // A page of no resources: no folder beside it.
+    EXPECT_EQ(saved.out, "saved " + (out / "x.htm") + "\n");
+    EXPECT_FALSE(fs::exists(out / "x_files"));
     // The script's object never gets a site: the archive is not offered,
     // and a name that asks for one gets nothing else.
     ProgramResult archive = RunProgram(HostProgram(), {"menu", page, "-o", out / "y", "--type", "mht"});

@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -45,13 +52,24 @@ protected:
     testing_support::ScopedEnv configHome {"XDG_CONFIG_HOME", config.Path().string()};
 };
 
-TEST_F(SaveCommand, AddsTheExtensionAndWritesThePage)
+TEST_F(SaveCommand, AddsTheExtensionAndMakesTheFolderOnlyForFilesThatGoIn)
 {
     Outcome run = Save({server.Url("/page.htm"), "-o", dir / "saved", "--quiet"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_GT(fs::file_size(dir / "saved.htm"), 0u);
-    EXPECT_TRUE(fs::is_directory(dir / "saved_files"));
+    // A page of no resources leaves no folder, and does not speak of one.
+    EXPECT_FALSE(fs::exists(dir / "saved_files"));
+    const auto plain = testing_support::RunProgram(testing_support::HostProgram(),
+                                                   {"save", server.Url("/page.htm"), "-o", dir / "plain"});
+    EXPECT_EQ(plain.out, "saved " + (dir / "plain.htm") + "\n");
+
+    server.Serve("/pictured.htm", "<html><body><img src=a.gif></body></html>");
+    server.Serve("/a.gif", "GIF89a", "image/gif");
+    const auto pictured = testing_support::RunProgram(testing_support::HostProgram(),
+                                                      {"save", server.Url("/pictured.htm"), "-o", dir / "pictured"});
+    EXPECT_EQ(pictured.out, "saved " + (dir / "pictured.htm") + "\n  with its files in " + (dir / "pictured_files") + "\n");
+    EXPECT_TRUE(fs::is_regular_file(dir / "pictured_files/a.gif"));
 }
 
 TEST_F(SaveCommand, AnExistingFileIsReplacedOnlyWhenAskedTo)
@@ -59,7 +77,7 @@ TEST_F(SaveCommand, AnExistingFileIsReplacedOnlyWhenAskedTo)
     const std::string page = dir / "page.htm";
     WriteFileBytes(page, "the user's own file");
     Outcome refused = Save({server.Url("/page.htm"), "-o", page, "--quiet"});
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, 3);
     EXPECT_EQ(refused.errors, "pagestower: " + page + " exists; give --overwrite to replace it\n");
     EXPECT_EQ(ReadFileBytes(page), "the user's own file");
     EXPECT_FALSE(fs::exists(dir / "page_files"));
@@ -79,7 +97,7 @@ TEST_F(SaveCommand, ArchiveByItsExtensionOrByTypeAndReplacedOnlyWhenAskedTo)
     EXPECT_FALSE(fs::exists(dir / "page_files"));
 
     Outcome refused = Save({server.Url("/page.htm"), "-o", archive, "--quiet"});
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, 3);
     EXPECT_EQ(refused.errors, "pagestower: " + archive + " exists; give --overwrite to replace it\n");
     EXPECT_EQ(Save({server.Url("/page.htm"), "-o", archive, "--quiet", "--overwrite"}).status, 0);
 
@@ -87,7 +105,7 @@ TEST_F(SaveCommand, ArchiveByItsExtensionOrByTypeAndReplacedOnlyWhenAskedTo)
     EXPECT_EQ(Save({server.Url("/page.htm"), "-o", dir / "typed", "--type", "mht", "--quiet"}).status, 0);
     EXPECT_GT(fs::file_size(dir / "typed.mht"), 0u);
     EXPECT_EQ(Save({server.Url("/page.htm"), "-o", dir / "other.mht", "--type", "htm", "--quiet"}).status, 0);
-    EXPECT_TRUE(fs::is_directory(dir / "other_files"));
+    EXPECT_EQ(ReadFileBytes(dir / "other.mht").substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(Save({server.Url("/page.htm"), "-o", dir / "x", "--type", "zip"}).status, 2);
 }
 
@@ -140,43 +158,120 @@ TEST_F(SaveCommand, PagesOverHttpsAndFromFilesAreArchivedAsOthersAre)
     EXPECT_FALSE(fs::exists(dir / "notes.mht"));
 }
 
-TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
+// A server that answers /slow only once the test ends, so that a save of
+// it can be cancelled while it loads.
+class SlowServer {
+public:
+    SlowServer()
+        : server_([this](httplib::Server& s) {
+              s.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+                  std::unique_lock guard(lock_);
+                  released_.wait_for(guard, std::chrono::seconds(30), [this] { return done_; });
+                  response.set_content("<html></html>", "text/html");
+              });
+          })
+    {
+    }
+    ~SlowServer()
+    {
+        {
+            std::lock_guard guard(lock_);
+            done_ = true;
+        }
+        released_.notify_all();
+    }
+    std::string Url() const { return server_.Url("/slow"); }
+    // Interrupts the program (as Ctrl-C does) once its request has come.
+    std::function<void(pid_t)> InterruptOnRequest() const
+    {
+        return [this](pid_t program) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (server_.Hits("/slow") == 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            kill(program, SIGINT);
+        };
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool done_ = false;
+    TestServer server_;
+};
+
+TEST_F(SaveCommand, EachCauseHasItsExitStatusAndOneLine)
 {
     fs::create_directory(dir.Path() / "folder.htm");
     WriteFileBytes(dir.Path() / "plain-file", "x");
+    WriteFileBytes(dir.Path() / "exists.htm", "the user's own file");
+    server.Serve("/login.htm", "who are you?", "text/html", 401);
+    testing_support::TestCertificate certificate;
+    TestServer tls({}, &certificate);
+    tls.Serve("/page.htm", "<html><body>over tls</body></html>");
+    SlowServer slow;
     struct Row {
         const char* comment;
         CommandArgs args;
         int status;
-        std::string errorStart;  // the errors begin so
-        int lines;               // in as many lines (a failure's; the usage is not counted)
+        std::string errorStart;  // the errors begin so, in one line (the usage line after a usage error)
+        std::function<void(pid_t)> whileRunning = {};
     };
     const Row rows[] = {
-        {"no address", {"-o", dir / "x.htm"}, 2, "usage: pagestower save", 0},
-        {"unknown option", {server.Url("/page.htm"), "-o", dir / "x.htm", "--fast"}, 2,
-         "pagestower save: unexpected argument '--fast'", 0},
-        {"a page that cannot be loaded", {server.Url("/missing.htm"), "-o", dir / "x.htm"}, 1,
-         "pagestower: cannot load " + server.Url("/missing.htm"), 1},
-        {"the file is a folder", {server.Url("/page.htm"), "-o", dir / "folder.htm", "--overwrite"}, 1,
-         "pagestower: " + (dir / "folder.htm") + " is a folder", 1},
-        {"no folder can be made", {server.Url("/page.htm"), "-o", dir / "plain-file/x.htm"}, 1,
-         "Error: Sorry, cannot create folder, please, specify existing folder", 1},
-        // The save request's message for what failed below it, then the cause.
-        {"an archive in no folder", {server.Url("/page.htm"), "-o", dir / "none/x.mht"}, 1,
-         "Pagestower error: Sorry, unexpected failure\npagestower: saving " + (dir / "none/x.mht") +
-             ": The file could not be written",
-         2},
+        {"a name that does not resolve", {"http://no-such-host.invalid/", "-o", dir / "x.htm"}, 4,
+         "pagestower: cannot load http://no-such-host.invalid/: "},
+        {"a refused port", {"http://127.0.0.1:1/", "-o", dir / "x.htm"}, 4, "pagestower: cannot load http://127.0.0.1:1/: "},
+        {"a page the server does not have", {server.Url("/missing.htm"), "-o", dir / "x.htm"}, 8,
+         "pagestower: cannot load " + server.Url("/missing.htm") + ": the server answered HTTP 404"},
+        {"an https server not trusted", {tls.Url("/page.htm"), "-o", dir / "x.htm"}, 5,
+         "pagestower: cannot load " + tls.Url("/page.htm") + ": "},
+        {"a login asked for", {server.Url("/login.htm"), "-o", dir / "x.htm"}, 6,
+         "pagestower: cannot load " + server.Url("/login.htm") + ": the server answered HTTP 401"},
+        {"an existing file", {server.Url("/page.htm"), "-o", dir / "exists.htm"}, 3,
+         "pagestower: " + (dir / "exists.htm") + " exists; give --overwrite to replace it"},
+        {"a cancel while loading", {slow.Url(), "-o", dir / "x.htm"}, 130,
+         "pagestower: loading cancelled; nothing was saved", slow.InterruptOnRequest()},
+        {"the file is a folder", {server.Url("/page.htm"), "-o", dir / "folder.htm", "--overwrite"}, 3,
+         "pagestower: " + (dir / "folder.htm") + " is a folder"},
+        {"no folder can be made", {server.Url("/page.htm"), "-o", dir / "plain-file/x.htm"}, 3,
+         "Error: Sorry, cannot create folder, please, specify existing folder"},
+        {"a list of addresses that cannot be read", {"-i", dir / "no-list", "-P", dir / "out"}, 3,
+         "pagestower: cannot read addresses from " + (dir / "no-list") + ": No such file or directory"},
+        {"no address", {"-o", dir / "x.htm"}, 2, "pagestower save: no address given (give URL, or -i FILE)"},
+        {"-o without its file", {server.Url("/page.htm"), "-o"}, 2, "pagestower save: -o needs a file name (-o FILE)"},
+        {"an unknown option", {server.Url("/page.htm"), "-o", dir / "x.htm", "--fast"}, 2,
+         "pagestower save: unexpected argument '--fast'"},
+        {"one file for several pages", {server.Url("/page.htm"), server.Url("/other.htm"), "-o", dir / "x.htm"}, 2,
+         "pagestower save: -o names one file; give -P DIR to save several pages"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.comment);
-        Outcome run = Save(row.args);
-        EXPECT_EQ(run.status, row.status);
-        EXPECT_EQ(run.errors.rfind(row.errorStart, 0), 0u) << run.errors;
-        if (row.status == 1) {
-            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), row.lines) << run.errors;
-        }
+        CommandArgs args = row.args;
+        args.insert(args.begin(), "save");
+        testing_support::ProgramOptions options;
+        options.whileRunning = row.whileRunning;
+        const auto run = testing_support::RunProgram(testing_support::HostProgram(), args, options);
+        EXPECT_EQ(run.exitCode, row.status) << run.err;
+        EXPECT_EQ(run.err.rfind(row.errorStart, 0), 0u) << run.err;
+        const std::string rest = run.err.substr(run.err.find('\n') + 1);
+        EXPECT_EQ(rest, row.status == 2 ? "usage: pagestower save [URL...] [-i FILE] [-o FILE | -P DIR] [OPTION...]\n" : "")
+            << run.err;
     }
     EXPECT_FALSE(fs::exists(dir / "x.htm"));
+    EXPECT_EQ(ReadFileBytes(dir / "exists.htm"), "the user's own file");
+}
+
+TEST_F(SaveCommand, AFailureBelowTheRequestGivesItsMessageAndItsCause)
+{
+    // The save request's message for what failed below it, then the cause.
+    Outcome run = Save({server.Url("/page.htm"), "-o", dir / "none/x.mht"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors.rfind("Pagestower error: Sorry, unexpected failure\npagestower: saving " +
+                                   (dir / "none/x.mht") + ": The file could not be written",
+                               0),
+              0u)
+        << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
 }
 
 } // namespace

@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -131,9 +134,9 @@ TEST_F(SaveDialog, AnswersThatDoNotGetThroughGiveOneLine)
     const Row rows[] = {
         {"no name and no terminal", {}, 2,
          "pagestower save: no terminal to ask for the file name on; give -o FILE\n"},
-        {"the stamped name exists", {"-o", out / "kept", "--date-stamp"}, 1,
+        {"the stamped name exists", {"-o", out / "kept", "--date-stamp"}, 3,
          "pagestower: " + existing + " exists; give --overwrite to replace it\n"},
-        {"a folder", {"-o", out / "folder.htm", "--overwrite"}, 1, "pagestower: " + (out / "folder.htm") + " is a folder\n"},
+        {"a folder", {"-o", out / "folder.htm", "--overwrite"}, 3, "pagestower: " + (out / "folder.htm") + " is a folder\n"},
         {"an unknown type", {"-o", out / "x", "--type", "pdf"}, 2, "pagestower save: unknown type 'pdf' (htm or mht)\n"},
     };
     for (const auto& row : rows) {
@@ -236,7 +239,7 @@ TEST_F(SaveDialog, OnATerminal)
         terminal.SendKeys({"Tab", "Tab", "Space"});
         ASSERT_TRUE(terminal.WaitFor("[ ] Add date stamp to file name"));
         terminal.SendKeys({"Escape"});
-        EXPECT_EQ(terminal.WaitForExit(), 1);
+        EXPECT_EQ(terminal.WaitForExit(), 130);
         EXPECT_NE(terminal.Screen().find("pagestower: save cancelled; nothing was saved"), std::string::npos)
             << terminal.Screen();
     }
@@ -257,10 +260,74 @@ TEST_F(SaveDialog, OnATerminal)
         terminal.SendKeys({"n"});
         ASSERT_TRUE(terminal.WaitFor("File name:"));
         terminal.SendKeys({"Escape"});
-        EXPECT_EQ(terminal.WaitForExit(), 1);
+        EXPECT_EQ(terminal.WaitForExit(), 130);
     }
     EXPECT_EQ(ReadFileBytes(out / "exists.htm"), "the user's own file");
     EXPECT_EQ(Setting(kAddDateStampSetting), true);
+}
+
+TEST_F(SaveDialog, TheReplaceQuestionAnswersNoToEnter)
+{
+    WriteFileBytes(out / "exists.htm", "the user's own file");
+    const std::vector<std::string> environment {"XDG_CONFIG_HOME=" + config.Path().string(), "DISPLAY="};
+    TerminalSession terminal(HostProgram(), {"save", server.Url("/page.htm")}, out.Path().string(), environment);
+    ASSERT_TRUE(terminal.WaitFor("File name:")) << terminal.Screen();
+    terminal.SendKeys({"C-e", "C-u"});
+    terminal.Type("exists");
+    terminal.SendKeys({"Enter"});
+    ASSERT_TRUE(terminal.WaitFor("Do you want to replace it?")) << terminal.Screen();
+    // Enter alone keeps the file and goes back to the dialog.
+    terminal.SendKeys({"Enter"});
+    ASSERT_TRUE(terminal.WaitFor("Save as type:")) << terminal.Screen();
+    EXPECT_EQ(ReadFileBytes(out / "exists.htm"), "the user's own file");
+    // Yes replaces it.
+    terminal.SendKeys({"Enter"});
+    ASSERT_TRUE(terminal.WaitFor("Do you want to replace it?")) << terminal.Screen();
+    terminal.SendKeys({"y"});
+    EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
+    EXPECT_NE(ReadFileBytes(out / "exists.htm").find("hello"), std::string::npos);
+}
+
+TEST_F(SaveDialog, AsksOnTheTerminalWhenTheOutputGoesToAPipe)
+{
+    // Standard output and error both into a pipe, as "| tee log" with
+    // "2>&1": the dialog is drawn on the controlling terminal all the same.
+    const std::string command = "'" + HostProgram() + "' save '" + server.Url("/page.htm") + "' 2>&1 | cat > log";
+    const std::vector<std::string> environment {"XDG_CONFIG_HOME=" + config.Path().string(), "DISPLAY="};
+    TerminalSession terminal("/bin/sh", {"-c", command}, out.Path().string(), environment);
+    ASSERT_TRUE(terminal.WaitFor("File name:")) << terminal.Screen();
+    terminal.SendKeys({"C-e", "C-u"});
+    terminal.Type("piped");
+    terminal.SendKeys({"Enter"});
+    EXPECT_EQ(terminal.WaitForExit(), 0) << terminal.Screen();
+    EXPECT_EQ(ReadFileBytes(out / "log"), "saved " + (out / "piped.htm") + "\n");
+}
+
+TEST_F(SaveDialog, TheLoadingLineShowsTheShareOnceTheSizesAreKnown)
+{
+    // An image of announced size that comes slowly, a kilobyte at a time.
+    std::atomic<bool> stop {false};
+    TestServer slow([&](httplib::Server& s) {
+        s.Get("/big.gif", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(400 * 1024, "image/gif", [&](size_t offset, size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(offset < 100 * 1024 ? 1 : 50));
+                const std::string chunk(1024, 'x');
+                return !stop && sink.write(chunk.data(), chunk.size());
+            });
+        });
+    });
+    slow.Serve("/page.htm", "<html><body><img src=big.gif></body></html>");
+    const std::vector<std::string> environment {"XDG_CONFIG_HOME=" + config.Path().string(), "DISPLAY="};
+    {
+        TerminalSession terminal(HostProgram(), {"save", slow.Url("/page.htm"), "-o", out / "big"}, out.Path().string(),
+                                 environment);
+        ASSERT_TRUE(terminal.WaitFor("%)")) << terminal.Screen();
+        EXPECT_TRUE(std::regex_search(terminal.Screen(), std::regex(R"(Loading the page: 1 of 2 files, \d+ KB \(\d+%\))")))
+            << terminal.Screen();
+        terminal.SendKeys({"Escape"});
+        EXPECT_EQ(terminal.WaitForExit(), 130) << terminal.Screen();
+    }
+    stop = true;
 }
 
 } // namespace

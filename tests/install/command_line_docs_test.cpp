@@ -62,7 +62,7 @@ std::vector<std::string> Block(const std::string& text, const std::string& headi
 // (after a blank, a bracket, a bar or a comma).
 Options OptionTokens(const std::string& text)
 {
-    static const std::regex option(R"((^|[\s\[|(,])(--?[a-z][a-z0-9-]*))");
+    static const std::regex option(R"((^|[\s\[|(,])(--?[a-zA-Z][a-z0-9-]*))");
     Options found;
     for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) found.insert((*it)[2]);
     return found;
@@ -103,11 +103,13 @@ Options Spellings(const CommandHelp& help)
     return spellings;
 }
 
-// A value for an option whose help names it `value`: a file, the first of
-// its choices ("htm|mht"), or a number.
+// A value for an option whose help names it `value`: a file, a folder, a
+// request line, the first of its choices ("htm|mht"), or a number.
 std::string SampleValue(const std::string& value, const TempDir& folder)
 {
     if (value == "FILE") return folder / "page.htm";
+    if (value == "DIR") return folder.Path().string();
+    if (value == "LINE") return "X-Sample: 1";
     const std::size_t bar = value.find('|');
     return bar == std::string::npos ? "1" : value.substr(0, bar);
 }
@@ -267,7 +269,7 @@ TEST_F(CommandLineDocs, TheParserTakesEveryOptionTheHelpNames)
             SCOPED_TRACE(name + " " + spelling);
             // Nothing listens on port 1: a save gets as far as loading.
             Words args {name};
-            if (help.usage.find(" URL") != std::string::npos) args.push_back("http://127.0.0.1:1/");
+            if (help.usage.find("URL") != std::string::npos) args.push_back("http://127.0.0.1:1/");
             args.push_back(spelling);
             if (!value.empty()) args.push_back(SampleValue(value, out));
             const ProgramResult run = Run(args);
@@ -281,7 +283,7 @@ TEST_F(CommandLineDocs, EveryOptionTheCommandsSpellIsInTheirHelp)
 {
     Options known = ProgramOptionSpellings();
     for (const auto& [name, help] : Commands()) known.merge(Spellings(help));
-    static const std::regex literal("\"(--?[a-z][a-z0-9-]*)\"");
+    static const std::regex literal("\"(--?[a-zA-Z][a-z0-9-]*)\"");
     int files = 0;
     for (const auto& entry : fs::directory_iterator(testing_support::SourceDir() + "/host")) {
         if (entry.path().extension() != ".cpp") continue;

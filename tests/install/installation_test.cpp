@@ -170,7 +170,7 @@ TEST_F(InstalledProgram, ItsDialogOpensTheInstalledHelp)
     terminal.SendKeys({"Enter"});
     ASSERT_TRUE(terminal.WaitFor("File name:")) << terminal.Screen();
     terminal.SendKeys({"Escape"});
-    EXPECT_EQ(terminal.WaitForExit(), 1) << terminal.Screen();
+    EXPECT_EQ(terminal.WaitForExit(), 130) << terminal.Screen();
     EXPECT_FALSE(fs::exists(work.Path() / "Tide tables.htm"));
 }
 

@@ -19,7 +19,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const ProgramOptions& options)
 {
     TempDir capture;
-    const std::string outPath = capture / "out", errPath = capture / "err";
+    const std::string outPath = capture / "out", errPath = capture / "err", inPath = capture / "in";
+    WriteFileBytes(inPath, options.input);
     // Everything the child needs is made before the fork: between fork and
     // exec only async-signal-safe calls are allowed (other threads run).
     std::vector<char*> argv {const_cast<char*>(program.c_str())};
@@ -39,7 +40,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     ProgramResult result;
     pid_t child = fork();
     if (child == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        // A session of its own: no controlling terminal, so that the
+        // program finds no terminal to ask on, as under a job runner.
+        setsid();
+        int in = open(inPath.c_str(), O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);

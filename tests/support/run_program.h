@@ -35,9 +35,12 @@ struct ProgramOptions {
     int timeLimitSeconds = 60;
     // The folder it runs in; the test's own when empty.
     std::string folder;
+    // What it reads on standard input.
+    std::string input;
 };
 
-// Runs `program` with `args`, standard input from /dev/null.
+// Runs `program` with `args` in a session of its own (no controlling
+// terminal), standard input from `options.input`.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const ProgramOptions& options = {});
 

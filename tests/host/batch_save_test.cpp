@@ -1,0 +1,260 @@
+// Batches: many addresses saved into one folder, several at once, each
+// independent of the others, with a closing line, a report line per
+// address, and a second run that fetches nothing it saved before.
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HostProgram;
+using testing_support::ProgramOptions;
+using testing_support::ProgramResult;
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+using testing_support::TestServer;
+using testing_support::WriteFileBytes;
+
+constexpr int kPages = 50;
+
+std::vector<nlohmann::json> ReportLines(const std::string& text)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+class BatchSave : public testing::Test {
+protected:
+    BatchSave()
+        : server([this](httplib::Server& s) {
+              // Pages answer after a while, so that the saves overlap; how
+              // many run at once is counted.
+              s.Get(R"(/page/(\d+)\.htm)", [this](const httplib::Request& request, httplib::Response& response) {
+                  const int number = std::stoi(request.matches[1]);
+                  const int now = ++atWork;
+                  for (int most = mostAtWork; now > most && !mostAtWork.compare_exchange_weak(most, now);) {
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                  --atWork;
+                  if (number == 13 || number == 37) {
+                      response.status = 404;
+                      return;
+                  }
+                  // Every tenth page shares one title: their names are numbered.
+                  const std::string title = number % 10 == 0 ? "Shared title" : "Page " + std::to_string(number);
+                  response.set_content("<html><head><title>" + title + "</title></head><body><img src=../image/" +
+                                           std::to_string(number) + ".gif></body></html>",
+                                       "text/html");
+              });
+              // Pages that answer only once the test ends.
+              s.Get(R"(/hang/.*)", [this](const httplib::Request&, httplib::Response& response) {
+                  std::unique_lock guard(lock);
+                  ++hanging;
+                  released.wait_for(guard, std::chrono::seconds(30), [this] { return done; });
+                  response.set_content("<html></html>", "text/html");
+              });
+          })
+    {
+        for (int number = 1; number <= kPages; ++number)
+            server.Serve("/image/" + std::to_string(number) + ".gif", "GIF89a " + std::to_string(number), "image/gif");
+    }
+
+    ~BatchSave() override
+    {
+        {
+            std::lock_guard guard(lock);
+            done = true;
+        }
+        released.notify_all();
+    }
+
+    void WaitForHangingRequests(int count)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            {
+                std::lock_guard guard(lock);
+                if (hanging >= count) break;
+            }
+            if (std::chrono::steady_clock::now() > limit) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    std::string Address(int number) const { return server.Url("/page/" + std::to_string(number) + ".htm"); }
+
+    ProgramResult Batch(std::vector<std::string> args, const std::string& input = "")
+    {
+        args.insert(args.begin(), "save");
+        ProgramOptions options;
+        options.environment = {"XDG_CONFIG_HOME=" + config.Path().string()};
+        options.input = input;
+        options.folder = dir.Path().string();
+        return RunProgram(HostProgram(), args, options);
+    }
+
+    // The server's requests of every page, so far.
+    int PageHits() const
+    {
+        int hits = 0;
+        for (int number = 1; number <= kPages; ++number) hits += server.Hits("/page/" + std::to_string(number) + ".htm");
+        return hits;
+    }
+
+    std::atomic<int> atWork {0};
+    std::atomic<int> mostAtWork {0};
+    std::mutex lock;
+    std::condition_variable released;
+    bool done = false;
+    int hanging = 0;
+    TestServer server;
+    TempDir dir;
+    TempDir config;
+};
+
+TEST_F(BatchSave, FiftyPagesFourAtOnceTwoFailingThenARunThatFetchesNothingAgain)
+{
+    std::string list = "# the pages of the week\n\n";
+    for (int number = 1; number <= kPages; ++number) list += Address(number) + "\n";
+    WriteFileBytes(dir / "list.txt", list);
+    const ProgramResult first =
+        Batch({"-i", dir / "list.txt", "-P", "pages", "-j", "4", "--report", dir / "report.jsonl"});
+    EXPECT_EQ(first.exitCode, 8) << first.err;
+    EXPECT_LE(mostAtWork.load(), 4);
+    EXPECT_GE(mostAtWork.load(), 2);
+
+    // One closing line, then the two that failed.
+    const std::string failed = ": the server answered HTTP 404\n";
+    const std::string head = "pagestower: saved 48 of 50 pages; 2 failed:\n";
+    const std::string thirteen = "  " + Address(13) + failed, thirtySeven = "  " + Address(37) + failed;
+    EXPECT_TRUE(first.err == head + thirteen + thirtySeven || first.err == head + thirtySeven + thirteen) << first.err;
+    EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 48) << first.out;
+
+    // A report line per address, in the order they ended.
+    const auto lines = ReportLines(ReadFileBytes(dir / "report.jsonl"));
+    ASSERT_EQ(lines.size(), 50u);
+    std::set<std::string> addresses, files;
+    for (const auto& line : lines) {
+        const std::string address = line.at("address");
+        SCOPED_TRACE(address);
+        addresses.insert(address);
+        const bool missing = address == Address(13) || address == Address(37);
+        EXPECT_EQ(line.at("status"), missing ? 8 : 0);
+        EXPECT_EQ(line.at("skipped"), false);
+        EXPECT_GE(line.at("seconds").get<double>(), 0.0);
+        if (missing) {
+            EXPECT_EQ(line.at("reason"), "cannot load " + address + ": the server answered HTTP 404");
+            EXPECT_EQ(line.at("file"), "");
+            continue;
+        }
+        const std::string file = line.at("file");
+        files.insert(fs::path(file).filename().string());
+        EXPECT_EQ(fs::path(file).parent_path(), dir / "pages");
+        EXPECT_EQ(line.at("reason"), "");
+        EXPECT_EQ(line.at("saved"), 2);  // the page and its image
+        EXPECT_EQ(line.at("failed"), 0);
+        EXPECT_EQ(line.at("bytes"), fs::file_size(file) + fs::file_size(fs::path(file).replace_extension().string() + "_files/" +
+                                                                         fs::path(address).stem().string() + ".gif"));
+        EXPECT_NE(first.out.find("saved " + file + "\n"), std::string::npos);
+    }
+    EXPECT_EQ(addresses.size(), 50u);
+    // Each page's own name; the five that share a title numbered.
+    EXPECT_EQ(files.size(), 48u);
+    for (const char* name : {"Page 1.htm", "Page 49.htm", "Shared title.htm", "Shared title1.htm", "Shared title4.htm"})
+        EXPECT_TRUE(files.count(name)) << name;
+    EXPECT_EQ(ReadFileBytes(dir / "pages/Page 7_files/7.gif"), "GIF89a 7");
+
+    // Again, from standard input and with --no-clobber: only the two that
+    // failed are asked for.
+    const int hitsBefore = PageHits();
+    const ProgramResult again =
+        Batch({"-i", "-", "-P", "pages", "--no-clobber", "--report", "-", "--quiet"}, list);
+    EXPECT_EQ(again.exitCode, 8);
+    EXPECT_EQ(PageHits() - hitsBefore, 2);
+    EXPECT_EQ(again.err.rfind("pagestower: saved 48 of 50 pages (48 saved already); 2 failed:\n", 0), 0u) << again.err;
+    const auto skipped = ReportLines(again.out);
+    ASSERT_EQ(skipped.size(), 50u);
+    EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(), [](const auto& line) { return line.at("skipped") == true; }),
+              48);
+}
+
+// The process whose command line names `text`, other than `besides`; 0
+// when there is none.
+pid_t ProcessNaming(const std::string& text, pid_t besides)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (pid != besides && ReadFileBytes(entry.path() / "cmdline").find(text) != std::string::npos) return pid;
+    }
+    return 0;
+}
+
+TEST_F(BatchSave, ASaveThatCrashesStopsNoneOfTheOthers)
+{
+    WriteFileBytes(dir / "list.txt", Address(1) + "\n" + server.Url("/hang/crash.htm") + "\n" + Address(2) + "\n" +
+                                         Address(3) + "\n");
+    ProgramResult run;
+    {
+        ProgramOptions options;
+        options.environment = {"XDG_CONFIG_HOME=" + config.Path().string()};
+        options.folder = dir.Path().string();
+        // The save of one page is killed, as the kernel kills a process
+        // that takes all memory.
+        options.whileRunning = [this](pid_t batch) {
+            WaitForHangingRequests(1);
+            if (const pid_t save = ProcessNaming("/hang/crash.htm", batch)) kill(save, SIGKILL);
+        };
+        run = RunProgram(HostProgram(), {"save", "-i", dir / "list.txt", "-P", "out", "--report", dir / "report.jsonl"},
+                         options);
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "pagestower: saved 3 of 4 pages; 1 failed:\n  " + server.Url("/hang/crash.htm") +
+                           ": its save ended by signal 9 (Killed)\n");
+    for (const char* page : {"out/Page 1.htm", "out/Page 2.htm", "out/Page 3.htm"}) EXPECT_TRUE(fs::exists(dir / page)) << page;
+    EXPECT_EQ(ReportLines(ReadFileBytes(dir / "report.jsonl")).size(), 4u);
+}
+
+TEST_F(BatchSave, ACancelEndsTheRunningSavesAndStartsNoMore)
+{
+    std::string list = server.Url("/hang/a.htm") + "\n" + server.Url("/hang/b.htm") + "\n";
+    for (int number = 1; number <= 10; ++number) list += Address(number) + "\n";
+    ProgramOptions options;
+    options.environment = {"XDG_CONFIG_HOME=" + config.Path().string()};
+    options.folder = dir.Path().string();
+    options.input = list;
+    options.whileRunning = [this](pid_t batch) {
+        WaitForHangingRequests(2);
+        kill(batch, SIGINT);
+    };
+    const ProgramResult run = RunProgram(HostProgram(), {"save", "-i", "-", "-j", "2", "--report", "-"}, options);
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_EQ(run.err, "pagestower: saved 0 of 12 pages; cancelled\n");
+    const auto lines = ReportLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    for (const auto& line : lines) EXPECT_EQ(line.at("status"), 130);
+    EXPECT_EQ(PageHits(), 0);
+}
+
+} // namespace
