@@ -7,10 +7,11 @@ _pagestower_options()
     case $1 in
     save | menu)
         echo "-o --output --type --date-stamp --no-date-stamp --time-stamp --no-time-stamp" \
-            "--overwrite -q --quiet --timeout --transfer-timeout --max-text-size -h --help"
+            "--overwrite -q --quiet --console --timeout --transfer-timeout --max-text-size -h --help"
         ;;
     register | unregister) echo "-q --quiet -h --help" ;;
-    info | about | help) echo "-h --help" ;;
+    about) echo "--console -h --help" ;;
+    info | help) echo "-h --help" ;;
     esac
 }
 

@@ -31,6 +31,7 @@
 #include "platform/net/transfer_options.h"
 #include "platform/net/url_functions.h"
 #include "platform/ui/console.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
 #include "ui/save_dialog.h"
 
@@ -54,6 +55,7 @@ struct SaveArgs {
     std::string shownUrl;  // the address as messages show it: without credentials
     ConsoleFileDialogAnswers answers;
     bool quiet = false;
+    bool console = false;  // the dialogs on the terminal, also where a desktop is there
     long timeoutSeconds = 1800;  // the whole run; 0 for no bound
     std::shared_ptr<RunTimeBound> timeBound;
 };
@@ -145,6 +147,8 @@ std::optional<SaveArgs> ParseArgs(Way way, const CommandArgs& args, std::string&
             parsed.answers.replaceExisting = true;
         } else if (arg == "--quiet" || arg == "-q") {
             parsed.quiet = true;
+        } else if (arg == "--console") {
+            parsed.console = true;
         } else if (!arg.empty() && arg[0] != '-' && parsed.url.empty()) {
             parsed.url = arg;
         } else {
@@ -309,6 +313,9 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     auto parsed = ParseArgs(way, commandArgs, problem);
     if (!parsed) return Usage(way, problem);
 
+    // The desktop's windows where there is one, unless the command line
+    // answers the dialog or asks for the terminal.
+    if (!parsed->answers.fileName && !parsed->console) UseDesktopWindows();
     SetConsoleQuiet(parsed->quiet);
     // The run's time bound ends transfers and the save as a cancel does.
     parsed->timeBound = std::make_shared<RunTimeBound>(parsed->timeoutSeconds);
