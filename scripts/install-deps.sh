@@ -14,7 +14,7 @@ packages=(
   libgmime-3.0-dev
   # The desktop's windows; their tests run them under Xvfb with a window
   # manager, driven by xdotool.
-  libgtk-3-dev xvfb xauth metacity xdotool
+  libgtk-3-dev xvfb metacity xdotool
   media-types
   libcpp-httplib-dev
   # The tests' https servers make their certificates with it.

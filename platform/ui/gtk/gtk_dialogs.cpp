@@ -46,6 +46,15 @@ void PlaceWindow(GtkWindow* window, const FormView& form, GtkWindow* parent)
     gtk_window_set_position(window, parent && form.modal ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
 }
 
+// A button's text with its first letter as its mnemonic, as the console
+// presses a button by its first letter.
+std::string Mnemonic(const std::string& text)
+{
+    std::string label = "_";
+    for (char c : text) label += c == '_' ? std::string("__") : std::string(1, c);
+    return label;
+}
+
 // The push buttons of a dialog as the GTK dialog's buttons: a button's
 // response is its place in the list; the close box and Escape give
 // GTK_RESPONSE_DELETE_EVENT.
@@ -55,7 +64,7 @@ public:
     {
         for (const auto* button : Select(form, IsButton)) {
             const int response = static_cast<int>(handles_.size());
-            gtk_dialog_add_button(dialog, button->text.c_str(), response);
+            gtk_dialog_add_button(dialog, Mnemonic(button->text).c_str(), response);
             if (button->isDefault) gtk_dialog_set_default_response(dialog, response);
             handles_.push_back(button->handle);
         }
@@ -167,7 +176,6 @@ public:
           dialog_(dialog)
     {
         PlaceWindow(Window(), form, parent);
-        gtk_window_set_default_size(Window(), 800, 560);
         AddButtons(form);
         AddFilters(form);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(window_);
@@ -207,8 +215,9 @@ private:
     {
         const auto* cancel = FindControl(form, IDCANCEL);
         const auto* save = FindControl(form, IDOK);
-        gtk_dialog_add_button(GTK_DIALOG(window_), cancel ? cancel->text.c_str() : "Cancel", GTK_RESPONSE_CANCEL);
-        gtk_dialog_add_button(GTK_DIALOG(window_), save ? save->text.c_str() : "Save", GTK_RESPONSE_ACCEPT);
+        gtk_dialog_add_button(GTK_DIALOG(window_), Mnemonic(cancel ? cancel->text : "Cancel").c_str(),
+                              GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(window_), Mnemonic(save ? save->text : "Save").c_str(), GTK_RESPONSE_ACCEPT);
         gtk_dialog_set_default_response(GTK_DIALOG(window_), GTK_RESPONSE_ACCEPT);
         cancel_ = cancel ? cancel->handle : nullptr;
         save_ = save ? save->handle : nullptr;
