@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -46,8 +47,8 @@ struct ChooserPlaces {
     int width, height;
     std::pair<int, int> DateStamp() const { return {18, height - 105}; }
     std::pair<int, int> TimeStamp() const { return {18, height - 70}; }
-    std::pair<int, int> Help() const { return {275, height - 70}; }
-    std::pair<int, int> About() const { return {351, height - 70}; }
+    std::pair<int, int> Help() const { return {260, height - 70}; }
+    std::pair<int, int> About() const { return {310, height - 70}; }
     std::pair<int, int> Types() const { return {width - 141, height - 99}; }
 };
 
@@ -69,7 +70,11 @@ protected:
         options.environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
         options.folder = out.Path().string();
         options.timeLimitSeconds = 90;
-        options.whileRunning = [&](pid_t) { user(); };
+        options.whileRunning = [&](pid_t program) {
+            user();
+            // A window that never came: the program would wait for its user.
+            if (HasFatalFailure()) kill(program, SIGTERM);
+        };
         std::vector<std::string> args {"save", url};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunProgram(HostProgram(), args, options);
@@ -216,23 +221,29 @@ TEST_F(DesktopWindows, TheProgressWindowCancelsTheSaveAndAFolderThatCannotBeMade
     slow.Serve("/page.htm", "<html><head><title>slow</title></head><body>"
                             "<embed type='application/x-shockwave-flash' src=movie.swf></body></html>");
     WriteFileBytes(out / "slow.htm", "the earlier copy");
-    const ProgramResult cancelled = Save(slow.Url("/page.htm"), [&] {
-        const std::string chooser = desktop.WaitForWindow(kDialogTitle);
-        ASSERT_NE(chooser, "");
-        desktop.Keys({"Return"});
-        const std::string question = desktop.WaitForWindow(kDialogTitle, {chooser});
-        ASSERT_NE(question, "");
-        desktop.Keys({"alt+y"});  // replace it
-        const std::string progress = desktop.WaitForWindow("Saving...");
-        ASSERT_NE(progress, "");
-        testing_support::Eventually([&] { return slow.Hits("/movie.swf") > 0; });
-        EXPECT_NE(desktop.Screenshot(progress, "progress-window"), "");
-        desktop.Keys({"Return"});  // Cancel
-    });
+    // The Cancel button (which has the focus), then the close box.
+    for (const char* cancel : {"Return", "alt+F4"}) {
+        SCOPED_TRACE(cancel);
+        const int asked = slow.Hits("/movie.swf");
+        const ProgramResult cancelled = Save(slow.Url("/page.htm"), [&] {
+            const std::string chooser = desktop.WaitForWindow(kDialogTitle);
+            ASSERT_NE(chooser, "");
+            desktop.Keys({"Return"});
+            const std::string question = desktop.WaitForWindow(kDialogTitle, {chooser});
+            ASSERT_NE(question, "");
+            desktop.Keys({"alt+y"});  // replace it
+            const std::string progress = desktop.WaitForWindow("Saving...");
+            ASSERT_NE(progress, "");
+            testing_support::Eventually([&] { return slow.Hits("/movie.swf") > asked; });
+            EXPECT_NE(desktop.Screenshot(progress, "progress-window"), "");
+            desktop.Keys({cancel});
+        });
+        EXPECT_EQ(cancelled.exitCode, 1);
+        EXPECT_EQ(cancelled.err,
+                  "pagestower: save cancelled; what was saved so far stays in " + (out / "slow_files") + "\n");
+        EXPECT_EQ(ReadFileBytes(out / "slow.htm"), "the earlier copy");
+    }
     released = true;
-    EXPECT_EQ(cancelled.exitCode, 1);
-    EXPECT_EQ(cancelled.err, "pagestower: save cancelled; what was saved so far stays in " + (out / "slow_files") + "\n");
-    EXPECT_EQ(ReadFileBytes(out / "slow.htm"), "the earlier copy");
 
     // A name the page file takes, but whose companion folder's name
     // ("_files" added) is longer than a file name may be.

@@ -15,7 +15,8 @@ using ui_detail::FormControlKind;
 // quarter of an average character across, an eighth of a line down.
 constexpr double kPixelsAcross = 1.75;
 constexpr double kPixelsDown = 1.75;
-constexpr int kSpacing = 6;
+constexpr int kSpacing = 12;  // pixels: the least gap between controls side by side
+constexpr int kRowSpacing = 4;  // and between rows
 constexpr int kLargestGap = 24;  // the template's wide empty bands, kept modest
 constexpr int kWidestLabel = 60;  // characters
 
@@ -62,7 +63,10 @@ std::vector<std::vector<const FormControl*>> Rows(const std::vector<const FormCo
     return rows;
 }
 
-int Pixels(int units, double perUnit) { return std::clamp(static_cast<int>(units * perUnit), kSpacing, kLargestGap); }
+int Pixels(int units, double perUnit, int least = kSpacing)
+{
+    return std::clamp(static_cast<int>(units * perUnit), least, kLargestGap);
+}
 
 gboolean OnLinkActivated(GtkLinkButton*, gpointer data)
 {
@@ -96,6 +100,17 @@ void OnChosen(GtkComboBox* combo, gpointer data)
     // A click on the entry's row of the list.
     if (!control->updating && index >= 0)
         PostMessageA(control->handle, WM_LBUTTONDOWN, 0, MAKELPARAM(0, static_cast<unsigned>(index)));
+}
+
+// Link buttons without the sides of a button's padding; shared by all.
+GtkCssProvider* FlatLinks()
+{
+    static GtkCssProvider* flat = [] {
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, "button { padding-left: 0; padding-right: 0; }", -1, nullptr);
+        return provider;
+    }();
+    return flat;
 }
 
 void SetLinkColor(Control& control, COLORREF color)
@@ -146,6 +161,9 @@ GtkWidget* ControlWidgets::MakeWidget(Control& control, const FormControl& view)
         // The link opens nothing by itself; its text is also its tip.
         GtkWidget* link = gtk_link_button_new_with_label(view.text.c_str(), view.text.c_str());
         gtk_widget_set_tooltip_text(link, view.text.c_str());
+        // Its text lines up with the labels above and below it.
+        gtk_style_context_add_provider(gtk_widget_get_style_context(link), GTK_STYLE_PROVIDER(FlatLinks()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         gtk_widget_set_valign(link, GTK_ALIGN_CENTER);
         g_signal_connect(link, "activate-link", G_CALLBACK(OnLinkActivated), &control);
         return link;
@@ -216,7 +234,7 @@ GtkWidget* ControlWidgets::Build(const std::vector<const FormControl*>& controls
             controls_.push_back(std::move(control));
         }
         const auto& first = *row.front();
-        if (below >= 0) gtk_widget_set_margin_top(line, Pixels(first.rect.y - below, kPixelsDown));
+        if (below >= 0) gtk_widget_set_margin_top(line, Pixels(first.rect.y - below, kPixelsDown, kRowSpacing));
         below = first.rect.y + first.rect.cy;
         gtk_box_pack_start(GTK_BOX(column), line, FALSE, FALSE, 0);
     }

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kBorder = 12;
 constexpr int kModelessWidth = 460;  // pixels: a progress window's step texts fit
+constexpr double kPixelsPerUnit = 1.75;  // dialog units across
 
 std::vector<const FormControl*> Select(const FormView& form, bool (*take)(const FormControl&))
 {
@@ -94,7 +95,10 @@ public:
     {
         PlaceWindow(Window(), form, parent);
         gtk_window_set_resizable(Window(), FALSE);
-        if (!form.modal) gtk_window_set_default_size(Window(), kModelessWidth, -1);
+        // As wide as the template says, a progress window wide enough for
+        // its step texts.
+        const int width = form.width > 0 ? static_cast<int>(form.width * kPixelsPerUnit) : form.modal ? -1 : kModelessWidth;
+        gtk_window_set_default_size(Window(), width, -1);
         GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(window_));
         gtk_container_set_border_width(GTK_CONTAINER(content), kBorder);
         gtk_box_set_spacing(GTK_BOX(content), kBorder);
@@ -293,11 +297,20 @@ private:
 
 } // namespace
 
+namespace {
+
+// The close box (and Escape) has asked the dialog to close, as its
+// response: whether it does is the dialog's own decision.
+gboolean KeepOnDelete(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
+} // namespace
+
 ShownDialog::ShownDialog(GtkWidget* window) : window_(window)
 {
     // The window is the desktop's until it is destroyed here, whatever the
     // user does with its close box.
     g_object_ref_sink(window_);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(KeepOnDelete), nullptr);
 }
 
 ShownDialog::~ShownDialog()
