@@ -49,7 +49,7 @@ struct ChooserPlaces {
     std::pair<int, int> TimeStamp() const { return {18, height - 70}; }
     std::pair<int, int> Help() const { return {260, height - 70}; }
     std::pair<int, int> About() const { return {310, height - 70}; }
-    std::pair<int, int> Types() const { return {width - 141, height - 99}; }
+    std::pair<int, int> Types() const { return {width - 141, height - 99}; }  // the wheel turns it
 };
 
 class DesktopWindows : public testing::Test {
@@ -69,7 +69,7 @@ protected:
         options.environment = desktop.Environment();
         options.environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
         options.folder = out.Path().string();
-        options.timeLimitSeconds = 90;
+        options.timeLimitSeconds = 40;
         options.whileRunning = [&](pid_t program) {
             user();
             // A window that never came: the program would wait for its user.
@@ -137,15 +137,17 @@ TEST_F(DesktopWindows, TheSaveDialogIsTheDesktopsFileChooserWithItsPanel)
         Click(chooser, places.About());
         const std::string about = desktop.WaitForWindow("About");
         ASSERT_NE(about, "");
+        desktop.Activate(about);
         EXPECT_NE(desktop.Screenshot(about, "about-box"), "");
         desktop.Keys({"Escape"});
-        EXPECT_TRUE(desktop.WaitForNoWindow("About"));
+        ASSERT_TRUE(desktop.WaitUntilClosed(about));
 
-        // Both stamps, the web archive, a name of our own, Save.
+        // Both stamps, the web archive (the wheel over the type list), a
+        // name of our own, Save.
+        desktop.Activate(chooser);
         Click(chooser, places.DateStamp());
         Click(chooser, places.TimeStamp());
-        Click(chooser, places.Types());
-        desktop.Keys({"Down", "Return"});
+        desktop.ScrollDown(chooser, places.Types().first, places.Types().second);
         desktop.Keys({"alt+n", "ctrl+a"});
         desktop.Type("report");
         EXPECT_NE(desktop.Screenshot(chooser, "save-dialog-filled"), "");
@@ -187,17 +189,20 @@ TEST_F(DesktopWindows, TheReplaceQuestionConcernsTheFinalPathAndAnswersNoByDefau
     const ProgramResult cancelled = Save(server.Url("/page.htm"), [&] {
         const std::string chooser = desktop.WaitForWindow(kDialogTitle);
         ASSERT_NE(chooser, "");
+        desktop.Activate(chooser);
         desktop.Keys({"ctrl+a"});
         desktop.Type("exists");
         desktop.Keys({"Return"});
         // The question names the path written, the extension added.
         const std::string question = desktop.WaitForWindow(kDialogTitle, {chooser});
         ASSERT_NE(question, "");
+        desktop.Activate(question);
         EXPECT_NE(desktop.Screenshot(question, "replace-question"), "");
         desktop.Keys({"Return"});  // No
         EXPECT_TRUE(desktop.WaitUntilClosed(question));
         // The chooser stays for another name, or Cancel.
         EXPECT_NE(desktop.WaitForWindow(kDialogTitle), "");
+        desktop.Activate(chooser);
         desktop.Keys({"Escape"});
     });
     EXPECT_EQ(cancelled.exitCode, 1);
@@ -228,12 +233,15 @@ TEST_F(DesktopWindows, TheProgressWindowCancelsTheSaveAndAFolderThatCannotBeMade
         const ProgramResult cancelled = Save(slow.Url("/page.htm"), [&] {
             const std::string chooser = desktop.WaitForWindow(kDialogTitle);
             ASSERT_NE(chooser, "");
+            desktop.Activate(chooser);
             desktop.Keys({"Return"});
             const std::string question = desktop.WaitForWindow(kDialogTitle, {chooser});
             ASSERT_NE(question, "");
+            desktop.Activate(question);
             desktop.Keys({"alt+y"});  // replace it
             const std::string progress = desktop.WaitForWindow("Saving...");
             ASSERT_NE(progress, "");
+            desktop.Activate(progress);
             testing_support::Eventually([&] { return slow.Hits("/movie.swf") > asked; });
             EXPECT_NE(desktop.Screenshot(progress, "progress-window"), "");
             desktop.Keys({cancel});
@@ -251,11 +259,13 @@ TEST_F(DesktopWindows, TheProgressWindowCancelsTheSaveAndAFolderThatCannotBeMade
     const ProgramResult refused = Save(server.Url("/page.htm"), [&] {
         const std::string chooser = desktop.WaitForWindow(kDialogTitle);
         ASSERT_NE(chooser, "");
+        desktop.Activate(chooser);
         desktop.Keys({"ctrl+a"});
         desktop.Type(name);
         desktop.Keys({"Return"});
         const std::string message = desktop.WaitForWindow("Error");
         ASSERT_NE(message, "");
+        desktop.Activate(message);
         EXPECT_NE(desktop.Screenshot(message, "folder-message"), "");
         desktop.Keys({"Return"});
     });

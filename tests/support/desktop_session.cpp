@@ -3,6 +3,7 @@
 #include "platform/shell/process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/run_program.h"
+#include "tests/support/test_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -103,7 +104,8 @@ DesktopSession::~DesktopSession()
 
 std::vector<std::string> DesktopSession::Environment() const
 {
-    return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"};
+    return {"DISPLAY=" + display_, "WAYLAND_DISPLAY=", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
+            "LSAN_OPTIONS=suppressions=" + SourceDir() + "/tests/support/desktop_leaks.supp:print_suppressions=0"};
 }
 
 std::string DesktopSession::Run(const std::vector<std::string>& xdotool)
@@ -170,6 +172,13 @@ void DesktopSession::Click(const std::string& window, int x, int y)
 {
     Run({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
+
+void DesktopSession::ScrollDown(const std::string& window, int x, int y)
+{
+    Run({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "5"});
+}
+
+void DesktopSession::Activate(const std::string& window) { Run({"windowactivate", "--sync", window}); }
 
 std::string DesktopSession::Screenshot(const std::string& window, const std::string& name)
 {

@@ -43,8 +43,13 @@ public:
     // the window that has the focus; text typed as it stands, quickly.
     void Keys(const std::vector<std::string>& keys);
     void Type(const std::string& text);
-    // A left click at (x, y) from the corner of the window's inside.
+    // A left click at (x, y) from the corner of the window's inside; a turn
+    // of the wheel (down) there.
     void Click(const std::string& window, int x, int y);
+    void ScrollDown(const std::string& window, int x, int y);
+    // Gives the window the focus, as a click on its frame would, and waits
+    // until it has it: keys sent next go to it.
+    void Activate(const std::string& window);
 
     // A picture of the window with its frame, saved as `name`.png in the
     // artifacts folder; returns its path ("" when it could not be taken).
