@@ -26,7 +26,8 @@ GtkDesktop* GtkDesktop::Open()
 {
     std::promise<bool> opened;
     std::future<bool> answer = opened.get_future();
-    std::thread([&opened] {
+    // The promise goes with the thread, which outlives this call.
+    std::thread([opened = std::move(opened)]() mutable {
         g_log_set_writer_func(WriteLog, nullptr, nullptr);
         g_set_prgname("pagestower");
         const bool ready = gtk_init_check(nullptr, nullptr);
