@@ -13,8 +13,8 @@
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set_target_properties(pagestower PROPERTIES
   INSTALL_RPATH "$ORIGIN/${PAGESTOWER_LIBDIR_FROM_PROGRAM}")
-set_target_properties(zopagestow-module pagestower-xml pagestower-mhtml PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(zopagestow-module pagestower-xml pagestower-mhtml pagestower-gtk PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS pagestower RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS pagestower-platform pagestower-xml LIBRARY DESTINATION ${PAGESTOWER_INSTALL_LIBDIR})
-install(TARGETS zopagestow-module pagestower-mhtml LIBRARY DESTINATION ${PAGESTOWER_INSTALL_LIBDIR})
+install(TARGETS zopagestow-module pagestower-mhtml pagestower-gtk LIBRARY DESTINATION ${PAGESTOWER_INSTALL_LIBDIR})

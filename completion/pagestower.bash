@@ -9,11 +9,12 @@ _pagestower_options()
     save | menu)
         echo "-o --output -P --directory-prefix -i --input-file -j --jobs --no-clobber --report" \
             "--type --date-stamp --no-date-stamp --time-stamp --no-time-stamp --overwrite -q --quiet" \
-            "--load-cookies --header -U --user-agent --referer --ca-certificate --no-check-certificate" \
-            "--timeout --transfer-timeout --max-text-size -h --help"
+            "--console --load-cookies --header -U --user-agent --referer --ca-certificate" \
+            "--no-check-certificate --timeout --transfer-timeout --max-text-size -h --help"
         ;;
     register | unregister) echo "-q --quiet -h --help" ;;
-    info | about | help) echo "-h --help" ;;
+    about) echo "--console -h --help" ;;
+    info | help) echo "-h --help" ;;
     esac
 }
 

@@ -55,6 +55,7 @@ const OptionUsage kPageOptions[] = {
     {"--no-check-certificate", nullptr,
      "do not check https servers' certificates at all (anyone between can read and change what is saved; "
      "a warning says so)"},
+    {"--console", nullptr, "show the dialog and the progress on the terminal even where there is a desktop"},
     {"--timeout", "SECONDS", "stop the whole run after SECONDS (default 1800; 0 for no bound)"},
     {"--transfer-timeout", "SECONDS", "stop one transfer after SECONDS (default 600; 0 for no bound)"},
     {"--max-text-size", "MB",
@@ -70,14 +71,19 @@ const OptionUsage kRegistrationOptions[] = {
 
 const OptionUsage kHelpOnly[] = {kHelpOption};
 
+const OptionUsage kAboutOptions[] = {
+    {"--console", nullptr, "show the box on the terminal even where there is a desktop"},
+    kHelpOption,
+};
+
 constexpr char kPageArguments[] = "[URL...] [-i FILE] [-o FILE | -P DIR] [OPTION...]";
 
 const CommandUsage kCommandUsages[] = {
     {"save", kPageArguments, "save the page at URL, complete or as a .mht web archive",
      "Loads the page at URL (an http: or https: address, a file: address or a local file's path) as a "
-     "browser does and saves it, asking where and how in the save dialog, the way of the browser's toolbar "
-     "button. A complete page is the page's file and a folder beside it named after the file with "
-     "\"_files\", holding its images, style sheets, scripts, movies and frame documents, with the links "
+     "browser does and saves it, asking where and how in the save dialog (the desktop's file chooser where "
+     "there is a desktop, else on the terminal), the way of the browser's toolbar button. A complete page "
+     "is the page's file and a folder beside it named after the file with \"_files\", holding its images, style sheets, scripts, movies and frame documents, with the links "
      "rewritten to the local copies; a web archive is one .mht file. A local file that is no HTML page is "
      "copied unchanged. Several addresses (or -i) make a batch: each page is saved into DIR (or the "
      "current folder) as -P says, several at once, and one closing line tells how many were saved.",
@@ -97,8 +103,10 @@ const CommandUsage kCommandUsages[] = {
      kRegistrationOptions},
     {"unregister", "[--quiet]", "remove the module's registration", "Removes the module's registration.",
      kRegistrationOptions},
-    {"about", "", "show the product's name, version and maker",
-     "Shows the product's name, version and maker; without a terminal, prints them.", kHelpOnly},
+    {"about", "[--console]", "show the product's name, version and maker",
+     "Shows the product's name, version and maker: in a window on the desktop, else on the terminal; "
+     "without either, prints them.",
+     kAboutOptions},
     {"help", "[COMMAND]", "show the usage and options of a command",
      "Shows the program's usage, or the usage and options of COMMAND.", kHelpOnly},
 };

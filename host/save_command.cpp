@@ -37,6 +37,7 @@
 #include "platform/net/transfer_options.h"
 #include "platform/net/url_functions.h"
 #include "platform/ui/console.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
 #include "ui/save_dialog.h"
 
@@ -421,6 +422,9 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
         std::fprintf(stderr, "pagestower: warning: --no-check-certificate: https servers are not checked; anyone "
                              "between can read and change what is saved\n");
     if (parsed->IsBatch()) return RunBatch(*parsed);
+    // The desktop's windows where there is one, unless the command line
+    // answers the dialog or asks for the terminal.
+    if (!parsed->answers.fileName && !parsed->answers.folder && !parsed->console) UseDesktopWindows();
     return PageSave(*parsed).Run();
 }
 

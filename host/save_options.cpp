@@ -127,6 +127,11 @@ const OptionHandler kHandlers[] = {
          parsed.quiet = true;
          return true;
      }},
+    {"--console", false,
+     [](SaveArgs& parsed, const std::string&, const std::string&, std::string&) {
+         parsed.console = true;
+         return true;
+     }},
     {"--load-cookies", true,
      [](SaveArgs&, const std::string& spelling, const std::string& value, std::string& problem) {
          net::CurrentTransferOptions().cookieFile = value;

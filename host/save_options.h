@@ -26,6 +26,7 @@ struct SaveArgs {
     std::string reportFile;         // --report: "-" for standard output
     ConsoleFileDialogAnswers answers;
     bool quiet = false;
+    bool console = false;           // the dialogs on the terminal, also where a desktop is there
     long timeoutSeconds = 1800;     // the whole run of one page; 0 for no bound
     bool checkCertificates = true;  // false: --no-check-certificate
     // What a batch hands each page's save: the options that shape one

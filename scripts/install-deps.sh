@@ -12,6 +12,9 @@ packages=(
   libidn2-dev
   libmagic-dev libmagic-mgc
   libgmime-3.0-dev
+  # The desktop's windows; their tests run them under Xvfb with a window
+  # manager, driven by xdotool.
+  libgtk-3-dev xvfb metacity xdotool
   media-types
   libcpp-httplib-dev
   # The save command's JSON report lines.

@@ -3,26 +3,13 @@
 #include "platform/cdo/cdo_errors.h"
 #include "platform/com/class_registry.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
 
 namespace cdo {
 
 const std::string& MhtmlWriterPath()
 {
-    static const std::string path = [] {
-        Dl_info self {};
-        char resolved[PATH_MAX];
-        if (!::dladdr(reinterpret_cast<const void*>(&MhtmlWriterPath), &self) || !self.dli_fname ||
-            !::realpath(self.dli_fname, resolved))
-            return std::string();
-        std::string folder(resolved);
-        folder.erase(folder.rfind('/') + 1);
-        return folder + "libpagestower-mhtml.so";
-    }();
+    static const std::string path = EnvironmentModulePath("libpagestower-mhtml.so");
     return path;
 }
 

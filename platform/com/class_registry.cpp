@@ -150,6 +150,20 @@ HRESULT CLSIDFromProgID(const std::wstring& progId, CLSID* clsid)
     return S_OK;
 }
 
+std::string EnvironmentModulePath(const std::string& fileName)
+{
+    static const std::string folder = [] {
+        Dl_info self {};
+        char resolved[PATH_MAX];
+        if (!::dladdr(reinterpret_cast<const void*>(&EnvironmentModulePath), &self) || !self.dli_fname ||
+            !::realpath(self.dli_fname, resolved))
+            return std::string();
+        std::string path(resolved);
+        return path.erase(path.rfind('/') + 1);
+    }();
+    return folder.empty() ? "" : folder + fileName;
+}
+
 HMODULE CoLoadLibrary(const std::string& path)
 {
     tLastLoadError.clear();

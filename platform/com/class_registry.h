@@ -71,6 +71,11 @@ HRESULT CLSIDFromProgID(const std::wstring& progId, CLSID* clsid);
 struct LoadedModule;
 using HMODULE = LoadedModule*;
 
+// A module of the environment's own (the MHTML writer, the desktop's
+// windows): `fileName` in the folder of the environment's library, in the
+// build tree as in an installation; "" when that folder cannot be found.
+std::string EnvironmentModulePath(const std::string& fileName);
+
 // Loads the module file at `path` (an absolute path) and returns its
 // handle; loading a file already loaded gives the same handle. Null when it
 // cannot be loaded; CoLastLoadError says why.

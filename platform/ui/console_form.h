@@ -3,7 +3,7 @@
 // Pure functions of what the dialog holds; not for the system's code.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/form_view.h"
 #include "platform/ui/ui_types.h"
 
 #include <cstddef>
@@ -11,31 +11,6 @@
 #include <vector>
 
 namespace ui_detail {
-
-enum class FormControlKind { Static, Link, PushButton, CheckBox, Edit, ListBox, Line, ProgressBar };
-
-// One control as the console sees it; panels' controls come with their
-// panel's position added.
-struct FormControl {
-    HWND handle = nullptr;
-    FormControlKind kind = FormControlKind::Static;
-    DialogRect rect {};           // dialog units from the dialog's corner
-    std::string text;
-    bool focused = false;
-    bool checked = false;         // check boxes
-    bool isDefault = false;       // push buttons
-    COLORREF color = 0;           // links: the colour drawn
-    std::vector<std::string> items;  // list boxes
-    int selection = -1;
-    std::size_t caret = 0;        // edit fields: a byte offset into `text`
-    int position = 0, low = 0, high = 100;  // progress bars
-};
-
-struct FormView {
-    std::string title;
-    int width = 0;                // dialog units; 0: four units a column
-    std::vector<FormControl> controls;
-};
 
 // Where a control was drawn, for the mouse: cells from the screen's corner.
 struct FormHit {

@@ -34,11 +34,20 @@ struct ControlTemplate {
     DialogRect rect {};
 };
 
+// What a dialog is, for a desktop that shows some kinds its own way (a
+// message box as its message dialog, the save file dialog as its file
+// chooser); the console draws every kind alike.
+enum class DialogKind { Dialog, MessageBox, FileDialog };
+// A message box's icon, which tells the kind of message.
+enum class DialogIcon { None, Error, Warning, Information, Question };
+
 struct DialogTemplate {
     std::string title;
     bool visible = true;  // a modeless dialog is shown as soon as WM_INITDIALOG has been answered
     std::vector<ControlTemplate> controls;
     int width = 0, height = 0;  // in dialog units
+    DialogKind kind = DialogKind::Dialog;
+    DialogIcon icon = DialogIcon::None;
 };
 
 namespace ui_detail { struct DialogAccess; }

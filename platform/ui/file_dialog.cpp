@@ -4,8 +4,10 @@
 #include "platform/shell/path_functions.h"
 #include "platform/ui/console.h"
 #include "platform/ui/console_backend.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/save_folder.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_object.h"
 
@@ -176,6 +178,7 @@ DialogTemplate FileDialogWindow::MakeTemplate(const OPENFILENAMEA& record, const
 {
     DialogTemplate form;
     form.title = record.lpstrTitle ? record.lpstrTitle : "Save As";
+    form.kind = DialogKind::FileDialog;
     form.visible = false;
     form.width = kWidth;
     const int listHeight = std::max<int>(1, static_cast<int>(types.size())) * 10;
@@ -195,6 +198,8 @@ void FileDialogWindow::Build(const DialogTemplate* panelTemplate, PanelWindow* p
 {
     handle_ = ui_detail::MakeDialogWindow(*this);
     ui_detail::MarkModal(handle_);
+    if (auto record = FindWindowObject(handle_))
+        for (const auto& type : types_) record->items.push_back(type.pattern);
     const auto& form = ui_detail::DialogAccess::Template(*this);
     title_ = form.title;
     int below = form.height;
@@ -206,8 +211,12 @@ void FileDialogWindow::Build(const DialogTemplate* panelTemplate, PanelWindow* p
     ui_detail::AddControls(handle_, {{IDOK, ControlKind::DefPushButton, "Save", {256, below, 50, 14}},
                                      {IDCANCEL, ControlKind::PushButton, "Cancel", {312, below, 50, 14}}});
 
+    // The desktop's chooser opens where the user saved last; on the
+    // terminal, names are typed relative to the current folder.
     std::error_code error;
-    SetWindowTextA(GetDlgItem(handle_, stc5), fs::current_path(error).string().c_str());
+    std::string folder = DesktopWindowsShown() ? ui_detail::RememberedSaveFolder() : "";
+    if (folder.empty()) folder = fs::current_path(error).string();
+    SetWindowTextA(GetDlgItem(handle_, stc5), folder.c_str());
     HWND edit = GetDlgItem(handle_, edt1);
     SendMessageA(edit, EM_LIMITTEXT, record_.nMaxFile - 1, 0);
     SetWindowTextA(edit, record_.lpstrFile);
@@ -390,7 +399,7 @@ BOOL GetSaveFileNameA(OPENFILENAMEA* record)
 
     auto& console = ui_detail::ConsoleBackend::Instance();
     const bool answered = answers.fileName.has_value() || answers.folder.has_value();
-    if (!answered && !console.CanShowModal()) {
+    if (!answered && !DesktopWindowsShown() && !console.CanShowModal()) {
         SetEnd(FileDialogRefusal::NoName, "");
         return false;
     }
@@ -418,6 +427,7 @@ BOOL GetSaveFileNameA(OPENFILENAMEA* record)
     }
     DestroyWindow(window);
     if (IsWindow(previousFocus)) SetFocus(previousFocus);
+    if (result == IDOK) ui_detail::RememberSaveFolder(record->lpstrFile);
     return result == IDOK;
 }
 

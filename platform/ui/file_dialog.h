@@ -10,6 +10,11 @@
 // hidden, the answers are filled in as a user would (the name typed, the
 // type chosen, the panel's check boxes clicked) and Save pressed, through
 // the same handling; nothing is drawn.
+//
+// On the desktop the same dialog is the desktop's file chooser: the types
+// as its filters, the name, the folder saved into last, and the panel's
+// controls as its extra widgets; choosing a type, clicking the panel and
+// pressing Save reach the dialog as the console's keys do.
 #pragma once
 
 #include "platform/ui/dialog.h"
@@ -93,8 +98,9 @@ DWORD CommDlgExtendedError();
 std::string FilterExtension(const char* filter, DWORD index);
 
 // For the dialog and its hook (any window of the dialog given): asks
-// whether the existing file `path` may be replaced, in the dialog's words;
-// answered from the command line when the command line answers the dialog.
+// whether the existing file `path` may be replaced, in the dialog's words,
+// No answering Enter; answered from the command line when the command line
+// answers the dialog.
 BOOL AskToReplaceFile(HWND dialog, const std::string& path);
 // Tells the user why the name cannot be taken; the dialog stays open (or,
 // answered from the command line, ends without a file with this reason).

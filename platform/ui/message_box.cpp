@@ -2,6 +2,7 @@
 
 #include "platform/com/text.h"
 #include "platform/ui/console_backend.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
 
 #include <algorithm>
@@ -9,12 +10,24 @@
 namespace {
 
 constexpr UINT kButtonsMask = 0xF;
+constexpr UINT kIconMask = 0xF0;
 
-// A message box on the terminal: its lines of text and its buttons.
+DialogIcon IconOf(UINT type)
+{
+    switch (type & kIconMask) {
+    case MB_ICONERROR: return DialogIcon::Error;
+    case MB_ICONQUESTION: return DialogIcon::Question;
+    case MB_ICONWARNING: return DialogIcon::Warning;
+    case MB_ICONINFORMATION: return DialogIcon::Information;
+    default: return DialogIcon::None;
+    }
+}
+
+// A message box as a dialog: its lines of text and its buttons.
 class MessageBoxDialog : public CDialogImpl {
 public:
-    MessageBoxDialog(const std::string& caption, const std::string& text, bool question, bool secondIsDefault)
-        : CDialogImpl(MakeTemplate(caption, text, question, secondIsDefault)), question_(question)
+    MessageBoxDialog(const std::string& caption, const std::string& text, UINT type)
+        : CDialogImpl(MakeTemplate(caption, text, type)), question_((type & kButtonsMask) == MB_YESNO)
     {
     }
 
@@ -34,10 +47,13 @@ protected:
     }
 
 private:
-    static DialogTemplate MakeTemplate(const std::string& caption, const std::string& text, bool question,
-                                       bool secondIsDefault)
+    static DialogTemplate MakeTemplate(const std::string& caption, const std::string& text, UINT type)
     {
+        const bool question = (type & kButtonsMask) == MB_YESNO;
+        const bool noByDefault = (type & MB_DEFBUTTON2) != 0;
         DialogTemplate form {caption, true, {}};
+        form.kind = DialogKind::MessageBox;
+        form.icon = IconOf(type);
         int y = 0;
         std::size_t start = 0;
         for (;;) {
@@ -49,10 +65,10 @@ private:
         }
         y += 8;
         if (question) {
-            const auto yes = secondIsDefault ? ControlKind::PushButton : ControlKind::DefPushButton;
-            const auto no = secondIsDefault ? ControlKind::DefPushButton : ControlKind::PushButton;
-            form.controls.push_back({IDYES, yes, "Yes", {8, y, 40, 14}});
-            form.controls.push_back({IDNO, no, "No", {56, y, 40, 14}});
+            form.controls.push_back({IDYES, noByDefault ? ControlKind::PushButton : ControlKind::DefPushButton, "Yes",
+                                     {8, y, 40, 14}});
+            form.controls.push_back({IDNO, noByDefault ? ControlKind::DefPushButton : ControlKind::PushButton, "No",
+                                     {56, y, 40, 14}});
         } else {
             form.controls.push_back({IDOK, ControlKind::DefPushButton, "OK", {8, y, 40, 14}});
         }
@@ -70,8 +86,9 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
     const std::string body = text ? text : "";
     const std::string title = caption ? caption : "";
     const bool question = (type & kButtonsMask) == MB_YESNO;
-    if (console.CanShowModal() && (question || console.ShowingModal())) {
-        MessageBoxDialog box(title, body, question, (type & MB_DEFBUTTON2) != 0);
+    // The desktop shows every message as a box of its own.
+    if (DesktopWindowsShown() || (console.CanShowModal() && (question || console.ShowingModal()))) {
+        MessageBoxDialog box(title, body, type);
         auto answer = static_cast<int>(box.DoModal(owner));
         if (question) return answer == IDYES ? IDYES : IDNO;
         return IDOK;

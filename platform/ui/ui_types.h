@@ -182,7 +182,8 @@ constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
-constexpr UINT MB_DEFBUTTON2 = 0x100;  // the second button is the default (No of MB_YESNO)
+// The second button (No) answers Enter instead of the first.
+constexpr UINT MB_DEFBUTTON2 = 0x100;
 
 // Thread priorities for SetThreadPriority.
 constexpr int THREAD_PRIORITY_NORMAL = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/com/text.h"
 #include "platform/ui/console_backend.h"
+#include "platform/ui/desktop_backend.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/thread.h"
 #include "platform/ui/thread_queue.h"
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -48,12 +51,42 @@ thread_local HWND captureWindow = nullptr;
 
 std::uintptr_t Key(HWND handle) { return reinterpret_cast<std::uintptr_t>(handle); }
 
+// Texts that PostTypedText left for edit fields, until their threads take
+// them; a window's entry goes with it.
+struct TypedTexts {
+    std::mutex lock;
+    std::unordered_map<std::uintptr_t, std::string> texts;
+};
+
+TypedTexts& Typed()
+{
+    static TypedTexts* typed = new TypedTexts;
+    return *typed;
+}
+
 void Forget(HWND handle)
 {
-    auto& table = Table();
-    std::lock_guard guard(table.lock);
-    table.windows.erase(Key(handle));
+    {
+        auto& table = Table();
+        std::lock_guard guard(table.lock);
+        table.windows.erase(Key(handle));
+    }
+    auto& typed = Typed();
+    std::lock_guard guard(typed.lock);
+    typed.texts.erase(Key(handle));
 }
+
+std::optional<std::string> TakeTypedText(HWND handle)
+{
+    auto& typed = Typed();
+    std::lock_guard guard(typed.lock);
+    auto found = typed.texts.find(Key(handle));
+    if (found == typed.texts.end()) return std::nullopt;
+    std::string text = std::move(found->second);
+    typed.texts.erase(found);
+    return text;
+}
+
 
 std::shared_ptr<Window> TopLevelOf(const std::shared_ptr<Window>& window)
 {
@@ -78,16 +111,18 @@ FormControlKind FormKindOf(const Window& control)
 }
 
 // The controls of a dialog and of its panels, panels' with their offset.
-void AddFormControls(const Window& dialog, int dx, int dy, std::vector<FormControl>& out)
+void AddFormControls(const Window& dialog, int dx, int dy, bool inPanel, std::vector<FormControl>& out)
 {
     for (const auto& control : dialog.controls) {
         if (!control->visible) continue;
         if (control->kind == WindowKind::Dialog) {
-            AddFormControls(*control, dx + control->rect.x, dy + control->rect.y, out);
+            AddFormControls(*control, dx + control->rect.x, dy + control->rect.y, true, out);
             continue;
         }
         FormControl view;
         view.handle = control->handle;
+        view.id = control->controlId;
+        view.inPanel = inPanel;
         view.kind = FormKindOf(*control);
         view.rect = control->rect;
         view.rect.x += dx;
@@ -97,6 +132,7 @@ void AddFormControls(const Window& dialog, int dx, int dy, std::vector<FormContr
         view.checked = control->checked;
         view.isDefault = control->isDefault;
         view.color = control->link.visited ? control->link.visitedColor : control->link.color;
+        view.visited = control->link.visited;
         view.items = control->items;
         view.selection = control->selection;
         view.caret = control->caret;
@@ -137,8 +173,12 @@ FormView FormOf(const Window& dialog)
 {
     FormView form;
     form.title = dialog.text;
+    form.kind = dialog.dialogKind;
+    form.icon = dialog.icon;
+    form.modal = dialog.modal;
     form.width = dialog.width;
-    AddFormControls(dialog, 0, 0, form.controls);
+    if (dialog.dialogKind == DialogKind::FileDialog) form.patterns = dialog.items;
+    AddFormControls(dialog, 0, 0, false, form.controls);
     return form;
 }
 
@@ -287,6 +327,13 @@ LRESULT EditProcedure(const std::shared_ptr<Window>& edit, UINT message, WPARAM 
     case EM_LIMITTEXT:
         edit->limit = wParam;
         return 0;
+    case kTakeTypedText: {
+        auto typed = TakeTypedText(edit->handle);
+        if (!typed) return 0;
+        text = std::move(*typed);
+        caret = text.size();
+        break;
+    }
     case WM_CHAR: {
         auto c = static_cast<char32_t>(wParam);
         if (c >= 32 && c != 127) {
@@ -571,7 +618,9 @@ void Redraw(const std::shared_ptr<Window>& window)
 {
     auto dialog = TopLevelOf(window);
     if (!dialog || dialog->destroying) return;
-    if (dialog->modal)
+    if (DesktopBackend* desktop = ActiveDesktop())
+        desktop->Show(dialog->handle, FormOf(*dialog), dialog->visible);
+    else if (dialog->modal)
         ConsoleBackend::Instance().UpdateModal(dialog->handle, dialog->thread, dialog->visible, FormOf(*dialog));
     else
         ConsoleBackend::Instance().Update(dialog->handle, dialog->thread, ViewOf(*dialog));
@@ -626,6 +675,8 @@ HWND MakeDialogWindow(CDialogImpl& owner, HWND parent, DialogRect where)
     dialog->kind = WindowKind::Dialog;
     dialog->text = form.title;
     dialog->width = form.width;
+    dialog->dialogKind = form.kind;
+    dialog->icon = form.icon;
     dialog->dialog = &owner;
     dialog->parent = parent;
     dialog->rect = where;
@@ -717,6 +768,19 @@ public:
     ModalWait& operator=(const ModalWait&) = delete;
 };
 
+bool PostTypedText(HWND edit, std::string text)
+{
+    auto& typed = Typed();
+    {
+        std::lock_guard guard(typed.lock);
+        typed.texts[Key(edit)] = std::move(text);
+    }
+    if (PostMessageA(edit, kTakeTypedText, 0, 0)) return true;
+    std::lock_guard guard(typed.lock);  // the window is gone: so is its text
+    typed.texts.erase(Key(edit));
+    return false;
+}
+
 INT_PTR RunModalLoop(HWND handle)
 {
     ModalWait wait;
@@ -766,7 +830,7 @@ INT_PTR CDialogImpl::DoModal(HWND /*owner*/, LPARAM initParam)
     if (!window) return -1;
     if (defaultFocus && GetActiveWindow() != handle) FocusDefaultControl(handle);
     auto& console = ConsoleBackend::Instance();
-    if (console.CanShowModal()) {
+    if (ActiveDesktop() || console.CanShowModal()) {
         ShowWindow(handle, SW_SHOW);
     } else {
         window->visible = true;  // what would be shown, printed
@@ -816,7 +880,10 @@ BOOL DestroyWindow(HWND handle)
     if (!window || window->destroying || window->thread != GetCurrentThreadId()) return false;
     window->destroying = true;
     CallWindowProcedure(window, WM_DESTROY, 0, 0);
-    if (window->kind == WindowKind::Dialog && !window->parent) ConsoleBackend::Instance().Remove(handle);
+    if (window->kind == WindowKind::Dialog && !window->parent) {
+        if (DesktopBackend* desktop = ActiveDesktop()) desktop->Remove(handle);
+        else ConsoleBackend::Instance().Remove(handle);
+    }
     DestroyControls(window);
     if (window->subclass) {
         window->subclass->m_hWnd = nullptr;
@@ -929,7 +996,11 @@ HWND GetActiveWindow()
     return top ? top->handle : nullptr;
 }
 
-HWND GetForegroundWindow() { return ConsoleBackend::Instance().ForegroundDialog(); }
+HWND GetForegroundWindow()
+{
+    DesktopBackend* desktop = ActiveDesktop();
+    return desktop ? desktop->Foreground() : ConsoleBackend::Instance().ForegroundDialog();
+}
 
 struct CursorShape {
     const char* name;

@@ -45,11 +45,13 @@ struct Window {
     bool checked = false;                     // check boxes
     std::size_t caret = 0;                    // edit fields: a byte offset into `text`
     std::size_t limit = 0;                    // edit fields: the most bytes taken, 0 for any
-    std::vector<std::string> items;           // list boxes
+    std::vector<std::string> items;           // list boxes; a file dialog's types' patterns
     int selection = -1;                       // list boxes: the chosen entry
     LinkLook link;                            // statics taken over by a hyperlink
     bool focused = false;
     int cellsAcross = 0, cellsDown = 0;       // the size the console last drew it at
+    DialogKind dialogKind = DialogKind::Dialog;  // dialogs, from the template
+    DialogIcon icon = DialogIcon::None;
     bool modal = false;                       // dialogs run by DoModal or the file dialog
     bool ended = false;                       // modal dialogs: EndDialog was called
     INT_PTR result = 0;                       // modal dialogs: what EndDialog gave
@@ -95,7 +97,12 @@ void FocusDefaultControl(HWND dialog);
 // Records the size, in cells, at which the console drew a control: its
 // client rectangle.
 void NoteDrawnSize(HWND control, int across, int down);
-// Tells the console what the window's dialog now looks like.
+// Tells the backend (the desktop, else the console) what the window's
+// dialog now looks like.
 void Redraw(const std::shared_ptr<Window>& window);
+
+// A message of the layer's own, for an edit field: take the text that
+// PostTypedText left beside it, as typed.
+constexpr UINT kTakeTypedText = WM_USER + 0x3F0;
 
 } // namespace ui_detail

@@ -98,7 +98,7 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     EXPECT_EQ(Field(package, "Section"), "web");
     EXPECT_NE(Field(package, "Maintainer").find('<'), std::string::npos);
 
-    // Its files: the program, its four libraries, the man page, the
+    // Its files: the program, its five libraries, the man page, the
     // completion, the help and the sample site, all below /usr.
     std::set<std::string> expected {
         "./usr/bin/pagestower",
@@ -106,6 +106,7 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
         "./usr/" PAGESTOWER_INSTALL_LIBDIR "/libpagestower-platform.so",
         "./usr/" PAGESTOWER_INSTALL_LIBDIR "/libpagestower-xml.so",
         "./usr/" PAGESTOWER_INSTALL_LIBDIR "/libpagestower-mhtml.so",
+        "./usr/" PAGESTOWER_INSTALL_LIBDIR "/libpagestower-gtk.so",
         "./usr/share/man/man1/pagestower.1.gz",
         "./usr/share/bash-completion/completions/pagestower",
         "./usr/share/pagestower/saved.htm",
@@ -133,7 +134,8 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     const std::set<std::string> depends = PackagesOf(Field(package, "Depends"));
     EXPECT_FALSE(depends.empty());
     for (const auto& file : {program, libraries / "libzopagestow.so", libraries / "libpagestower-platform.so",
-                             libraries / "libpagestower-xml.so", libraries / "libpagestower-mhtml.so"}) {
+                             libraries / "libpagestower-xml.so", libraries / "libpagestower-mhtml.so",
+                             libraries / "libpagestower-gtk.so"}) {
         const std::vector<std::string> needed = Needed(file);
         EXPECT_FALSE(needed.empty()) << file;
         for (const auto& soname : needed) {

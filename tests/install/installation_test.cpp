@@ -70,7 +70,7 @@ TEST_F(InstalledProgram, FindsItsOwnPartsRelativeToItself)
     const fs::path libraries = prefix / PAGESTOWER_INSTALL_LIBDIR;
     for (const fs::path& file : {fs::path(Program()), libraries / "libzopagestow.so",
                                  libraries / "libpagestower-platform.so", libraries / "libpagestower-xml.so",
-                                 libraries / "libpagestower-mhtml.so",
+                                 libraries / "libpagestower-mhtml.so", libraries / "libpagestower-gtk.so",
                                  Data() / "saved.htm",
                                  Data() / "sample/index.htm", prefix / "share/man/man1/pagestower.1.gz"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
@@ -82,6 +82,7 @@ TEST_F(InstalledProgram, FindsItsOwnPartsRelativeToItself)
     EXPECT_EQ(RunPath(libraries / "libpagestower-platform.so"), "");
     EXPECT_EQ(RunPath(libraries / "libpagestower-xml.so"), "$ORIGIN");
     EXPECT_EQ(RunPath(libraries / "libpagestower-mhtml.so"), "$ORIGIN");
+    EXPECT_EQ(RunPath(libraries / "libpagestower-gtk.so"), "$ORIGIN");
 
     EXPECT_EQ(Run({"--version"}).out, "pagestower " PAGESTOWER_VERSION "\n");
     // Registration names the module it loaded: the installed one.
