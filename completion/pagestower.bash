@@ -1,5 +1,5 @@
 # bash completion of pagestower: its commands, each command's options, the
-# values of --type, and file names where a file or a page's path goes.
+# values of --type and --engine, and file names where a file or a page's path goes.
 # The tests hold the options to what "pagestower help COMMAND" prints.
 
 _pagestower_options()
@@ -7,10 +7,12 @@ _pagestower_options()
     case $1 in
     save | menu)
         echo "-o --output --type --date-stamp --no-date-stamp --time-stamp --no-time-stamp" \
-            "--overwrite -q --quiet --timeout --transfer-timeout --max-text-size -h --help"
+            "--overwrite -q --quiet --timeout --transfer-timeout --max-text-size" \
+            "--engine --scripts --no-scripts -h --help"
         ;;
+    info) echo "--engine --scripts --no-scripts -h --help" ;;
     register | unregister) echo "-q --quiet -h --help" ;;
-    info | about | help) echo "-h --help" ;;
+    about | help) echo "-h --help" ;;
     esac
 }
 
@@ -39,6 +41,10 @@ _pagestower()
         ;;
     --type)
         mapfile -t COMPREPLY < <(compgen -W "htm mht" -- "$cur")
+        return
+        ;;
+    --engine)
+        mapfile -t COMPREPLY < <(compgen -W "chromium builtin" -- "$cur")
         return
         ;;
     --timeout | --transfer-timeout | --max-text-size)

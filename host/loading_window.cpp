@@ -90,7 +90,7 @@ private:
 
 } // namespace
 
-void NavigateShowingProgress(WebBrowser& browser, const std::string& address)
+void NavigateShowingProgress(WebBrowser& browser, const std::string& address, html::LoadOptions options)
 {
     auto window = LoadingWindow::Start();
     struct Closer {
@@ -98,7 +98,6 @@ void NavigateShowingProgress(WebBrowser& browser, const std::string& address)
         ~Closer() { window.Close(); }
     } closer {*window};
     net::TransferCancelScope cancel([&window] { return window->CancelRequested(); });
-    browser.Navigate(address, [&window](const net::TransferProgress& progress) {
-        window->Report(LoadedSoFar(progress));
-    });
+    options.progress = [&window](const net::TransferProgress& progress) { window->Report(LoadedSoFar(progress)); };
+    browser.Navigate(address, options);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/html/web_browser.h"
 
-// Loads `address` into `browser` as Navigate does, with the loading window
-// showing from the first transfer. A cancel there makes Navigate raise
-// html::LoadCancelled.
-void NavigateShowingProgress(WebBrowser& browser, const std::string& address);
+// Loads `address` into `browser` as Navigate does with `options`, with the
+// loading window showing from the first transfer. A cancel there makes
+// Navigate raise html::LoadCancelled.
+void NavigateShowingProgress(WebBrowser& browser, const std::string& address, html::LoadOptions options);

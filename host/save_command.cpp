@@ -19,6 +19,7 @@
 #include "host/command_usage.h"
 #include "host/loading_window.h"
 #include "host/own_module.h"
+#include "host/page_engine.h"
 #include "host/save_feedback.h"
 #include "module/interfaces.h"
 #include "platform/com/class_registry.h"
@@ -56,6 +57,7 @@ struct SaveArgs {
     bool quiet = false;
     long timeoutSeconds = 1800;  // the whole run; 0 for no bound
     std::shared_ptr<RunTimeBound> timeBound;
+    PageEngineArgs engine;
 };
 
 const char* CommandName(Way way) { return way == Way::ToolbarButton ? "save" : "menu"; }
@@ -141,6 +143,8 @@ std::optional<SaveArgs> ParseArgs(Way way, const CommandArgs& args, std::string&
                 problem = "bad value '" + args[i] + "' for " + arg;
                 return std::nullopt;
             }
+        } else if (TakePageEngineArg(args, i, parsed.engine, problem)) {
+            if (!problem.empty()) return std::nullopt;
         } else if (arg == "--overwrite") {
             parsed.answers.replaceExisting = true;
         } else if (arg == "--quiet" || arg == "-q") {
@@ -317,14 +321,24 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     std::optional<OwnModuleLoad> moduleLoad;
     if (way == Way::ToolbarButton) moduleLoad.emplace();
     auto browser = WebBrowser::Create();
+    html::LoadOptions load;
+    std::vector<std::string> notes;
+    if (!MakeLoadOptions(parsed->engine, parsed->timeoutSeconds, load, notes, problem)) return Fail(problem);
+    const auto tell = [&] {
+        if (!parsed->quiet)
+            for (const std::string& note : notes) std::fprintf(stderr, "pagestower: %s\n", note.c_str());
+        notes.clear();
+    };
+    tell();
     try {
-        NavigateShowingProgress(*browser, parsed->url);
+        NavigateShowingProgress(*browser, parsed->url, load);
     } catch (const html::LoadCancelled&) {
         return Fail((parsed->timeBound->Passed() ? parsed->timeBound->Reason() : "loading cancelled") +
                     "; nothing was saved");
     } catch (const html::PageLoadError& failure) {
         return Fail(failure.what());
     }
+    tell();
     auto document = html::ShownDocument(*browser);
     if (!document) return NoDocument(*parsed);
 
