@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 // How often a wait looks at the cancel test.
 constexpr std::chrono::milliseconds kCancelPoll {50};
 constexpr std::size_t kReadBlock = 1 << 20;
+constexpr std::size_t kMaxJsonDepth = 1 << 16;
 
 const json::object kEmpty;
 const json::array kEmptyArray;
@@ -208,7 +209,11 @@ bool DevToolsPipe::ReadSome()
 void DevToolsPipe::Dispatch(std::string_view text)
 {
     boost::system::error_code failed;
-    json::value parsed = json::parse(json::string_view(text.data(), text.size()), failed);
+    json::parse_options options;
+    // A document tree nests as deep as the page (twice: each node's
+    // children are an array); the parser keeps its own stack.
+    options.max_depth = kMaxJsonDepth;
+    json::value parsed = json::parse(json::string_view(text.data(), text.size()), failed, {}, options);
     if (failed || !parsed.is_object()) throw DevToolsError("the browser sent a message that is no JSON object");
     const json::object& message = parsed.as_object();
     if (const json::value* id = message.if_contains("id")) {

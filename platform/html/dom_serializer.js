@@ -12,7 +12,9 @@
 //   (<template shadowrootmode>), with their adopted sheets;
 // - form state as attributes: values, checked boxes, selected options, the
 //   text of text areas (never a password or a chosen file);
-// - what a drawn <canvas> shows, as its background image;
+// - a drawn <canvas> as an <img> of what it shows, with the canvas's
+//   attributes (a canvas shows nothing where no script runs, as in a web
+//   archive, and a saved page's scripts would draw it afresh, if at all);
 // - rules that scripts inserted into <style> sheets through the CSS object
 //   model, and the document's adopted sheets;
 // - web fonts that scripts added as FontFace objects (see watchFontFaces);
@@ -170,8 +172,8 @@
   }
 
   // The attributes an element is written with: its own, with form state,
-  // canvas pictures and frame addresses put in.
-  function attributesOf(element, context) {
+  // a canvas's picture and frame addresses put in.
+  function attributesOf(element, context, picture) {
     const attributes = new Map();
     for (const attribute of element.attributes) attributes.set(attributeName(attribute), attribute.value);
     if (element.namespaceURI !== HTML) return attributes;
@@ -190,16 +192,9 @@
       if (element.selected) attributes.set('selected', '');
       else attributes.delete('selected');
       break;
-    case 'canvas': {
-      const image = canvasImage(element);
-      if (image) {
-        const style = attributes.get('style') || '';
-        attributes.set('style', style + (style && !/;\s*$/.test(style) ? ';' : '') +
-          'background-image:url("' + image + '");background-size:100% 100%;' +
-          'background-repeat:no-repeat;background-origin:content-box');
-      }
+    case 'canvas':
+      if (picture) attributes.set('src', picture);
       break;
-    }
     case 'iframe':
     case 'frame': {
       const source = context.frameSources[context.frameIndex++];
@@ -213,10 +208,10 @@
     return attributes;
   }
 
-  function startTag(element, context) {
-    const name = element.namespaceURI === HTML ? element.localName : element.tagName;
+  function startTag(element, context, picture) {
+    const name = picture ? 'img' : element.namespaceURI === HTML ? element.localName : element.tagName;
     let text = '<' + name;
-    for (const [attribute, value] of attributesOf(element, context))
+    for (const [attribute, value] of attributesOf(element, context, picture))
       text += ' ' + attribute + '="' + escapeAttribute(value) + '"';
     return text + '>';
   }
@@ -268,11 +263,15 @@
         break;
       }
     }
-    return {html: out.join(''), url: document.URL, characterSet: document.characterSet};
+    // Lone surrogates (a script's broken text) would make the protocol's
+    // JSON unreadable.
+    return {html: out.join('').toWellFormed(), url: document.URL, characterSet: document.characterSet};
 
     function writeElement(element) {
       if (isHtml(element, 'noscript')) return;
-      out.push(startTag(element, context));
+      const picture = isHtml(element, 'canvas') ? canvasImage(element) : null;
+      out.push(startTag(element, context, picture));
+      if (picture) return;
       const name = element.namespaceURI === HTML ? element.localName : element.tagName;
       if (element.namespaceURI === HTML && VOID.has(name)) return;
       // Pushed in reverse: the end tag first, then what comes before it.
