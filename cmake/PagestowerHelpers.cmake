@@ -24,6 +24,9 @@ function(pagestower_test name)
   pagestower_program(${name})
   target_link_libraries(${name} PRIVATE pagestower-test-support zopagestow
     pagestower-platform GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  # The program's tests load pages with the built-in engine unless they ask
+  # for Chromium (--engine chromium): it is quick and runs no page's script.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "PAGESTOWER_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "PAGESTOWER_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "PAGESTOWER_ENGINE=set:builtin")
 endfunction()

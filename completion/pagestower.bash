@@ -1,6 +1,6 @@
 # bash completion of pagestower: its commands, each command's options, the
-# values of --type, file names where a file or a page's path goes, and
-# folders after -P.
+# values of --type and --engine, file names where a file or a page's path goes,
+# and folders after -P.
 # The tests hold the options to what "pagestower help COMMAND" prints.
 
 _pagestower_options()
@@ -10,11 +10,13 @@ _pagestower_options()
         echo "-o --output -P --directory-prefix -i --input-file -j --jobs --no-clobber --report" \
             "--type --date-stamp --no-date-stamp --time-stamp --no-time-stamp --overwrite -q --quiet" \
             "--console --load-cookies --header -U --user-agent --referer --ca-certificate" \
-            "--no-check-certificate --timeout --transfer-timeout --max-text-size -h --help"
+            "--no-check-certificate --timeout --transfer-timeout --max-text-size" \
+            "--engine --scripts --no-scripts -h --help"
         ;;
+    info) echo "--engine --scripts --no-scripts -h --help" ;;
     register | unregister) echo "-q --quiet -h --help" ;;
     about) echo "--console -h --help" ;;
-    info | help) echo "-h --help" ;;
+    help) echo "-h --help" ;;
     esac
 }
 
@@ -48,6 +50,10 @@ _pagestower()
         ;;
     --type)
         mapfile -t COMPREPLY < <(compgen -W "htm mht" -- "$cur")
+        return
+        ;;
+    --engine)
+        mapfile -t COMPREPLY < <(compgen -W "chromium builtin" -- "$cur")
         return
         ;;
     --timeout | --transfer-timeout | --max-text-size | -j | --jobs)

@@ -12,6 +12,15 @@ constexpr std::size_t kOptionColumn = 26;
 
 const OptionUsage kHelpOption {"-h, --help", nullptr, "show this text"};
 
+// save, menu and info: how the page is loaded.
+const OptionUsage kEngineOption {"--engine", "chromium|builtin",
+                                 "load the page in headless Chromium, which runs its scripts (the default where "
+                                 "Chromium is installed), or with the built-in engine, which runs none"};
+const OptionUsage kScriptsOption {"--scripts, --no-scripts", nullptr,
+                                  "keep the page's scripts in what is saved, or leave them out (default: left out "
+                                  "with Chromium, whose copy already holds what they built; kept with the built-in "
+                                  "engine)"};
+
 // save and menu: the addresses of a batch, the answers the save dialog
 // takes from the command line, what every request carries, and the run's
 // bounds.
@@ -61,8 +70,12 @@ const OptionUsage kPageOptions[] = {
     {"--max-text-size", "MB",
      "save an HTML document or style sheet longer than MB megabytes unchanged, without analysing it "
      "(default 64)"},
+    kEngineOption,
+    kScriptsOption,
     kHelpOption,
 };
+
+const OptionUsage kInfoOptions[] = {kEngineOption, kScriptsOption, kHelpOption};
 
 const OptionUsage kRegistrationOptions[] = {
     {"-q, --quiet", nullptr, "print nothing but errors"},
@@ -92,11 +105,11 @@ const CommandUsage kCommandUsages[] = {
      "Saves the page as save does, the way of the browser's context menu: the module's class is created by "
      "its ProgID, so the module must be registered (pagestower register).",
      kPageOptions},
-    {"info", "URL", "print what a save of the page will find",
+    {"info", "URL [--engine chromium|builtin] [--scripts|--no-scripts]", "print what a save of the page will find",
      "Loads the page at URL and prints, as XML on standard output, the page-info document the save's "
      "analysers write for it: every frame with its images, style sheets, scripts, the other files it "
      "loads, its HTML text, element tree and embedded players.",
-     kHelpOnly},
+     kInfoOptions},
     {"register", "[--quiet]", "register the module, so that its class is found by its ProgID",
      "Registers the module, so that its class is found by its ProgID, which the menu command needs. The "
      "keys go to HKEY_CLASSES_ROOT.reg in $XDG_CONFIG_HOME/pagestower.",

@@ -30,7 +30,7 @@ std::string LoadedSoFar(const net::TransferProgress& progress)
     return line;
 }
 
-void NavigateShowingProgress(WebBrowser& browser, const std::string& address)
+void NavigateShowingProgress(WebBrowser& browser, const std::string& address, html::LoadOptions options)
 {
     auto window = StatusWindow::Start("Loading...", "Loading the page");
     struct Closer {
@@ -38,7 +38,6 @@ void NavigateShowingProgress(WebBrowser& browser, const std::string& address)
         ~Closer() { window.Close(); }
     } closer {*window};
     net::TransferCancelScope cancel([&window] { return window->CancelRequested(); });
-    browser.Navigate(address, [&window](const net::TransferProgress& progress) {
-        window->Report(LoadedSoFar(progress));
-    });
+    options.progress = [&window](const net::TransferProgress& progress) { window->Report(LoadedSoFar(progress)); };
+    browser.Navigate(address, options);
 }

@@ -13,7 +13,7 @@
 // files come and every address asked for has announced its size.
 std::string LoadedSoFar(const net::TransferProgress& progress);
 
-// Loads `address` into `browser` as Navigate does, with the loading window
-// showing from the first transfer. A cancel there makes Navigate raise
-// html::LoadCancelled.
-void NavigateShowingProgress(WebBrowser& browser, const std::string& address);
+// Loads `address` into `browser` as Navigate does with `options`, with the
+// loading window showing from the first transfer. A cancel there makes
+// Navigate raise html::LoadCancelled.
+void NavigateShowingProgress(WebBrowser& browser, const std::string& address, html::LoadOptions options);

@@ -24,6 +24,7 @@
 #include "host/own_module.h"
 #include "host/page_report.h"
 #include "host/remembered_stamps.h"
+#include "host/page_engine.h"
 #include "host/save_feedback.h"
 #include "host/save_options.h"
 #include "host/saved_pages.h"
@@ -234,14 +235,26 @@ int PageSave::Save()
     std::optional<OwnModuleLoad> moduleLoad;
     if (args_.way == Way::ToolbarButton) moduleLoad.emplace();
     auto browser = WebBrowser::Create();
+    html::LoadOptions load;
+    std::vector<std::string> notes;
+    std::string problem;
+    if (!MakeLoadOptions(args_.engine, args_.timeoutSeconds, load, notes, problem)) return Fail(kExitFailed, problem);
+    // What the engine tells of the load: before it, and once it is done.
+    const auto tell = [&] {
+        if (!args_.quiet)
+            for (const std::string& note : notes) std::fprintf(stderr, "pagestower: %s\n", note.c_str());
+        notes.clear();
+    };
+    tell();
     try {
-        NavigateShowingProgress(*browser, args_.urls.front());
+        NavigateShowingProgress(*browser, args_.urls.front(), load);
     } catch (const html::LoadCancelled&) {
         if (timeBound_->Passed()) return Fail(kExitNetworkError, timeBound_->Reason() + "; nothing was saved");
         return Fail(kExitCancelled, "loading cancelled; nothing was saved");
     } catch (const html::PageLoadError& failure) {
         return Fail(StatusOfLoadFailure(failure, args_.urls.front()), failure.what());
     }
+    tell();
     auto document = html::ShownDocument(*browser);
     if (!document) return NoDocument();
     if (moduleLoad) moduleLoad->Wait();
@@ -424,7 +437,7 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     if (parsed->IsBatch()) return RunBatch(*parsed);
     // The desktop's windows where there is one, unless the command line
     // answers the dialog or asks for the terminal.
-    if (!parsed->answers.fileName && !parsed->answers.folder && !parsed->console) UseDesktopWindows();
+    if (!parsed->answers.fileName && parsed->folder.empty() && !parsed->console) UseDesktopWindows();
     return PageSave(*parsed).Run();
 }
 

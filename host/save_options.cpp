@@ -178,6 +178,17 @@ const OptionHandler kHandlers[] = {
          return ParseNumber(value, kYear, net::CurrentTransferOptions().totalTimeoutSeconds) ||
                 BadValue(spelling, value, problem);
      }},
+    {"--engine", true,
+     [](SaveArgs& parsed, const std::string& spelling, const std::string& value, std::string& problem) {
+         std::size_t i = 0;
+         TakePageEngineArg({spelling, value}, i, parsed.engine, problem);
+         return problem.empty();
+     }},
+    {"--scripts, --no-scripts", true,
+     [](SaveArgs& parsed, const std::string& spelling, const std::string&, std::string& problem) {
+         std::size_t i = 0;
+         return TakePageEngineArg({spelling}, i, parsed.engine, problem);
+     }},
     {"--max-text-size", true,
      [](SaveArgs&, const std::string& spelling, const std::string& value, std::string& problem) {
          long megabytes = 0;

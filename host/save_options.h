@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/commands.h"
+#include "host/page_engine.h"
 #include "platform/ui/console.h"
 
 #include <optional>
@@ -29,6 +30,7 @@ struct SaveArgs {
     bool console = false;           // the dialogs on the terminal, also where a desktop is there
     long timeoutSeconds = 1800;     // the whole run of one page; 0 for no bound
     bool checkCertificates = true;  // false: --no-check-certificate
+    PageEngineArgs engine;          // --engine, --scripts, --no-scripts
     // What a batch hands each page's save: the options that shape one
     // page's save, as they were given.
     std::vector<std::string> pageArgs;

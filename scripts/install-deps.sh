@@ -7,6 +7,8 @@ packages=(
   cmake g++ make pkg-config
   libxml2-dev libxslt1-dev
   libboost1.81-dev libboost-url1.81-dev
+  # The live engine speaks the DevTools protocol's JSON with Boost.JSON.
+  libboost-json1.81-dev
   libcurl4-openssl-dev ca-certificates
   libgumbo-dev
   libidn2-dev

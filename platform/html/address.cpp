@@ -35,12 +35,12 @@ std::optional<Origin> OriginOf(const std::string& url)
     return origin;
 }
 
-// Standard base64 (RFC 4648 section 4) as browsers read it in data:
-// addresses: blanks and "=" are skipped, any other character outside the
-// alphabet refuses the whole.
-std::optional<std::string> DecodeDataBase64(std::string_view payload)
+} // namespace
+
+std::optional<std::string> DecodeBase64(std::string_view payload)
 {
     std::string bytes;
+    bytes.reserve(payload.size() / 4 * 3 + 3);
     unsigned value = 0;
     int bits = 0;
     for (char c : payload) {
@@ -61,8 +61,6 @@ std::optional<std::string> DecodeDataBase64(std::string_view payload)
     }
     return bytes;
 }
-
-} // namespace
 
 std::string ResolveAddress(const std::string& base, std::wstring_view reference)
 {
@@ -130,7 +128,7 @@ std::optional<DataAddressContent> DecodeDataAddress(std::string_view url)
                         EqualIgnoringAsciiCase(header.substr(header.size() - kBase64.size()), kBase64);
     if (base64) {
         header.remove_suffix(kBase64.size());
-        auto decoded = DecodeDataBase64(bytes);
+        auto decoded = DecodeBase64(bytes);
         if (!decoded) return std::nullopt;
         bytes = std::move(*decoded);
     }

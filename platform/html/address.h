@@ -33,6 +33,11 @@ std::string PathOfFileUrl(const std::string& url);
 // address may not hold.
 std::string FileUrlOfPath(const std::string& path);
 
+// Standard base64 (RFC 4648 section 4) decoded as browsers read it in data:
+// addresses (and as the DevTools protocol sends bodies): blanks and "=" are
+// skipped; nullopt when another character outside the alphabet is there.
+std::optional<std::string> DecodeBase64(std::string_view payload);
+
 // What a data: address (RFC 2397) holds.
 struct DataAddressContent {
     std::string mediaType;  // as written; "text/plain;charset=US-ASCII" when it names none

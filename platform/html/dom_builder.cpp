@@ -76,15 +76,29 @@ private:
     std::wstring_view byTag_[GUMBO_TAG_LAST + 1] {};
 };
 
-void CopyElement(const GumboElement& from, Node& to, Names& names)
+// An attribute that holds script: an event handler ("onload").
+bool IsEventHandler(const GumboAttribute& attribute)
+{
+    const char* name = attribute.name;
+    return attribute.attr_namespace == GUMBO_ATTR_NAMESPACE_NONE && (name[0] == 'o' || name[0] == 'O') &&
+           (name[1] == 'n' || name[1] == 'N');
+}
+
+void CopyElement(const GumboElement& from, Node& to, Names& names, bool withScripts)
 {
     to.ns = NamespaceOf(from.tag_namespace);
     to.name = names.Element(from);
     to.attributes.reserve(from.attributes.length);
     for (unsigned i = 0; i < from.attributes.length; ++i) {
         const auto* attribute = static_cast<const GumboAttribute*>(from.attributes.data[i]);
+        if (!withScripts && IsEventHandler(*attribute)) continue;
         to.attributes.push_back({names.Attribute(*attribute), Widen(attribute->value)});
     }
+}
+
+bool IsScript(const GumboNode& node)
+{
+    return node.type == GUMBO_NODE_ELEMENT && node.v.element.tag == GUMBO_TAG_SCRIPT;
 }
 
 const GumboVector* ChildrenOf(const GumboNode& node)
@@ -99,7 +113,7 @@ const GumboVector* ChildrenOf(const GumboNode& node)
 
 } // namespace
 
-std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
+std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page, bool withScripts)
 {
     // The parser's output points into the text it was given.
     const std::string utf8 = BoundNesting(Narrow(page));
@@ -129,8 +143,9 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page)
         switch (from->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
+            if (!withScripts && IsScript(*from)) break;
             Node& element = tree->Append(*parent, NodeType::Element);
-            CopyElement(from->v.element, element, names);
+            CopyElement(from->v.element, element, names, withScripts);
             pushChildren(*from, element);
             break;
         }

@@ -12,7 +12,9 @@ namespace html {
 // output into a DomTree. Never fails; any text gives a tree with at least
 // <html>, <head> and <body>. Nesting is bounded first (BoundNesting), and
 // the conversion iterates, so no page can exhaust the stack or make the
-// parser's work grow with the square of its size.
-std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page);
+// parser's work grow with the square of its size. Without `withScripts`
+// the page's scripts are left out: <script> elements (HTML and SVG) and
+// event handler attributes ("onclick").
+std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page, bool withScripts = true);
 
 } // namespace html

@@ -26,7 +26,9 @@ Node& DomTree::Append(Node& parent, NodeType type)
     Node& node = nodes_.emplace_back();
     node.type = type;
     node.parent = &parent;
-    node.inert = parent.inert || parent.IsHtml(L"template");
+    // A template's content is inert, but for a declarative shadow root's:
+    // what a shadow root shows is part of the page.
+    node.inert = parent.inert || (parent.IsHtml(L"template") && !parent.Attr(L"shadowrootmode"));
     parent.children.push_back(&node);
     if (type == NodeType::Element && !node.inert) elements_.push_back(&node);
     return node;

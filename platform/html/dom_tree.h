@@ -36,7 +36,9 @@ struct Node {
     // Index of the element's load record in its document, -1 when none.
     std::int32_t resource = -1;
     // Inside a <template>'s content: serialised with the template, but not
-    // part of the document (not in its collections, loads or DOM walk).
+    // part of the document (not in its collections, loads or DOM walk). The
+    // content of a declarative shadow root (<template shadowrootmode>) is
+    // not inert: it is what the page shows.
     bool inert = false;
 
     bool IsElement() const { return type == NodeType::Element; }

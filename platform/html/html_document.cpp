@@ -50,9 +50,9 @@ HtmlDocument::HtmlDocument(std::unique_ptr<html::DomTree> tree, std::string url)
 
 HtmlDocument::~HtmlDocument() = default;
 
-ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::string& url)
+ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::string& url, bool withScripts)
 {
-    auto document = MakeCom<HtmlDocument>(html::BuildDomTree(page), url);
+    auto document = MakeCom<HtmlDocument>(html::BuildDomTree(page, withScripts), url);
     html::DomTree& tree = *document->tree_;
 
     // The HTML standard's document base URL: the first <base> with an href.

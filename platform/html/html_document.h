@@ -81,8 +81,10 @@ public:
     // Parses decoded page text as the document at `url` (an absolute
     // address, UTF-8). Malformed markup is repaired the way the HTML
     // standard's parser does; parsing never fails. The base address is the
-    // first <base href> resolved against `url`, else `url`.
-    static ComPtr<HtmlDocument> Parse(std::wstring_view html, const std::string& url);
+    // first <base href> resolved against `url`, else `url`. Without
+    // `withScripts` the page's scripts are left out of the document (script
+    // elements and event handler attributes; html/dom_builder.h).
+    static ComPtr<HtmlDocument> Parse(std::wstring_view html, const std::string& url, bool withScripts = true);
 
     // The document at `url` whose text was not read (it passes the text
     // bound, net/content_limits.h): it has no element at all and loads

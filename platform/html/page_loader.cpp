@@ -3,6 +3,7 @@
 #include "platform/com/text.h"
 #include "platform/html/address.h"
 #include "platform/html/charset.h"
+#include "platform/html/live_page_loader.h"
 #include "platform/html/style_sheet_text.h"
 #include "platform/net/content_limits.h"
 #include "platform/net/credentials.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -100,21 +102,22 @@ struct DocumentContext {
 };
 
 ComPtr<HtmlDocument> ParseResponse(const Response& response, const std::string& url,
-                                   std::string* encoding)
+                                   std::string* encoding, bool withScripts)
 {
     if (!net::FitsTextBound(response->body->Size())) return HtmlDocument::Unread(url);
     std::string bytes = response->body->ReadAll();
     SniffedEncoding sniffed = SniffHtmlEncoding(bytes, response->contentType);
     *encoding = sniffed.encoding;
-    return HtmlDocument::Parse(DecodeText(bytes, sniffed.encoding), url);
+    return HtmlDocument::Parse(DecodeText(bytes, sniffed.encoding), url, withScripts);
 }
 
 class Loader {
 public:
     // Credentials go to the origin of `pageUrl` only.
-    Loader(const LoadOptions& options, const std::string& pageUrl);
+    Loader(const LoadOptions& options, const std::string& pageUrl, MadeDocuments made = {});
 
     ComPtr<HtmlDocument> LoadTop(const std::string& address);
+    void LoadMade(const MadeDocument& page);
     Response FetchOne(const std::string& url, bool allowFile);
 
 private:
@@ -126,12 +129,15 @@ private:
                    const Subresource& frame);
 
     bool useCache_;
+    bool withScripts_;
+    MadeDocuments made_;
     net::TransferQueue queue_;
     // Frame documents made so far for this page.
     int frameDocuments_ = 0;
 };
 
-Loader::Loader(const LoadOptions& options, const std::string& pageUrl) : useCache_(options.useCache)
+Loader::Loader(const LoadOptions& options, const std::string& pageUrl, MadeDocuments made)
+    : useCache_(options.useCache), withScripts_(options.scripts), made_(std::move(made))
 {
     if (options.progress) queue_.SetProgress(options.progress);
     queue_.SetUseCache(options.useCache);
@@ -156,6 +162,10 @@ void Loader::Request(const std::string& url, bool allowFile, Handler handler)
         handler(ReadFileResponse(url, useCache_));
     } else if (scheme == "data") {
         handler(DataResponse(url));
+    } else if (Response kept = useCache_ && scheme == "blob" ? net::DownloadCache::Instance().Lookup(url) : nullptr) {
+        // A blob: address lives in the browser that made it; the live
+        // engine keeps what it received from one.
+        handler(kept);
     } else {
         // Another scheme, or file: named by a page from the web.
         handler(nullptr);
@@ -214,6 +224,17 @@ void Loader::Load(const ComPtr<HtmlDocument>& document, const DocumentContext& c
     }
 }
 
+DocumentContext ChildContext(const DocumentContext& parent, const std::string& url, const std::string& encoding)
+{
+    DocumentContext child;
+    child.url = url;
+    child.encoding = encoding;
+    child.depth = parent.depth + 1;
+    child.lineage = parent.lineage;
+    child.lineage.push_back(WithoutFragment(url));
+    return child;
+}
+
 // True when `address` is that of the document or of one it is nested in.
 bool NestsInItself(const DocumentContext& context, const std::string& address)
 {
@@ -232,6 +253,11 @@ void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext
         return;
     }
     ++frameDocuments_;
+    if (MadeDocument made = made_ ? made_(url) : MadeDocument {}; made.document) {
+        parent->SetFrameDocument(handle, made.document, true);
+        LoadSubresources(made.document, ChildContext(context, made.document->Url(), made.encoding));
+        return;
+    }
     // about:blank is the empty document a browser gives a frame that has
     // not navigated; it shares its parent's origin.
     if (EqualIgnoringAsciiCase(url, "about:blank")) {
@@ -245,12 +271,8 @@ void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext
         const std::string finalUrl = r->finalUrl.empty() ? url : r->finalUrl;
         if (NestsInItself(context, finalUrl)) return parent->SetFailed(handle);
 
-        DocumentContext child;
-        child.url = finalUrl;
-        child.depth = context.depth + 1;
-        child.lineage = context.lineage;
-        child.lineage.push_back(WithoutFragment(finalUrl));
-        ComPtr<HtmlDocument> document = ParseResponse(r, finalUrl, &child.encoding);
+        DocumentContext child = ChildContext(context, finalUrl, "");
+        ComPtr<HtmlDocument> document = ParseResponse(r, finalUrl, &child.encoding, withScripts_);
         const bool reachable = SameOrigin(context.url, finalUrl);
         parent->SetFrameDocument(handle, document, reachable);
         if (reachable) LoadSubresources(document, child);
@@ -285,12 +307,59 @@ ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)
     DocumentContext context;
     context.url = page->finalUrl.empty() ? url : page->finalUrl;
     context.lineage.push_back(WithoutFragment(context.url));
-    ComPtr<HtmlDocument> document = ParseResponse(page, context.url, &context.encoding);
+    ComPtr<HtmlDocument> document = ParseResponse(page, context.url, &context.encoding, withScripts_);
     LoadSubresources(document, context);
     queue_.Run();
     if (net::TransferCancelled()) throw LoadCancelled("loading " + address + " was cancelled");
     return document;
 }
+
+void Loader::LoadMade(const MadeDocument& page)
+{
+    DocumentContext context;
+    context.url = page.document->Url();
+    context.encoding = page.encoding;
+    context.lineage.push_back(WithoutFragment(context.url));
+    LoadSubresources(page.document, context);
+    queue_.Run();
+    if (net::TransferCancelled()) throw LoadCancelled("loading " + context.url + " was cancelled");
+}
+
+// What browsers of this process show (ShowDocument).
+class ShownDocuments {
+public:
+    static ShownDocuments& Instance()
+    {
+        static ShownDocuments shown;
+        return shown;
+    }
+
+    void Show(const std::string& address, const ComPtr<HtmlDocument>& document)
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& key : {WithoutFragment(address), WithoutFragment(document->Url())})
+            shown_.emplace_back(key, document);
+    }
+
+    void Hide(const ComPtr<HtmlDocument>& document)
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(shown_, [&](const auto& entry) { return entry.second.get() == document.get(); });
+    }
+
+    ComPtr<HtmlDocument> At(const std::string& address) const
+    {
+        std::lock_guard lock(mutex_);
+        const std::string key = WithoutFragment(address);
+        for (auto entry = shown_.rbegin(); entry != shown_.rend(); ++entry)
+            if (entry->first == key) return entry->second;
+        return nullptr;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, ComPtr<HtmlDocument>>> shown_;
+};
 
 } // namespace
 
@@ -315,8 +384,32 @@ ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadOptions& opt
     // The credentials written in the address go to the page's own origin
     // only; from here on no address carries them.
     const std::string url = PageAddressFor(net::TakeCredentials(address));
+    if (options.useCache)
+        if (ComPtr<HtmlDocument> shown = ShownDocuments::Instance().At(url)) return shown;
+    if (options.engine == Engine::Chromium) return LoadLivePage(url, options);
     Loader loader(options, url);
     return loader.LoadTop(url);
+}
+
+void ShowDocument(const std::string& address, const ComPtr<HtmlDocument>& document)
+{
+    if (!document) return;
+    try {
+        ShownDocuments::Instance().Show(PageAddressFor(net::TakeCredentials(address)), document);
+    } catch (const PageLoadError&) {
+        ShownDocuments::Instance().Show(document->Url(), document);
+    }
+}
+
+void HideDocument(const ComPtr<HtmlDocument>& document)
+{
+    if (document) ShownDocuments::Instance().Hide(document);
+}
+
+void LoadDocumentFiles(const MadeDocument& page, const LoadOptions& options, const MadeDocuments& made)
+{
+    Loader loader(options, page.document->Url(), made);
+    loader.LoadMade(page);
 }
 
 std::shared_ptr<const net::CachedResponse> FetchResource(const std::string& url,

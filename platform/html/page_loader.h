@@ -36,6 +36,7 @@
 #include "platform/net/download_cache.h"
 #include "platform/net/transfer.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -74,8 +75,29 @@ public:
 // they have come.
 using LoadProgress = std::function<void(const net::TransferProgress&)>;
 
+// What makes a page's documents.
+enum class Engine {
+    // Gumbo parses what the transfers fetched; no script runs.
+    Builtin,
+    // Headless Chromium runs the page; each frame's DOM after its scripts
+    // becomes a document, and the bodies Chromium received go into the
+    // download cache (live_page_loader.h).
+    Chromium,
+};
+
 // How a load treats what the browser already has and the page's server.
 struct LoadOptions {
+    Engine engine = Engine::Builtin;
+    // False: the page's scripts are left out of its documents (script
+    // elements and event handler attributes), so a saved copy runs none.
+    bool scripts = true;
+    // The longest the live engine waits for the page to load and go quiet
+    // before it takes the page as it stands; 0 for its own bound (the
+    // transfer timeout).
+    std::chrono::milliseconds settleLimit {0};
+    // Hears a line the user should read about how the load went (a page
+    // taken as it stands); may be empty.
+    std::function<void(const std::string&)> notice;
     // False: every address is fetched anew, not taken from the download cache.
     bool useCache = true;
     // Given to the page's own origin (scheme, host, port) when its server
@@ -100,11 +122,36 @@ constexpr int kMaxFrameDocuments = 1000;
 std::string PageAddressFor(const std::string& input);
 
 // Loads the page at `address` (see PageAddressFor) with everything a browser
-// loads for it. Raises PageLoadError when the page itself cannot be had (bad
-// address, unsupported scheme, refused connection, HTTP error status,
-// missing file); failed subresources only leave their elements not loaded.
-// Raises LoadCancelled when a cancel stops it.
+// loads for it, by the options' engine. Raises PageLoadError when the page
+// itself cannot be had (bad address, unsupported scheme, refused
+// connection, HTTP error status, missing file, a browser that fails);
+// failed subresources only leave their elements not loaded. Raises
+// LoadCancelled when a cancel stops it. With the cache in use, a page that
+// a browser of this process shows (ShowDocument) is not loaded again: its
+// document is the one shown.
 ComPtr<HtmlDocument> LoadPage(const std::string& address, const LoadOptions& options = {});
+
+// What browsers of this process show, by the address each was asked for
+// and the one its document has: ShowDocument holds `document` until
+// HideDocument lets it go.
+void ShowDocument(const std::string& address, const ComPtr<HtmlDocument>& document);
+void HideDocument(const ComPtr<HtmlDocument>& document);
+
+// A document the live engine made, and the encoding its page had (the
+// environment of its sheets).
+struct MadeDocument {
+    ComPtr<HtmlDocument> document;
+    std::string encoding;
+};
+// The made document a frame element's address names; one without a
+// document where there is none.
+using MadeDocuments = std::function<MadeDocument(const std::string& url)>;
+
+// Loads what `page` lists, and what its frames' documents list, as LoadPage
+// does, but that a frame's document is taken from `made` when it has one
+// (such a frame is reachable whatever its origin: the browser that made it
+// read it). Raises LoadCancelled when a cancel stops it.
+void LoadDocumentFiles(const MadeDocument& page, const LoadOptions& options, const MadeDocuments& made);
 
 // Fetches one resource as the browser fetches it for the page at `pageUrl`:
 // http: and https: through the transfers, file: only for a file: page,

@@ -30,15 +30,19 @@ private:
 
 ComPtr<WebBrowser> WebBrowser::Create() { return MakeCom<WebBrowser>(); }
 
-void WebBrowser::Navigate(const std::string& address, const html::LoadProgress& progress)
+WebBrowser::~WebBrowser() { html::HideDocument(document_); }
+
+void WebBrowser::Navigate(const std::string& address, const html::LoadOptions& options)
 {
-    if (AsciiLower(address) == kBlankPage) {
-        document_ = HtmlDocument::Parse(L"", kBlankPage);
-        return;
-    }
-    html::LoadOptions options;
-    options.progress = progress;
-    document_ = html::LoadPage(address, options);
+    if (AsciiLower(address) == kBlankPage) return Show(HtmlDocument::Parse(L"", kBlankPage), address);
+    Show(html::LoadPage(address, options), address);
+}
+
+void WebBrowser::Show(ComPtr<HtmlDocument> document, const std::string& address)
+{
+    html::HideDocument(document_);
+    document_ = std::move(document);
+    html::ShowDocument(address, document_);
 }
 
 HRESULT WebBrowser::get_Document(IDispatch** document)
@@ -63,10 +67,10 @@ ComPtr<IHTMLDocument2> ShownDocument(IWebBrowser2& browser)
     return QueryInterfaceAs<IHTMLDocument2>(shown);
 }
 
-ComPtr<IHTMLDocument2> LoadDocument(const std::string& address, const LoadProgress& progress)
+ComPtr<IHTMLDocument2> LoadDocument(const std::string& address, const LoadOptions& options)
 {
     auto browser = WebBrowser::Create();
-    browser->Navigate(address, progress);
+    browser->Navigate(address, options);
     return ShownDocument(*browser);
 }
 

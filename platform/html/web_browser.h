@@ -17,11 +17,13 @@ public:
 
     // Loads the page at `address` (an http:, https: or file: address, or a
     // local path; about:blank is an empty page) with its images, style
-    // sheets, scripts and frames. Raises html::PageLoadError, with a
-    // one-line reason, when the page cannot be loaded, and
-    // html::LoadCancelled when a cancel stopped it; the document shown
-    // before stays. `progress` hears how the transfers go.
-    void Navigate(const std::string& address, const html::LoadProgress& progress = {});
+    // sheets, scripts and frames, by the options' engine. Raises
+    // html::PageLoadError, with a one-line reason, when the page cannot be
+    // loaded, and html::LoadCancelled when a cancel stopped it; the
+    // document shown before stays. While the browser shows a document, a
+    // load of its address with the cache in use takes that document
+    // (html::ShowDocument).
+    void Navigate(const std::string& address, const html::LoadOptions& options = {});
 
 
     // The document shown (answering IHTMLDocument2); S_FALSE and null
@@ -33,7 +35,8 @@ public:
 
 private:
     WebBrowser() = default;
-    ~WebBrowser() override = default;
+    ~WebBrowser() override;
+    void Show(ComPtr<HtmlDocument> document, const std::string& address);
     friend ComPtr<WebBrowser> MakeCom<WebBrowser>();
 
     ComPtr<HtmlDocument> document_;
@@ -48,7 +51,7 @@ ComPtr<IHTMLDocument2> ShownDocument(IWebBrowser2& browser);
 
 // A browser of its own loads `address`, as WebBrowser::Navigate does
 // (raising what it raises), and hands over the document it shows.
-ComPtr<IHTMLDocument2> LoadDocument(const std::string& address, const LoadProgress& progress = {});
+ComPtr<IHTMLDocument2> LoadDocument(const std::string& address, const LoadOptions& options = {});
 
 } // namespace html
 

@@ -1,0 +1,831 @@
+#include "platform/html/live_page_loader.h"
+
+#include "platform/com/text.h"
+#include "platform/html/address.h"
+#include "platform/html/devtools_pipe.h"
+#include "platform/html/dom_serializer_script.h"
+#include "platform/net/credentials.h"
+#include "platform/net/download_cache.h"
+#include "platform/net/transfer_options.h"
+#include "platform/net/url_functions.h"
+#include "platform/shell/process.h"
+
+#include <boost/json/serialize.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace html {
+namespace {
+
+namespace json = boost::json;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The network is quiet once no request has run for this long.
+constexpr milliseconds kQuietWindow {500};
+// The longest each wait for quiet after the load event takes.
+constexpr milliseconds kSettleLimit {10000};
+// The longest Chromium may take to give its first answer.
+constexpr milliseconds kStartLimit {15000};
+// The longest a frame's fonts may take to be ready.
+constexpr milliseconds kFontsLimit {5000};
+// The reader's window; the viewport is made as tall as the document, up to
+// kTallestViewport, and a taller document is scrolled through in that many
+// steps at most.
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 800;
+constexpr int kTallestViewport = 8192;
+constexpr int kMostScrolls = 4;
+// How often the caller hears how far the load has come.
+constexpr milliseconds kProgressInterval {100};
+// Bodies longer than this are left to the transfers.
+constexpr std::uint64_t kMostKeptBody = std::uint64_t {64} << 20;
+// The serialiser's world in each frame, and its name there.
+constexpr char kWorldName[] = "pagestower";
+constexpr char kSerializer[] = "globalThis.__pagestowerDom";
+
+// The resource types (the protocol's names) whose response bodies are kept.
+bool KeptType(std::string_view type)
+{
+    for (const char* kept : {"Stylesheet", "Script", "Image", "Font", "TextTrack", "Other"})
+        if (type == kept) return true;
+    return false;
+}
+
+// Requests that may run as long as the page is open; the network is quiet
+// without them.
+bool EndlessType(std::string_view type)
+{
+    return type == "EventSource" || type == "WebSocket" || type == "Media" || type == "Ping";
+}
+
+bool Fetchable(const std::string& url)
+{
+    const std::string scheme = SchemeOf(url);
+    return scheme == "http" || scheme == "https" || scheme == "file";
+}
+
+bool IsHtmlType(const std::string& type) { return type == "text/html" || type == "application/xhtml+xml"; }
+
+std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+std::string HeaderValue(const json::array& headers, std::string_view name)
+{
+    for (const json::value& header : headers)
+        if (header.is_object() && EqualIgnoringAsciiCase(JsonString(header.as_object(), "name"), name))
+            return JsonString(header.as_object(), "value");
+    return {};
+}
+
+// Chromium's network errors in the words of the built-in engine's messages.
+std::string NetworkErrorText(const std::string& error)
+{
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"net::ERR_FILE_NOT_FOUND", "no such file"},
+        {"net::ERR_CONNECTION_REFUSED", "the connection was refused"},
+        {"net::ERR_NAME_NOT_RESOLVED", "the host name was not found"},
+        {"net::ERR_CONNECTION_RESET", "the connection was reset"},
+        {"net::ERR_EMPTY_RESPONSE", "the server sent nothing"},
+        {"net::ERR_TIMED_OUT", "the connection timed out"},
+        {"net::ERR_CONNECTION_TIMED_OUT", "the connection timed out"},
+        {"net::ERR_INVALID_AUTH_CREDENTIALS", "the server refused the credentials"},
+    };
+    for (const auto& [code, words] : kWords)
+        if (error == code) return std::string(words) + " (" + error + ")";
+    if (error.rfind("net::ERR_CERT_", 0) == 0) return "the server's certificate is not trusted (" + error + ")";
+    return "Chromium could not load it (" + error + ")";
+}
+
+// A fresh profile folder for one run of the browser, removed with all it
+// holds.
+class TemporaryProfile {
+public:
+    TemporaryProfile()
+    {
+        std::error_code error;
+        std::string pattern = (fs::temp_directory_path(error) / "pagestower-chromium-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw DevToolsError("cannot make a profile folder for Chromium");
+        path_ = pattern;
+    }
+    ~TemporaryProfile()
+    {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    TemporaryProfile(const TemporaryProfile&) = delete;
+    TemporaryProfile& operator=(const TemporaryProfile&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::vector<std::string> ChromiumArguments(const std::string& program, const std::string& profile)
+{
+    std::vector<std::string> arguments = {
+        program, "--headless", "--remote-debugging-pipe", "--user-data-dir=" + profile,
+        "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--disable-extensions", "--disable-default-apps", "--password-store=basic",
+        "--window-size=" + std::to_string(kWindowWidth) + "," + std::to_string(kWindowHeight)};
+    // Chromium's sandbox needs an unprivileged user: as root it refuses to
+    // start with it.
+    if (geteuid() == 0) arguments.push_back("--no-sandbox");
+    arguments.push_back("about:blank");
+    return arguments;
+}
+
+// What the browser told about one request.
+struct RequestRecord {
+    std::string session;    // where it was first seen
+    std::string url;        // as first asked for
+    std::string type;       // the protocol's resource type
+    bool running = true;
+    bool counted = true;    // counts against quiet
+};
+
+// One frame of the page, wherever its document lives.
+struct FrameRecord {
+    std::string id;
+    std::string session;    // of the target the frame's document lives in
+    std::string parent;     // "" for the page's own
+    std::vector<std::string> children;
+    int world = 0;          // the serialiser's execution context there
+    std::string url;        // the document's address, as the browser has it
+    std::string contentType;
+    std::string characterSet;
+    std::string address;    // where its document is kept
+    std::string html;       // the serialisation; "" when it is no HTML
+};
+
+class LiveLoad {
+public:
+    LiveLoad(std::string url, const LoadOptions& options);
+
+    // The page's document; null when the built-in engine is to load it (a
+    // download, a page that is no HTML).
+    ComPtr<HtmlDocument> Run();
+
+private:
+    void Start();
+    void OpenPage();
+    void SetUpTarget(const std::string& session);
+    void OnEvent(std::string_view method, const json::object& params, const std::string& session);
+    void OnAttached(const json::object& params);
+    void OnRequestSent(const json::object& params, const std::string& session);
+    void OnRequestEnded(const json::object& params, bool finished);
+    void OnRequestPaused(const json::object& params, const std::string& session);
+    void KeepBody(const json::object& paused, const json::object& body);
+    void OnAuthRequired(const json::object& params, const std::string& session);
+
+    void Navigate();
+    bool WaitUntil(const std::function<bool()>& done, Clock::time_point end);
+    bool WaitForQuiet(milliseconds most);
+    void Settle();
+    void ShowWholePage();
+    json::value Evaluate(const std::string& expression, const std::string& session, int context = 0,
+                         milliseconds limit = DevToolsPipe::kCallLimit, bool awaitPromise = false);
+
+    void CollectFrames();
+    void AddFrameTree(const json::object& tree, const std::string& session);
+    void ReadFrame(FrameRecord& frame);
+    void GiveAddresses(FrameRecord& frame, std::set<std::string>& used);
+    void SerialiseFrame(FrameRecord& frame);
+    std::map<std::string, std::vector<long>> ClosedShadowRoots(const std::string& session);
+    std::string ObjectIn(long backendNodeId, int world, const std::string& session);
+    ComPtr<HtmlDocument> MakeDocuments();
+
+    void ReportProgress();
+    void Notice(const std::string& text) const;
+
+    const std::string url_;
+    const LoadOptions& options_;
+    Clock::time_point settleEnd_;
+    std::unique_ptr<TemporaryProfile> profile_;
+    std::unique_ptr<DevToolsPipe> pipe_;
+    std::string pageTarget_;
+    std::string pageSession_;
+    std::set<std::string> sessions_;                   // the page's and its frames' targets
+    // By request id: one request may be told of in two sessions (a frame's
+    // document, asked for by its parent, loaded in the frame's target).
+    std::map<std::string, RequestRecord> requests_;
+    std::size_t running_ = 0;
+    Clock::time_point lastActivity_;
+    net::TransferProgress progress_;
+    Clock::time_point lastReport_;
+    bool loaded_ = false;
+    bool crashed_ = false;
+    bool download_ = false;
+    long pageStatus_ = 0;
+    std::map<std::string, int> pageWorlds_;            // frame id -> the page's own world there
+    std::set<std::string> answeredChallenges_;         // interception ids given credentials
+    std::map<std::string, FrameRecord> frames_;        // by frame id
+    std::map<std::string, std::map<std::string, std::vector<long>>> closedRoots_;  // by session
+};
+
+LiveLoad::LiveLoad(std::string url, const LoadOptions& options) : url_(std::move(url)), options_(options)
+{
+    milliseconds limit = options.settleLimit;
+    const long transferSeconds = net::CurrentTransferOptions().totalTimeoutSeconds;
+    if (limit.count() <= 0) limit = transferSeconds > 0 ? milliseconds(transferSeconds * 1000) : milliseconds::max();
+    const auto now = Clock::now();
+    settleEnd_ = limit >= milliseconds(std::chrono::hours(24 * 365)) ? Clock::time_point::max() : now + limit;
+    lastActivity_ = lastReport_ = now;
+}
+
+void LiveLoad::Start()
+{
+    const std::string program = ChromiumProgram();
+    if (program.empty()) throw DevToolsError("Chromium was not found (no chromium on PATH, PAGESTOWER_CHROMIUM not set)");
+    profile_ = std::make_unique<TemporaryProfile>();
+    pipe_ = DevToolsPipe::Start(ChromiumArguments(program, profile_->Path()), profile_->Path() + "/output.log");
+    pipe_->SetEventHandler([this](std::string_view method, const json::object& params, const std::string& session) {
+        OnEvent(method, params, session);
+    });
+    const milliseconds startLimit = std::min<milliseconds>(
+        kStartLimit, std::chrono::duration_cast<milliseconds>(settleEnd_ - std::min(settleEnd_, Clock::now())));
+    try {
+        pipe_->Call("Browser.getVersion", {}, {}, std::max(startLimit, milliseconds(1000)));
+    } catch (const DevToolsTimeout&) {
+        throw DevToolsError("Chromium (" + program + ") started but does not answer");
+    } catch (const DevToolsRefused&) {
+        throw;
+    } catch (const DevToolsError& error) {
+        throw DevToolsError("Chromium (" + program + ") did not start: " + error.what());
+    }
+    pipe_->Call("Browser.setDownloadBehavior", {{"behavior", "deny"}, {"eventsEnabled", true}});
+}
+
+void LiveLoad::OpenPage()
+{
+    pageTarget_ = JsonString(pipe_->Call("Target.createTarget", {{"url", "about:blank"}}), "targetId");
+    pageSession_ = JsonString(pipe_->Call("Target.attachToTarget", {{"targetId", pageTarget_}, {"flatten", true}}),
+                              "sessionId");
+    sessions_.insert(pageSession_);
+    // Popups are closed as they open (OnEvent).
+    pipe_->Call("Target.setDiscoverTargets", {{"discover", true}});
+    SetUpTarget(pageSession_);
+    pipe_->Call("Emulation.setDeviceMetricsOverride", {{"width", kWindowWidth}, {"height", kWindowHeight},
+                                                       {"deviceScaleFactor", 1}, {"mobile", false}},
+                pageSession_);
+}
+
+// The domains a page or frame target reports with, and the font watcher
+// before its scripts; its own frames of other sites attach paused, to be
+// set up the same way before they run.
+void LiveLoad::SetUpTarget(const std::string& session)
+{
+    json::array patterns;
+    for (const char* type : {"Stylesheet", "Script", "Image", "Font", "TextTrack", "Other"})
+        patterns.push_back(json::object {{"resourceType", type}, {"requestStage", "Response"}});
+    // Challenges are answered only for requests that are intercepted.
+    patterns.push_back(json::object {{"urlPattern", "*"}, {"requestStage", "Request"}});
+    const std::string watcher = std::string(kDomSerializerScript) + ".watchFontFaces()";
+    for (auto& [method, params] : std::vector<std::pair<const char*, json::object>> {
+             {"Page.enable", {}},
+             {"Runtime.enable", {}},
+             {"Network.enable", {}},
+             {"Fetch.enable", {{"patterns", patterns}, {"handleAuthRequests", true}}},
+             {"Page.addScriptToEvaluateOnNewDocument", {{"source", watcher}}},
+             {"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
+         })
+        pipe_->Send(method, std::move(params), session, {});
+}
+
+void LiveLoad::OnEvent(std::string_view method, const json::object& params, const std::string& session)
+{
+    if (method == "Network.requestWillBeSent") return OnRequestSent(params, session);
+    if (method == "Network.loadingFinished") return OnRequestEnded(params, true);
+    if (method == "Network.loadingFailed") return OnRequestEnded(params, false);
+    if (method == "Fetch.requestPaused") return OnRequestPaused(params, session);
+    if (method == "Fetch.authRequired") return OnAuthRequired(params, session);
+    if (method == "Target.attachedToTarget") return OnAttached(params);
+    if (method == "Network.responseReceived") {
+        const json::object& response = JsonObject(params, "response");
+        if (session == pageSession_ && JsonString(params, "type") == "Document" &&
+            JsonString(params, "frameId") == pageTarget_)
+            pageStatus_ = static_cast<long>(JsonNumber(response, "status"));
+        return;
+    }
+    if (method == "Runtime.executionContextCreated") {
+        const json::object& context = JsonObject(params, "context");
+        const json::object& data = JsonObject(context, "auxData");
+        if (JsonBool(data, "isDefault"))
+            pageWorlds_[JsonString(data, "frameId")] = static_cast<int>(JsonNumber(context, "id"));
+        return;
+    }
+    if (method == "Page.loadEventFired") {
+        if (session == pageSession_) loaded_ = true;
+        return;
+    }
+    if (method == "Page.javascriptDialogOpening") {
+        pipe_->Send("Page.handleJavaScriptDialog", {{"accept", false}}, session, {});
+        return;
+    }
+    if (method == "Browser.downloadWillBegin" || method == "Page.downloadWillBegin") {
+        if (JsonString(params, "frameId") == pageTarget_) download_ = true;
+        return;
+    }
+    if (method == "Inspector.targetCrashed") {
+        if (sessions_.count(session)) crashed_ = true;
+        return;
+    }
+    if (method == "Target.targetCreated") {
+        // A popup: a page of its own that the page opened.
+        const json::object& target = JsonObject(params, "targetInfo");
+        const std::string id = JsonString(target, "targetId");
+        if (JsonString(target, "type") == "page" && id != pageTarget_)
+            pipe_->Send("Target.closeTarget", {{"targetId", id}}, {}, {});
+        return;
+    }
+    if (method == "Target.detachedFromTarget") {
+        const std::string gone = JsonString(params, "sessionId");
+        if (gone == pageSession_) crashed_ = true;
+        sessions_.erase(gone);
+        for (auto& [id, request] : requests_) {
+            if (request.session != gone || !request.running) continue;
+            request.running = false;
+            if (request.counted) --running_;
+        }
+    }
+}
+
+void LiveLoad::OnAttached(const json::object& params)
+{
+    const std::string session = JsonString(params, "sessionId");
+    const std::string type = JsonString(JsonObject(params, "targetInfo"), "type");
+    if (type == "iframe") {
+        sessions_.insert(session);
+        SetUpTarget(session);
+    } else if (type == "worker") {
+        pipe_->Send("Network.enable", {}, session, {});
+    }
+    pipe_->Send("Runtime.runIfWaitingForDebugger", {}, session, {});
+}
+
+void LiveLoad::OnRequestSent(const json::object& params, const std::string& session)
+{
+    const std::string id = JsonString(params, "requestId");
+    lastActivity_ = Clock::now();
+    if (requests_.count(id)) return;  // a redirect: the same request goes on
+    RequestRecord& request = requests_[id];
+    request.session = session;
+    request.url = JsonString(JsonObject(params, "request"), "url");
+    request.type = JsonString(params, "type");
+    request.counted = !EndlessType(request.type);
+    if (request.counted) ++running_;
+    ++progress_.requested;
+}
+
+void LiveLoad::OnRequestEnded(const json::object& params, bool finished)
+{
+    const auto found = requests_.find(JsonString(params, "requestId"));
+    lastActivity_ = Clock::now();
+    if (found == requests_.end() || !found->second.running) return;
+    found->second.running = false;
+    if (found->second.counted) --running_;
+    ++progress_.finished;
+    if (finished) progress_.bytes += static_cast<std::uint64_t>(JsonNumber(params, "encodedDataLength"));
+}
+
+// A response held at its headers (or a request at its start): its body is
+// read into the download cache when it is one to keep, then it goes on.
+void LiveLoad::OnRequestPaused(const json::object& params, const std::string& session)
+{
+    const std::string id = JsonString(params, "requestId");
+    const auto goOn = [this, id, session] { pipe_->Send("Fetch.continueRequest", {{"requestId", id}}, session, {}); };
+    const json::value* code = params.if_contains("responseStatusCode");
+    if (!code) return goOn();
+    const long status = static_cast<long>(JsonNumber(params, "responseStatusCode"));
+    const std::string length = HeaderValue(JsonArray(params, "responseHeaders"), "content-length");
+    const bool tooLong = !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kMostKeptBody;
+    const bool noBody = (status >= 300 && status < 400) || status == 204 || status == 206 || status == 304;
+    const std::string method = JsonString(JsonObject(params, "request"), "method", "GET");
+    if (noBody || tooLong || method != "GET" || !KeptType(JsonString(params, "resourceType"))) return goOn();
+    pipe_->Send("Fetch.getResponseBody", {{"requestId", id}}, session,
+                [this, paused = params, goOn](const json::object& body, const std::string& error) {
+                    if (error.empty()) KeepBody(paused, body);
+                    goOn();
+                });
+}
+
+void LiveLoad::KeepBody(const json::object& paused, const json::object& body)
+{
+    const std::string text = JsonString(body, "body");
+    std::optional<std::string> bytes = JsonBool(body, "base64Encoded") ? DecodeBase64(text) : text;
+    if (!bytes) return;
+    net::CachedResponse response;
+    response.finalUrl = JsonString(JsonObject(paused, "request"), "url");
+    // Kept under the address first asked for too, as the transfers keep a
+    // redirected response.
+    const auto request = requests_.find(JsonString(paused, "networkId"));
+    response.url = request != requests_.end() ? request->second.url : response.finalUrl;
+    response.status = static_cast<long>(JsonNumber(paused, "responseStatusCode"));
+    response.contentType = HeaderValue(JsonArray(paused, "responseHeaders"), "content-type");
+    net::BodyWriter writer;
+    if (!writer.Append(bytes->data(), bytes->size()) || !writer.Flush()) return;
+    response.body = writer.Finish();
+    response.complete = true;
+    net::DownloadCache::Instance().Store(std::move(response));
+}
+
+// The page's server asks for a login: the credentials of the page's origin
+// go to that origin only, once a request; any other challenge is refused.
+void LiveLoad::OnAuthRequired(const json::object& params, const std::string& session)
+{
+    const std::string id = JsonString(params, "requestId");
+    const std::string url = JsonString(JsonObject(params, "request"), "url");
+    std::string user = options_.user, password = options_.password;
+    if (user.empty()) net::CredentialsFor(url, user, password);
+    const bool give = JsonString(JsonObject(params, "authChallenge"), "source") == "Server" && SameOrigin(url_, url) &&
+                      !user.empty() && answeredChallenges_.insert(id).second;
+    json::object answer {{"response", give ? "ProvideCredentials" : "CancelAuth"}};
+    if (give) {
+        answer["username"] = user;
+        answer["password"] = password;
+    }
+    pipe_->Send("Fetch.continueWithAuth", {{"requestId", id}, {"authChallengeResponse", std::move(answer)}}, session, {});
+}
+
+void LiveLoad::Navigate()
+{
+    // Answered once the page's response has come (or failed to).
+    const auto left = std::chrono::duration_cast<milliseconds>(settleEnd_ - std::min(settleEnd_, Clock::now()));
+    json::object result;
+    try {
+        result = pipe_->Call("Page.navigate", {{"url", url_}}, pageSession_, std::max(left, milliseconds(1000)));
+    } catch (const DevToolsTimeout&) {
+        throw PageLoadError("cannot load " + url_ + ": the server did not answer in time",
+                            PageLoadError::Cause::Transfer);
+    }
+    if (JsonBool(result, "isDownload")) download_ = true;
+    const std::string error = JsonString(result, "errorText");
+    if (download_ || error.empty()) return;
+    if (error == "net::ERR_ABORTED" && WaitUntil([this] { return download_; }, Clock::now() + milliseconds(500)))
+        return;
+    throw PageLoadError("cannot load " + url_ + ": " + NetworkErrorText(error), PageLoadError::Cause::Transfer);
+}
+
+bool LiveLoad::WaitUntil(const std::function<bool()>& done, Clock::time_point end)
+{
+    for (;;) {
+        if (crashed_) throw DevToolsError("Chromium's renderer crashed while showing the page");
+        if (done()) return true;
+        const auto now = Clock::now();
+        if (now >= end) return false;
+        pipe_->Pump(std::min(milliseconds(50), std::chrono::duration_cast<milliseconds>(end - now)));
+        ReportProgress();
+    }
+}
+
+bool LiveLoad::WaitForQuiet(milliseconds most)
+{
+    const auto end = std::min(settleEnd_, Clock::now() + most);
+    return WaitUntil([this] { return running_ == 0 && Clock::now() - lastActivity_ >= kQuietWindow; }, end);
+}
+
+// After the load: quiet, the whole page shown (lazy parts load), fonts
+// ready in every frame (ReadFrame), quiet again.
+void LiveLoad::Settle()
+{
+    bool settled = WaitUntil([this] { return loaded_ || download_; }, settleEnd_);
+    if (download_) return;
+    settled = settled && WaitForQuiet(kSettleLimit);
+    ShowWholePage();
+    settled = WaitForQuiet(kSettleLimit) && settled;
+    if (!settled)
+        Notice("the page " + url_ + (loaded_ ? " kept loading" : " had not finished loading") +
+               "; it is saved as it stands");
+}
+
+// The page as a reader scrolling through it sees it: a viewport as tall as
+// the document, then, for a taller one, scrolled down a viewport at a time.
+void LiveLoad::ShowWholePage()
+{
+    const char* height = "Math.max(document.documentElement ? document.documentElement.scrollHeight : 0,"
+                         " document.body ? document.body.scrollHeight : 0)";
+    const json::value measured = Evaluate(height, pageSession_);
+    const double documentHeight = measured.is_number() ? measured.to_number<double>() : 0;
+    if (documentHeight <= kWindowHeight) return;
+    const int viewport = static_cast<int>(std::min<double>(documentHeight, kTallestViewport));
+    pipe_->Call("Emulation.setDeviceMetricsOverride",
+                {{"width", kWindowWidth}, {"height", viewport}, {"deviceScaleFactor", 1}, {"mobile", false}},
+                pageSession_);
+    for (int step = 1; step <= kMostScrolls && step * viewport < documentHeight; ++step) {
+        WaitForQuiet(kSettleLimit);
+        Evaluate("window.scrollTo(0, " + std::to_string(step * viewport) + ")", pageSession_);
+    }
+    if (documentHeight > viewport) Evaluate("window.scrollTo(0, 0)", pageSession_);
+}
+
+json::value LiveLoad::Evaluate(const std::string& expression, const std::string& session, int context,
+                               milliseconds limit, bool awaitPromise)
+{
+    json::object params {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", awaitPromise}};
+    if (context) params["contextId"] = context;
+    const json::object result = pipe_->Call("Runtime.evaluate", std::move(params), session, limit);
+    if (result.contains("exceptionDetails")) {
+        const json::object& details = JsonObject(result, "exceptionDetails");
+        throw DevToolsRefused("the page's script failed: " +
+                              JsonString(JsonObject(details, "exception"), "description", JsonString(details, "text")));
+    }
+    const json::value* value = JsonObject(result, "result").if_contains("value");
+    return value ? *value : json::value();
+}
+
+void LiveLoad::ReportProgress()
+{
+    const auto now = Clock::now();
+    if (!options_.progress || now - lastReport_ < kProgressInterval) return;
+    lastReport_ = now;
+    options_.progress(progress_);
+}
+
+void LiveLoad::Notice(const std::string& text) const
+{
+    if (options_.notice) options_.notice(text);
+}
+
+// Every frame of the page: the frame trees of the page's target and of the
+// targets its frames of other sites run in.
+void LiveLoad::CollectFrames()
+{
+    frames_.clear();
+    // The page first: a frame of another site is also listed there, and
+    // its own target's tree, read later, tells where its document lives.
+    std::vector<std::string> order(sessions_.begin(), sessions_.end());
+    std::stable_partition(order.begin(), order.end(), [this](const std::string& s) { return s == pageSession_; });
+    for (const std::string& session : order) {
+        try {
+            AddFrameTree(JsonObject(pipe_->Call("Page.getFrameTree", {}, session), "frameTree"), session);
+        } catch (const DevToolsRefused&) {
+            // A frame's target that went away meanwhile.
+        }
+    }
+    for (auto& [id, frame] : frames_) {
+        const auto parent = frames_.find(frame.parent);
+        if (parent != frames_.end()) parent->second.children.push_back(id);
+    }
+}
+
+void LiveLoad::AddFrameTree(const json::object& tree, const std::string& session)
+{
+    const json::object& frame = JsonObject(tree, "frame");
+    FrameRecord& record = frames_[JsonString(frame, "id")];
+    record.id = JsonString(frame, "id");
+    record.session = session;
+    record.parent = JsonString(frame, "parentId");
+    for (const json::value& child : JsonArray(tree, "childFrames"))
+        if (child.is_object()) AddFrameTree(child.as_object(), session);
+}
+
+// Puts the serialiser in a world of its own in the frame, waits for the
+// frame's fonts, and reads the document's address and type.
+void LiveLoad::ReadFrame(FrameRecord& frame)
+{
+    const json::object world = pipe_->Call("Page.createIsolatedWorld",
+                                           {{"frameId", frame.id}, {"worldName", kWorldName}}, frame.session);
+    frame.world = static_cast<int>(JsonNumber(world, "executionContextId"));
+    Evaluate(std::string(kSerializer) + " = " + std::string(kDomSerializerScript) + "; 0", frame.session, frame.world);
+    const std::string facts = "({url: document.URL, type: document.contentType, charset: document.characterSet})";
+    json::value read;
+    try {
+        read = Evaluate("document.fonts.ready.then(() => " + facts + ")", frame.session, frame.world, kFontsLimit, true);
+    } catch (const DevToolsTimeout&) {
+        read = Evaluate(facts, frame.session, frame.world);  // fonts that never got ready
+    }
+    if (!read.is_object()) throw DevToolsRefused("the frame's document cannot be read");
+    frame.url = JsonString(read.as_object(), "url");
+    frame.contentType = JsonString(read.as_object(), "type");
+    frame.characterSet = JsonString(read.as_object(), "charset");
+}
+
+// Each frame's document is kept at the address the browser ended on, but
+// one with no address of its own to load from (about:blank, srcdoc, a
+// frame written by its parent's script, which takes its parent's
+// address): that one is given a made-up address beside its parent, unique
+// in the download cache.
+void LiveLoad::GiveAddresses(FrameRecord& frame, std::set<std::string>& used)
+{
+    std::set<std::string> lineage;
+    for (const FrameRecord* f = &frame; f; f = frames_.count(f->parent) ? &frames_[f->parent] : nullptr)
+        if (f != &frame) lineage.insert(f->address);
+    const std::string own = WithoutFragment(frame.url);
+    if (frame.id == pageTarget_) {
+        used.insert(frame.address = Fetchable(own) ? own : url_);
+    } else if (Fetchable(own) && !lineage.count(own) && (!IsHtmlType(frame.contentType) || used.insert(own).second)) {
+        frame.address = own;
+    } else {
+        const FrameRecord& parent = frames_.at(frame.parent);
+        const std::string base = parent.address.substr(0, parent.address.find('?'));
+        std::string stem = base.substr(base.rfind('/') + 1);
+        stem = stem.substr(0, stem.rfind('.'));
+        if (stem.empty()) stem = "index";
+        for (int n = 1;; ++n) {
+            const std::string address = ResolveAddress(base, Widen(stem + "-frame-" + std::to_string(n) + ".htm"));
+            if (!address.empty() && !used.count(address) && !net::DownloadCache::Instance().Lookup(address)) {
+                used.insert(frame.address = address);
+                break;
+            }
+        }
+    }
+    for (const std::string& child : frame.children) GiveAddresses(frames_.at(child), used);
+}
+
+// The closed shadow roots of every document the target holds, by frame id
+// (their backend node ids): the page's scripts alone can reach them, but
+// the protocol's document tree holds them all.
+std::map<std::string, std::vector<long>> LiveLoad::ClosedShadowRoots(const std::string& session)
+{
+    std::map<std::string, std::vector<long>> roots;
+    pipe_->Call("DOM.enable", {}, session);
+    const json::object document =
+        JsonObject(pipe_->Call("DOM.getDocument", {{"depth", -1}, {"pierce", true}}, session), "root");
+    // The target's own frame: the one whose parent lives elsewhere.
+    std::string top = JsonString(document, "frameId");
+    for (const auto& [id, frame] : frames_) {
+        const auto parent = frames_.find(frame.parent);
+        if (top.empty() && frame.session == session && (parent == frames_.end() || parent->second.session != session))
+            top = id;
+    }
+    std::vector<std::pair<const json::object*, std::string>> pending {{&document, top}};
+    while (!pending.empty()) {
+        auto [node, frame] = pending.back();
+        pending.pop_back();
+        for (const json::value& root : JsonArray(*node, "shadowRoots")) {
+            if (!root.is_object()) continue;
+            if (JsonString(root.as_object(), "shadowRootType") == "closed")
+                roots[frame].push_back(static_cast<long>(JsonNumber(root.as_object(), "backendNodeId")));
+            pending.emplace_back(&root.as_object(), frame);
+        }
+        for (const json::value& child : JsonArray(*node, "children"))
+            if (child.is_object()) pending.emplace_back(&child.as_object(), frame);
+        if (const json::value* content = node->if_contains("contentDocument"); content && content->is_object())
+            pending.emplace_back(&content->as_object(), JsonString(*node, "frameId", frame));
+    }
+    return roots;
+}
+
+// A handle in the serialiser's world on the node `backendNodeId`.
+std::string LiveLoad::ObjectIn(long backendNodeId, int world, const std::string& session)
+{
+    const json::object resolved = pipe_->Call("DOM.resolveNode",
+                                              {{"backendNodeId", backendNodeId}, {"executionContextId", world}}, session);
+    return JsonString(JsonObject(resolved, "object"), "objectId");
+}
+
+void LiveLoad::SerialiseFrame(FrameRecord& frame)
+{
+    const auto call = [&](const std::string& object, const std::string& function) {
+        const json::object result = pipe_->Call(
+            "Runtime.callFunctionOn",
+            {{"objectId", object}, {"functionDeclaration", "function () { return " + function + "; }"},
+             {"returnByValue", true}},
+            frame.session);
+        const json::value* value = JsonObject(result, "result").if_contains("value");
+        return value ? *value : json::value();
+    };
+    if (!closedRoots_.count(frame.session)) closedRoots_[frame.session] = ClosedShadowRoots(frame.session);
+    for (long root : closedRoots_[frame.session][frame.id])
+        call(ObjectIn(root, frame.world, frame.session), std::string(kSerializer) + ".knowShadowRoot(this)");
+
+    json::array sources;
+    for (const std::string& id : frame.children) {
+        const FrameRecord& child = frames_.at(id);
+        try {
+            const json::object owner = pipe_->Call("DOM.getFrameOwner", {{"frameId", id}}, frame.session);
+            const json::value index = call(ObjectIn(static_cast<long>(JsonNumber(owner, "backendNodeId")), frame.world,
+                                                    frame.session),
+                                           std::string(kSerializer) + ".frameIndex(this)");
+            const std::int64_t at = index.is_number() ? index.to_number<std::int64_t>() : -1;
+            if (at < 0 || at > 100000) continue;
+            while (sources.size() <= static_cast<std::size_t>(at)) sources.push_back("");
+            sources[static_cast<std::size_t>(at)] = child.address;
+        } catch (const DevToolsRefused&) {
+            // A frame whose element is gone: its document is not written.
+        }
+    }
+    json::object options {{"frameSources", std::move(sources)}};
+    if (const auto world = pageWorlds_.find(frame.id); world != pageWorlds_.end()) {
+        try {
+            options["extraHead"] =
+                Evaluate(std::string(kDomSerializerScript) + ".fontFaceRules()", frame.session, world->second);
+        } catch (const DevToolsRefused&) {
+            // The page's world went with a navigation: no fonts of its scripts.
+        }
+    }
+    const json::value written = Evaluate(std::string(kSerializer) + ".serialize(document, " +
+                                             json::serialize(options) + ")",
+                                         frame.session, frame.world);
+    if (written.is_object()) frame.html = JsonString(written.as_object(), "html");
+}
+
+ComPtr<HtmlDocument> LiveLoad::MakeDocuments()
+{
+    // Every address is one document's (GiveAddresses).
+    std::map<std::string, MadeDocument> made;
+    for (auto& [id, frame] : frames_) {
+        if (frame.address.empty() || !IsHtmlType(frame.contentType)) continue;
+        // The serialisation is what the browser layer read for the address:
+        // the web archive and the save read it from the cache.
+        net::CachedResponse response;
+        response.url = frame.address;
+        response.status = 200;
+        response.contentType = "text/html; charset=utf-8";
+        net::BodyWriter writer;
+        if (!writer.Append(frame.html.data(), frame.html.size()) || !writer.Flush())
+            throw PageLoadError("cannot load " + url_ + ": the page could not be stored (disk full?)");
+        response.body = writer.Finish();
+        response.complete = true;
+        net::DownloadCache::Instance().Store(std::move(response));
+        made[frame.address] = {HtmlDocument::Parse(Widen(frame.html), frame.address, options_.scripts),
+                               frame.characterSet};
+        frame.html.clear();
+        frame.html.shrink_to_fit();
+    }
+    const FrameRecord& page = frames_.at(pageTarget_);
+    // A document is given to the first frame that names it.
+    auto take = [&made](const std::string& url) {
+        auto found = made.find(WithoutFragment(url));
+        if (found == made.end()) return MadeDocument {};
+        MadeDocument document = std::move(found->second);
+        made.erase(found);
+        return document;
+    };
+    const MadeDocument top = take(page.address);
+    if (!top.document) throw PageLoadError("cannot load " + url_ + ": the page's document could not be read");
+    LoadDocumentFiles(top, options_, take);
+    return top.document;
+}
+
+ComPtr<HtmlDocument> LiveLoad::Run()
+{
+    Start();
+    OpenPage();
+    Navigate();
+    Settle();
+    if (download_) return nullptr;
+    if (pageStatus_ >= 400)
+        throw PageLoadError("cannot load " + url_ + ": the server answered HTTP " + std::to_string(pageStatus_),
+                            PageLoadError::Cause::Status, pageStatus_);
+    CollectFrames();
+    if (!frames_.count(pageTarget_)) throw DevToolsError("the page's frame is gone");
+    for (auto& [id, frame] : frames_) {
+        try {
+            ReadFrame(frame);
+        } catch (const DevToolsRefused&) {
+            frame.contentType.clear();  // a frame that went away: not written
+        }
+    }
+    if (!IsHtmlType(frames_.at(pageTarget_).contentType)) return nullptr;
+    std::set<std::string> used;
+    GiveAddresses(frames_.at(pageTarget_), used);
+    for (auto& [id, frame] : frames_) {
+        if (!IsHtmlType(frame.contentType)) continue;
+        try {
+            SerialiseFrame(frame);
+        } catch (const DevToolsRefused&) {
+            frame.contentType.clear();
+        }
+    }
+    // The browser's part is done: it ends before the files load.
+    pipe_.reset();
+    profile_.reset();
+    return MakeDocuments();
+}
+
+} // namespace
+
+std::string ChromiumProgram()
+{
+    const char* named = std::getenv("PAGESTOWER_CHROMIUM");
+    return shell::FindProgram(named && *named ? named : "chromium");
+}
+
+ComPtr<HtmlDocument> LoadLivePage(const std::string& url, const LoadOptions& options)
+{
+    ComPtr<HtmlDocument> document;
+    try {
+        LiveLoad load(url, options);
+        document = load.Run();
+    } catch (const DevToolsCancelled&) {
+        throw LoadCancelled("loading " + url + " was cancelled");
+    } catch (const DevToolsError& failure) {
+        throw PageLoadError("cannot load " + url + ": " + failure.what(), PageLoadError::Cause::Transfer);
+    }
+    if (document) return document;
+    // A download, or no HTML page: loaded as the built-in engine loads it.
+    LoadOptions builtin = options;
+    builtin.engine = Engine::Builtin;
+    return LoadPage(url, builtin);
+}
+
+} // namespace html

@@ -1,0 +1,59 @@
+// A helper program that lives no longer than the work it does for this one
+// (the browser the live engine drives): it runs in a process group of its
+// own, is sent SIGKILL by the kernel when the thread that started it ends
+// (the program exiting, crashing or being killed included), and is killed
+// with its whole group when its ChildProcess is destroyed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace shell {
+
+class ChildProcess {
+public:
+    struct Options {
+        // Descriptors the child gets: {its number there, the caller's
+        // descriptor}. Every other descriptor but 0, 1 and 2 is closed.
+        std::vector<std::pair<int, int>> descriptors;
+        // Where its standard output and error go (created or truncated);
+        // /dev/null when empty. Its standard input is /dev/null.
+        std::string outputFile;
+    };
+
+    // Starts `arguments[0]` (a path, or a name found on PATH) with the
+    // arguments as they are and the caller's environment. Null, with the
+    // reason in `error`, when it cannot be started (no such program, the
+    // exec failed). The thread that calls this must outlive the child: its
+    // end ends the child.
+    static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments, const Options& options,
+                                               std::string& error);
+
+    // Kills the child's group and waits for the child.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // True once the child has ended, with how in `how` ("exit status 1",
+    // "killed by signal 11"); never blocks.
+    bool Ended(std::string* how = nullptr);
+
+    // Sends SIGKILL to the child's process group (the child and whatever
+    // it started that stayed in it) and waits for the child.
+    void Kill();
+
+private:
+    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+
+    pid_t pid_;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+} // namespace shell
