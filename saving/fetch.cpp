@@ -1,5 +1,6 @@
 #include "saving/fetch.h"
 
+#include "platform/net/download_cache.h"
 #include "platform/net/internet.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
@@ -82,7 +83,7 @@ public:
         if (!request_) return Fail(InternetLastErrorText());
         DWORD status = 0;
         if (!InternetQueryStatusCode(request_, &status)) return Fail(InternetLastErrorText());
-        if (status < 200 || status >= 300) return Fail("the server answered HTTP " + std::to_string(status));
+        if (status < 200 || status >= 300) return Fail(net::HttpStatusFailure(status));
         return true;
     }
     HINTERNET Request() const { return request_; }

@@ -393,6 +393,9 @@ TransferQueue::Completion TransferQueue::Finish(Lane& lane, Transfer* transfer, 
     // means every announced byte arrived.
     response.complete = code == CURLE_OK;
     if (!response.complete) response.error = curl::TransferError(code, transfer->sink, transfer->errorText);
+    // A redirect that was not followed to its end (to a scheme refused, or
+    // past the bound) is no answer of the resource's.
+    if (!response.complete && response.status >= 300 && response.status < 400) response.status = 0;
     else if (!transfer->sink.writer.Flush()) {
         response.complete = false;
         response.error = std::string("the body could not be stored: ") + std::strerror(errno);

@@ -398,14 +398,14 @@ TEST(CompletePage, ResourceThatCannotBeWrittenIsLinkedOnTheWebFromSheetAndPage)
     EXPECT_EQ(report.failures[0].address, server.Url("/site/img/big.gif"));
     EXPECT_NE(report.failures[0].reason.find("File too large"), std::string::npos) << report.failures[0].reason;
     // Neither the sheet nor the page leads to the copy that is not there:
-    // the sheet to the web, the page as it was written.
+    // both lead to the web.
     EXPECT_EQ(ReadFileBytes(dir.Path() / "news_files/site.css"), "body { background: url(\"" +
                                                                      server.Url("/site/img/big.gif") +
                                                                      "\") } p { background: url(\"./logo.gif\") }");
     std::vector<std::string> images;
     for (const auto& link : LinksOf(ReadSavedHtml(page)))
         if (link.element == "img") images.push_back(link.value);
-    EXPECT_EQ(images, (std::vector<std::string> {"img/big.gif", "./news_files/logo.gif"}));
+    EXPECT_EQ(images, (std::vector<std::string> {server.Url("/site/img/big.gif"), "./news_files/logo.gif"}));
 }
 
 TEST(CompletePage, AFrameFileIsNotGivenTheNameOfAResourceStillBeingWritten)
