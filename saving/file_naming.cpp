@@ -1,5 +1,6 @@
 #include "saving/file_naming.h"
 
+#include "platform/net/percent_coding.h"
 #include "platform/net/url_cracker.h"
 #include "platform/shell/file_calls.h"
 #include "platform/shell/path_functions.h"
@@ -25,6 +26,21 @@ std::string LastUrlComponent(const std::string& path)
             return path.substr(i + 1);
     }
     return path;
+}
+
+// The path of `url` with its escapes decoded. The address is decoded
+// before it is split, so that an escaped "?" or "#" ends the path there; one
+// whose decoded text holds a NUL, which no split takes, has its path
+// decoded after the split. "" for an address that cannot be cracked (a "%"
+// without its two digits among them).
+std::string DecodedUrlPath(const std::string& url)
+{
+    net::CUrl cracked;
+    if (cracked.CrackUrl(url, net::CUrl::kDecode)) return cracked.GetUrlPath();
+    std::string decoded;
+    if (!net::PercentDecode(url, decoded) || decoded.find('\0') == std::string::npos || !cracked.CrackUrl(url))
+        return {};
+    return net::PercentDecodeLenient(cracked.GetUrlPath());
 }
 
 bool OnlyDots(const std::string& name)
@@ -107,10 +123,7 @@ std::string MakeValidFileName(const std::string& name, bool replaceDots)
 void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std::string& path,
                           const std::string& extension)
 {
-    net::CUrl cracked;
-    const std::string urlPath = cracked.CrackUrl(url, net::CUrl::kDecode) ? cracked.GetUrlPath() : std::string();
-
-    std::string name = LastUrlComponent(urlPath);
+    std::string name = net::EscapeNonUtf8(LastUrlComponent(DecodedUrlPath(url)));
     name = MakeValidFileName(name, false);
     // "", "." and ".." would name the folder or its parent.
     if (OnlyDots(name)) name = "unnamed";
