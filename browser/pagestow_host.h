@@ -30,7 +30,8 @@ struct SaveRequestOutcome {
         Copied,           // the local file was copied unchanged to `path`
         CopyFailed,       // the shell's copy failed (the shell said why)
         SourceMissing,    // "Source file does not exist" was shown
-        Failed,           // an exception ended it: "Sorry, unexpected failure" was shown
+        Failed,           // an exception ended it: "Sorry, unexpected failure" was shown,
+                          // unless memory ran out (`outOfMemory`)
     };
     Kind kind = Kind::None;
     std::string path;            // the file saved to, once the dialog gave one
@@ -38,7 +39,7 @@ struct SaveRequestOutcome {
     SaveOutcome complete = SaveOutcome::NoDocument;
     SaveReport report;
     ArchiveOutcome archive = ArchiveOutcome::NoDocument;
-    std::string failure;         // Failed: the exception's text
+    std::string failure;         // Failed: the exception's text; an archive NotWritten: why
     bool outOfMemory = false;    // Failed: memory ran out
 };
 

@@ -265,6 +265,8 @@ int ReportArchive(const SaveRequestOutcome& outcome, const SaveArgs& args)
         return Fail(Stopped(args) + "; nothing was saved");
     case ArchiveOutcome::PageNotFetched:
         return 1;  // the message box has said why
+    case ArchiveOutcome::NotWritten:
+        return Fail("cannot write " + outcome.path + ": " + outcome.failure);
     case ArchiveOutcome::NoDocument:
         return NoDocument(args);
     }

@@ -176,9 +176,11 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
 
     if (!progress.Step(10, "Analyzing...")) return SaveOutcome::Cancelled;
     const std::string folder = CompanionFolder(pagePath);
-    if (!CreateFolderPath(folder)) {
-        MessageBoxA(nullptr, "Sorry, cannot create folder, please, specify existing folder", "Error",
-                    MB_ICONERROR);
+    std::string why;
+    if (!CreateFolderPath(folder, &why)) {
+        const std::string text = "Sorry, cannot create folder, please, specify existing folder (" + folder + ": " +
+                                 why + ")";
+        MessageBoxA(nullptr, text.c_str(), "Error", MB_ICONERROR);
         return SaveOutcome::FolderNotCreated;
     }
 

@@ -115,6 +115,11 @@ bool IsEmptyRegularFile(const std::string& path);
 // when something already exists at the path.
 bool CreateDirectory(const std::string& path);
 
+// How many more descriptors (files, sockets, pipes) the process may open:
+// its limit (RLIMIT_NOFILE, as ulimit -n sets it) less those open now. A
+// large number when there is no limit or the open ones cannot be counted.
+int FreeDescriptorCount();
+
 // A file written in full before it takes the place of `target`: the bytes go
 // to a fresh file of a hidden temporary name in the target's folder (created
 // with O_EXCL, so nothing is written through a link), and Commit() renames

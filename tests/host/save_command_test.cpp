@@ -108,12 +108,11 @@ TEST_F(SaveCommand, FailuresGiveOneLineAndNonZeroStatus)
         {"the file is a folder", {server.Url("/page.htm"), "-o", dir / "folder.htm", "--overwrite"}, 1,
          "pagestower: " + (dir / "folder.htm") + " is a folder", 1},
         {"no folder can be made", {server.Url("/page.htm"), "-o", dir / "plain-file/x.htm"}, 1,
-         "Error: Sorry, cannot create folder, please, specify existing folder", 1},
-        // The save request's message for what failed below it, then the cause.
+         "Error: Sorry, cannot create folder, please, specify existing folder (" + (dir / "plain-file/x_files") +
+             ": a file stands where a folder of its path should be)",
+         1},
         {"an archive in no folder", {server.Url("/page.htm"), "-o", dir / "none/x.mht"}, 1,
-         "Pagestower error: Sorry, unexpected failure\npagestower: saving " + (dir / "none/x.mht") +
-             ": The file could not be written",
-         2},
+         "pagestower: cannot write " + (dir / "none/x.mht") + ": No such file or directory", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.comment);
