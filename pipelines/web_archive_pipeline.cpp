@@ -150,6 +150,8 @@ ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string
             if (!progress.Step(percent, "Movie: " + key)) return ArchiveOutcome::Cancelled;
         }
     } catch (const _com_error& failure) {
+        // Memory running out ends the run, as everywhere.
+        if (IsOutOfMemory(failure)) throw;
         MessageBoxA(nullptr, failure.ErrorMessage().c_str(), "Pagestow error", MB_ICONERROR);
         // Without the page there is nothing worth a file.
         if (!bodyMade) return ArchiveOutcome::PageNotFetched;

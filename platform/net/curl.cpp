@@ -233,6 +233,8 @@ std::string TransferError(CURLcode code, const BodySink& sink, const char* error
         break;
     case CURLE_WEIRD_SERVER_REPLY:
         return kNotHttpReason;
+    case CURLE_GOT_NOTHING:
+        return "the server closed the connection without an answer";
     case CURLE_RECV_ERROR:
         // libcurl's word for chunk sizes that are no numbers, or a chunk
         // cut short.
