@@ -145,6 +145,23 @@ void CResourcesExtractor::Process(ComPtr<IHTMLDocument2> document)
     }
 }
 
+void CFailedLoadsExtractor::Process(ComPtr<IHTMLDocument2> document)
+{
+    CHTMLProcessor::Process(document);
+    auto failures = QueryInterfaceAs<IHTMLLoadFailures>(document);
+    if (!failures) return;
+    std::int32_t count = 0;
+    failures->get_failureCount(&count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::wstring url, reason;
+        if (FAILED(failures->getFailure(i, &url, &reason)) || url.empty()) continue;
+        auto item = NewElement(L"item", true);
+        if (!item) continue;
+        item->setAttribute(L"src", VARIANT(url));
+        item->setAttribute(L"reason", VARIANT(reason));
+    }
+}
+
 void CScriptsExtractor::Process(ComPtr<IHTMLDocument2> document)
 {
     CHTMLProcessor::Process(document);

@@ -55,6 +55,16 @@ public:
     void Process(ComPtr<IHTMLDocument2> document) override;
 };
 
+// "failed": every load of the document the browser could not make
+// (IHTMLLoadFailures: transfers that failed, error statuses, frames and
+// imports past the browser's bounds); src, the full address, and reason,
+// why it failed. The save names them, and leads their links to the web.
+class CFailedLoadsExtractor : public CHTMLProcessor {
+public:
+    CFailedLoadsExtractor() : CHTMLProcessor(L"failed") {}
+    void Process(ComPtr<IHTMLDocument2> document) override;
+};
+
 // "scripts": every script element; src (empty inside the page), its text.
 class CScriptsExtractor : public CHTMLProcessor {
 public:

@@ -32,7 +32,8 @@ struct SaveRequestOutcome {
         SourceMissing,    // "Source file does not exist" was shown
         ArchiveUnavailable,  // a name ending in ".mht" where no archive can be
                              // made: a message said why, nothing was saved
-        Failed,           // an exception ended it: "Sorry, unexpected failure" was shown
+        Failed,           // an exception ended it: "Sorry, unexpected failure" was shown,
+                          // unless memory ran out (`outOfMemory`)
     };
     Kind kind = Kind::None;
     std::string path;            // the file saved to, once the dialog gave one
@@ -41,7 +42,7 @@ struct SaveRequestOutcome {
     SaveReport report;
     ArchiveOutcome archive = ArchiveOutcome::NoDocument;
     std::string archiveUnavailable;  // why no web archive was offered; "" when one was
-    std::string failure;         // Failed: the exception's text
+    std::string failure;         // Failed: the exception's text; an archive NotWritten: why
     bool outOfMemory = false;    // Failed: memory ran out
 };
 

@@ -62,11 +62,12 @@ bool RunDialog(CSaveDialog& dialog, const std::string& filter, DWORD typeIndex, 
 }
 
 // The request's one answer to the exception being handled: "Sorry,
-// unexpected failure", and the outcome keeps what was raised. Called only
+// unexpected failure", and the outcome keeps what was raised. Memory that
+// ran out is no failure nobody foresaw, and a message box would need more
+// of it: the outcome alone says it, for the browser to tell. Called only
 // from a catch block.
 void ReportUnexpectedFailure(SaveRequestOutcome& outcome)
 {
-    MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
     outcome.kind = Kind::Failed;
     try {
         throw;
@@ -76,6 +77,7 @@ void ReportUnexpectedFailure(SaveRequestOutcome& outcome)
     } catch (...) {
         // Nothing to tell of it but the message.
     }
+    if (!outcome.outOfMemory) MessageBoxA(nullptr, "Sorry, unexpected failure", "Pagestower error", MB_ICONERROR);
 }
 
 // The types a local file with `extension` (lower case) is offered in: an
@@ -266,7 +268,7 @@ void CPagestow::SaveLocalFile(IHTMLDocument2& document, const std::string& addre
 void CPagestow::SaveArchive(IHTMLDocument2& document, const std::string& path)
 {
     outcome_.kind = Kind::WebArchive;
-    outcome_.archive = SaveWebArchive(ComPtr<IHTMLDocument2>(&document), path);
+    outcome_.archive = SaveWebArchive(ComPtr<IHTMLDocument2>(&document), path, &outcome_.failure);
 }
 
 void CPagestow::SaveComplete(IHTMLDocument2& document, const std::string& path)

@@ -9,6 +9,7 @@ CPageAnalysers::CPageAnalysers(std::int32_t frameMask) : frame(frameMask)
     frame.AddExtractor(&cssImports);
     frame.AddExtractor(&scripts);
     frame.AddExtractor(&resources);
+    frame.AddExtractor(&failed);
     frame.AddExtractor(&innerHtml);
     frame.AddExtractor(&dom);
     frame.AddExtractor(&objects);

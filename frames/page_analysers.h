@@ -1,6 +1,6 @@
 // The frame analyser with the members a complete-page save runs over the
 // page: images, style sheets and the sheets they import, scripts, the other
-// files the page loads, the HTML text ("dochtml" of "HTML"), the DOM dump
+// files the page loads, the loads that failed, the HTML text ("dochtml" of "HTML"), the DOM dump
 // and the embedded objects with their four player analysers.
 // One object owns them all; the groups inside only refer to them.
 #pragma once
@@ -29,6 +29,7 @@ public:
     CCSSImportsExtractor cssImports;
     CScriptsExtractor scripts;
     CResourcesExtractor resources;
+    CFailedLoadsExtractor failed;
     CInnerHTMLExtractor innerHtml {L"dochtml", L"HTML"};
     CDomExtractor dom;
     CObjectsExtractor objects;

@@ -359,6 +359,8 @@ int PageSave::ReportArchive(const SaveRequestOutcome& outcome)
     case ArchiveOutcome::PageNotFetched:
         // The message box has said why.
         return Failed(kExitNetworkError, "the page could not be fetched for the archive");
+    case ArchiveOutcome::NotWritten:
+        return Fail(kExitFileError, "cannot write " + outcome.path + ": " + outcome.failure);
     case ArchiveOutcome::NoDocument:
         return NoDocument();
     }

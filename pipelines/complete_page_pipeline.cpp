@@ -117,9 +117,33 @@ void ForgetSavedPaths(IXMLDOMElement* root, const std::set<std::wstring>& paths)
     }
 }
 
+// Adds the failures of a stage, each address once: a resource the browser
+// could not load is met again by its saver, which fails it for the same
+// reason.
 void AddFailures(SaveReport& report, const std::map<std::wstring, std::string>& failures)
 {
-    for (const auto& [address, reason] : failures) report.failures.push_back({Narrow(address), reason});
+    for (const auto& [address, reason] : failures) {
+        std::string narrow = Narrow(address);
+        const bool known = std::any_of(report.failures.begin(), report.failures.end(),
+                                       [&narrow](const SaveReport::Failure& failure) { return failure.address == narrow; });
+        if (!known) report.failures.push_back({std::move(narrow), reason});
+    }
+}
+
+// What the browser could not load (each document's "failed" group), in
+// document order.
+void AddLoadFailures(SaveReport& report, IXMLDOMElement* root)
+{
+    ComPtr<IXMLDOMNodeList> items;
+    root->selectNodes(L"//failed/item[@src != '']", items.put());
+    ComPtr<IXMLDOMNode> node;
+    while (items && items->nextNode(node.put()) == S_OK && node) {
+        const ComPtr<IXMLDOMElement> item = NodeAttributes::AsElement(node.get());
+        std::wstring src, reason;
+        NodeAttributes::Read(item.get(), L"src", src);
+        NodeAttributes::Read(item.get(), L"reason", reason);
+        AddFailures(report, {{src, Narrow(reason)}});
+    }
 }
 
 } // namespace
@@ -158,9 +182,11 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     const std::string folder = CompanionFolder(pagePath);
     ReservationCleanup cleanup;
     if (!shell::PathFileExists(folder)) cleanup.folder = folder;
-    if (!CreateFolderPath(folder)) {
-        MessageBoxA(nullptr, "Sorry, cannot create folder, please, specify existing folder", "Error",
-                    MB_ICONERROR);
+    std::string why;
+    if (!CreateFolderPath(folder, &why)) {
+        const std::string text = "Sorry, cannot create folder, please, specify existing folder (" + folder + ": " +
+                                 why + ")";
+        MessageBoxA(nullptr, text.c_str(), "Error", MB_ICONERROR);
         return SaveOutcome::FolderNotCreated;
     }
 
@@ -189,6 +215,7 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     // empty reservation, removed if the run ends before it is written.
     CItemWithSrcSaveProcessor sheetsAndScripts(kPlainSaverItems, folder);
     sheetsAndScripts.WriteLater({L"css", L"cssimports"});
+    sheetsAndScripts.NameWith(".css", {L"css", L"cssimports"});
     sheetsAndScripts.Process(root);
     for (const auto& [path, url] : sheetsAndScripts.Reserved()) cleanup.files.push_back(path);
     // The saved sheets then lead to the local copies of what they name, and
@@ -223,6 +250,7 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     }
     const CSavedSheetRewriter& sheets = *rewritten;
     out.savedFiles = sheetsAndScripts.SavedPaths().SavedCount() + typed.SavedPaths().SavedCount();
+    AddLoadFailures(out, root.get());
     AddFailures(out, sheetsAndScripts.SavedPaths().Failures());
     AddFailures(out, typed.SavedPaths().Failures());
     // A sheet whose bytes could not be written at all is not saved: links

@@ -5,5 +5,7 @@
 
 // Creates every missing folder along `path`, from the top down, and stops
 // at the first one that cannot be created. Returns whether anything exists
-// at `path` afterwards; a file of that name counts as existing.
-bool CreateFolderPath(const std::string& path);
+// at `path` afterwards; a file of that name counts as existing. `why` (may
+// be null) gets, on failure, what went wrong in words ("the folder it goes
+// in is read-only", "its name is longer than 255 bytes").
+bool CreateFolderPath(const std::string& path, std::string* why = nullptr);

@@ -3,12 +3,16 @@
 #include "frames/frame_documents.h"
 #include "module/settings.h"
 #include "pipelines/replace_movie_references.h"
+#include "platform/cdo/cdo_errors.h"
 #include "platform/cdo/cdo_interfaces.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/ui/message_box.h"
+
+#include <cerrno>
+#include <cstring>
 
 using namespace ZoUrlExtractors;
 
@@ -115,13 +119,14 @@ CLinkedFrameURLExtractor::FoundForms CollectMovies(ComPtr<IHTMLDocument2> docume
     return linked.Forms();
 }
 
-ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string& archivePath)
+ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string& archivePath,
+                              std::string* whyNotWritten)
 {
-    return SaveWebArchive(std::move(document), archivePath, StartProgressWindow);
+    return SaveWebArchive(std::move(document), archivePath, StartProgressWindow, whyNotWritten);
 }
 
 ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string& archivePath,
-                              const SaveProgressStarter& startProgress)
+                              const SaveProgressStarter& startProgress, std::string* whyNotWritten)
 {
     if (!document) return ArchiveOutcome::NoDocument;
     ProgressCloser progress(startProgress());
@@ -148,6 +153,8 @@ ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string
                                                 credentials.password),
                        IMessage::iid);
     } catch (const _com_error& failure) {
+        // Memory running out ends the run, as everywhere.
+        if (IsOutOfMemory(failure)) throw;
         ReportArchiveError(failure.ErrorMessage());
         // Without the page there is nothing worth a file.
         return ArchiveOutcome::PageNotFetched;
@@ -168,7 +175,16 @@ ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string
     if (!progress.Step(86, "Saving...")) return ArchiveOutcome::Cancelled;
     ComPtr<_Stream> stream;
     CheckComResult(message->GetStream(stream.put()), IMessage::iid);
-    CheckComResult(Present(stream)->SaveToFile(Widen(archivePath), adSaveCreateOverWrite), _Stream::iid);
+    // The file system's own word for a failed write is the one worth
+    // telling: the stream's code says only that it failed.
+    errno = 0;
+    const HRESULT written = Present(stream)->SaveToFile(Widen(archivePath), adSaveCreateOverWrite);
+    if (written == ADO_E_WRITE_FAILED) {
+        const int error = errno;
+        if (whyNotWritten) *whyNotWritten = error != 0 ? std::strerror(error) : _com_error(written).ErrorMessage();
+        return ArchiveOutcome::NotWritten;
+    }
+    CheckComResult(written, _Stream::iid);
     ReplaceMovieReferences(archivePath, movies);
     return ArchiveOutcome::ArchiveWritten;
 }

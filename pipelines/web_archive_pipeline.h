@@ -35,6 +35,8 @@ enum class ArchiveOutcome {
     NoDocument,      // no document was given; nothing was done
     Cancelled,       // the user cancelled; nothing was written
     PageNotFetched,  // the page could not be had (the user was told); nothing was written
+    NotWritten,      // the archive file could not be written (a full disk, a missing or
+                     // read-only folder); the file at its path stays as it was
 };
 
 // The sender of every archive.
@@ -44,13 +46,16 @@ constexpr char kArchiveSender[] = "<Saved by Tarvolen Pagestower>";
 // extension), reporting to a progress window of its own. An existing file
 // is replaced: asking first is the caller's part. The fetch credentials are
 // the settings kArchiveUserNameSetting and kArchivePasswordSetting.
-// Exceptions (a COM error while making or writing the message, out of
-// memory) reach the caller, with the progress window closed.
-ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string& archivePath);
+// A file that cannot be written gives NotWritten, with why in
+// `whyNotWritten` (may be null: "No space left on device"). Exceptions (a
+// COM error while making the message, out of memory) reach the caller,
+// with the progress window closed.
+ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string& archivePath,
+                              std::string* whyNotWritten = nullptr);
 
 // The same, reporting to what `startProgress` makes.
 ArchiveOutcome SaveWebArchive(ComPtr<IHTMLDocument2> document, const std::string& archivePath,
-                              const SaveProgressStarter& startProgress);
+                              const SaveProgressStarter& startProgress, std::string* whyNotWritten = nullptr);
 
 // The movies of the page's player controls and of its frames' (every
 // level): each full address with the forms it was reported in.

@@ -1,5 +1,6 @@
 #include "saving/fetch.h"
 
+#include "platform/net/download_cache.h"
 #include "platform/net/internet.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/url_cracker.h"
@@ -43,13 +44,16 @@ bool FailWithErrno(const char* what)
 // Where the bytes of `url` come from; for a local file, its path.
 Source Classify(const std::string& url, std::string& localPath)
 {
+    // The scheme is read from the address as it stands: a network address
+    // holding an escape of NUL ("a%00b.gif") is fetched as the browser
+    // fetched it. A local path is the decoded one, which holds no NUL.
     net::CUrl cracked;
-    if (!cracked.CrackUrl(url, net::CUrl::kDecode)) return Source::kNone;
+    if (!cracked.CrackUrl(url)) return Source::kNone;
     switch (cracked.GetScheme()) {
     case net::UrlScheme::kUnknown:
         return Source::kNone;
     case net::UrlScheme::kFile: {
-        if (!tSavingLocalPage) return Source::kNone;
+        if (!tSavingLocalPage || !cracked.CrackUrl(url, net::CUrl::kDecode)) return Source::kNone;
         const std::string& path = cracked.GetUrlPath();
         const std::size_t start = path.find_first_not_of("/\\");
         localPath = LocalFileOfUrlPath("/" + (start == std::string::npos ? std::string() : path.substr(start)));
@@ -83,7 +87,7 @@ public:
         if (!request_) return Fail(InternetLastErrorText());
         DWORD status = 0;
         if (!InternetQueryStatusCode(request_, &status)) return Fail(InternetLastErrorText());
-        if (status < 200 || status >= 300) return Fail("the server answered HTTP " + std::to_string(status));
+        if (status < 200 || status >= 300) return Fail(net::HttpStatusFailure(status));
         return true;
     }
     HINTERNET Request() const { return request_; }

@@ -1,6 +1,8 @@
 #include "saving/file_naming.h"
 
+#include "platform/net/percent_coding.h"
 #include "platform/net/url_cracker.h"
+#include "platform/net/url_functions.h"
 #include "platform/shell/file_calls.h"
 #include "platform/shell/path_functions.h"
 #include "saving/fetch.h"
@@ -26,6 +28,21 @@ std::string LastUrlComponent(const std::string& path)
             return path.substr(i + 1);
     }
     return path;
+}
+
+// The path of `url` with its escapes decoded. The address is decoded
+// before it is split, so that an escaped "?" or "#" ends the path there; one
+// whose decoded text holds a NUL, which no split takes, has its path
+// decoded after the split. "" for an address that cannot be cracked (a "%"
+// without its two digits among them).
+std::string DecodedUrlPath(const std::string& url)
+{
+    net::CUrl cracked;
+    if (cracked.CrackUrl(url, net::CUrl::kDecode)) return cracked.GetUrlPath();
+    std::string decoded;
+    if (!net::PercentDecode(url, decoded) || decoded.find('\0') == std::string::npos || !cracked.CrackUrl(url))
+        return {};
+    return net::PercentDecodeLenient(cracked.GetUrlPath());
 }
 
 bool OnlyDots(const std::string& name)
@@ -108,12 +125,10 @@ std::string MakeValidFileName(const std::string& name, bool replaceDots)
 void MakeLocalPathFromUrl(const std::string& url, const std::string& folder, std::string& path,
                           const std::string& extension)
 {
-    net::CUrl cracked;
-    std::string urlPath = cracked.CrackUrl(url, net::CUrl::kDecode) ? cracked.GetUrlPath() : std::string();
+    std::string urlPath = DecodedUrlPath(url);
     // A local file is named as it is read: s.css?v=2 is s.css.
-    if (cracked.GetScheme() == net::UrlScheme::kFile) urlPath = LocalFileOfUrlPath(urlPath);
-
-    std::string name = LastUrlComponent(urlPath);
+    if (SchemeOf(url) == "file") urlPath = LocalFileOfUrlPath(urlPath);
+    std::string name = net::EscapeNonUtf8(LastUrlComponent(urlPath));
     name = MakeValidFileName(name, false);
     // "", "." and ".." would name the folder or its parent.
     if (OnlyDots(name)) name = "unnamed";

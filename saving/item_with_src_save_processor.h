@@ -28,6 +28,15 @@ public:
     // (FetchOrReserve), so that each body reaches the disk once. The empty
     // files and the addresses they wait for are in Reserved().
     void WriteLater(std::vector<std::wstring> groups) { laterGroups_ = std::move(groups); }
+    // The items of these groups are named with `extension` (".css") in
+    // place of their address's own, as a browser reading the copy from disk
+    // knows a file's type by its name's extension alone: a sheet from
+    // /style.php is saved as style.css.
+    void NameWith(std::string extension, std::vector<std::wstring> groups)
+    {
+        extension_ = std::move(extension);
+        extensionGroups_ = std::move(groups);
+    }
 
     // What was saved and what failed so far.
     const CSavedPaths& SavedPaths() const { return savedPaths_; }
@@ -36,10 +45,10 @@ public:
     const std::map<std::string, std::string>& Reserved() const { return reserved_; }
 
 private:
-    bool WrittenLater(IXMLDOMNode* node) const;
-
     CSavedPaths savedPaths_;
     std::string folder_;
     std::vector<std::wstring> laterGroups_;
+    std::string extension_;
+    std::vector<std::wstring> extensionGroups_;
     std::map<std::string, std::string> reserved_;
 };

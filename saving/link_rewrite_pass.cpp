@@ -240,14 +240,17 @@ std::wstring SrcsetLink(const std::wstring& link)
 }
 
 // Every candidate of a srcset whose address was saved, pointed at its copy
-// in place; descriptors and the rest stay as they were.
+// in place, and one written relatively that could not be saved at its full
+// address; descriptors and the rest stay as they were.
 LinkEdit RewriteSrcset(const std::wstring& value, const CLinkTargets& targets)
 {
     std::wstring rewritten;
     std::size_t copied = 0;
     for (const html::SrcsetCandidate& candidate : html::ParseSrcset(value)) {
         const std::wstring_view written = std::wstring_view(value).substr(candidate.begin, candidate.end - candidate.begin);
-        auto link = targets.LocalLink(targets.Resolve(written));
+        const std::wstring address = targets.Resolve(written);
+        std::optional<std::wstring> link = targets.LocalLink(address);
+        if (!link && SchemeOfAddress(written).empty() && targets.IsUnsaved(address)) link = address;
         if (!link) continue;
         rewritten.append(value, copied, candidate.begin - copied);
         rewritten += SrcsetLink(*link + std::wstring(FragmentOf(written)));
@@ -306,10 +309,10 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
     }
     if (auto link = targets.LocalLink(address)) return LinkEdit::Replace(*link + std::wstring(fragment));
     // Written absolutely, a link needs no full address.
-    if (attribute.kind != LinkKind::kResource && SchemeOfAddress(value).empty() &&
-        targets.IsPageLink(address, attribute.tag.Name()))
-        return LinkEdit::Replace(address + std::wstring(fragment));
-    return LinkEdit::Keep();
+    if (!SchemeOfAddress(value).empty()) return LinkEdit::Keep();
+    const bool toTheWeb = attribute.kind == LinkKind::kResource ? targets.IsUnsaved(address)
+                                                                : targets.IsPageLink(address, attribute.tag.Name());
+    return toTheWeb ? LinkEdit::Replace(address + std::wstring(fragment)) : LinkEdit::Keep();
 }
 
 std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& targets) const

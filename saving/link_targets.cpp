@@ -46,6 +46,18 @@ void CLinkTargets::AddLocalCopy(std::wstring_view address, const std::wstring& p
     if (target.path.empty()) target.path = path;
 }
 
+void CLinkTargets::AddUnsaved(std::wstring_view address)
+{
+    if (address.empty()) return;
+    targets_[AddressOf(address)].unsaved = true;
+}
+
+bool CLinkTargets::IsUnsaved(const std::wstring& address) const
+{
+    auto found = targets_.find(address);
+    return found != targets_.end() && found->second.unsaved && found->second.path.empty();
+}
+
 void CLinkTargets::AddPageLink(std::wstring_view address, const std::wstring& elementPattern)
 {
     if (address.empty()) return;

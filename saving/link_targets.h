@@ -28,6 +28,10 @@ public:
     // `path` (a file) is the local copy of `address`. The first copy of an
     // address stays; an empty address or path is ignored.
     void AddLocalCopy(std::wstring_view address, const std::wstring& path);
+    // `address` names a resource that was not saved (it could not be had):
+    // links to it that the page wrote relatively get its full address. A
+    // local copy of it, added before or after, wins.
+    void AddUnsaved(std::wstring_view address);
     // `address` is a page that elements whose name matches `elementPattern`
     // (a regular expression over lower-case names, "[aA]") link to and that
     // is written relatively: such links get its full address. Raises
@@ -44,6 +48,8 @@ public:
     std::optional<std::wstring> LocalLink(const std::wstring& address) const;
     // True when `address` is the document itself.
     bool IsDocument(const std::wstring& address) const { return address == document_; }
+    // True when `address` was added as unsaved and has no local copy.
+    bool IsUnsaved(const std::wstring& address) const;
     // True when `address` was added as a page linked from `element`.
     bool IsPageLink(const std::wstring& address, std::wstring_view element) const;
 
@@ -55,6 +61,7 @@ public:
 private:
     struct Target {
         std::wstring path;                    // the local copy; "" for none
+        bool unsaved = false;                 // a resource that could not be had
         std::vector<std::size_t> pageLinks;   // indexes into patterns_
         mutable std::optional<std::wstring> link;   // the relative link, made on first use
     };

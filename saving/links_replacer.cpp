@@ -2,9 +2,10 @@
 
 namespace {
 
+// Saved or not: a link to one that was not saved leads to the web.
 const wchar_t kItems[] =
-    L"(css/item|cssimports/item|images/item|resources/item|scripts/item|objects/*/item|frame)"
-    L"[(@src != '' or @relsrc != '') and (@savedPath != '' or @reservedPath != '')]";
+    L"(css/item|cssimports/item|images/item|resources/item|scripts/item|objects/*/item|failed/item|frame)"
+    L"[@src != '']";
 // Every document of the save, the page itself included.
 const wchar_t kDocuments[] = L"//frame[@src != '' and @reservedPath != '']";
 
@@ -45,7 +46,8 @@ void CLinksReplacer::ProcessNode(ComPtr<IXMLDOMNode> node)
     if (!NodeAttributes::ReadNonEmpty(element.get(), L"src", src)) return;
     if (!NodeAttributes::ReadNonEmpty(element.get(), L"savedPath", target))
         NodeAttributes::Read(element.get(), L"reservedPath", target);
-    targets.AddLocalCopy(src, target);
+    if (target.empty()) targets.AddUnsaved(src);
+    else targets.AddLocalCopy(src, target);
 }
 
 std::wstring CLinksReplacer::GetText()

@@ -2,8 +2,11 @@
 // CSrcRelSrcToSrcReplacer.
 //
 // Processing gathers: with the frame element as context, every resource and
-// child frame of the document that has an address and a local copy enters
-// the document's link targets (a hash map from address to file). The text
+// child frame of the document that has an address enters the document's
+// link targets (a hash map from address to file): with its local copy, or,
+// when it has none (it could not be loaded or saved), as an address whose
+// relatively written links get the full address, so that the copy still
+// finds it on the web. The text
 // is rewritten once, in one pass over it (CLinkRewritePass), when it is
 // first asked for: every candidate attribute is read once, resolved against
 // the document's base as frame source resolution resolved the items, and
@@ -30,7 +33,7 @@ public:
     // naming one of them leads to its file.
     void Process(ComPtr<IXMLDOMNode> context) override;
     // Enters one item's address ("src") and local copy ("savedPath", else
-    // "reservedPath") into the targets.
+    // "reservedPath") into the targets; one without a copy as unsaved.
     void ProcessNode(ComPtr<IXMLDOMNode> node) override;
 
     // The rewritten text. The pass runs at the first call, with every target

@@ -37,6 +37,9 @@ std::size_t Utf8Next(std::string_view utf8, std::size_t offset);
 std::size_t Utf8Previous(std::string_view utf8, std::size_t offset);
 // One character as UTF-8; code points UTF-8 cannot carry give '?'.
 std::string Utf8Encode(char32_t codePoint);
+// The length of the UTF-8 sequence starting at bytes[at], 0 when the bytes
+// there are not one well-formed sequence (RFC 3629) or `at` is past them.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
 
 // ASCII-only case folding, for names and schemes: only A-Z and a-z change,
 // every other character (and byte of UTF-8) stays as it is.

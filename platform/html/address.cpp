@@ -24,7 +24,12 @@ std::optional<Origin> OriginOf(const std::string& url)
 {
     const std::string scheme = SchemeOf(url);
     if (scheme == "file") return Origin {"file", "", 0};
-    auto parsed = boost::urls::parse_uri(url);
+    // Only the scheme and the authority make the origin: what follows them
+    // (a query holding "|", "^" or a lone "%", which browsers take and RFC
+    // 3986 does not) takes no part.
+    std::size_t begin = 0, end = 0;
+    if (!FindAuthority(url, begin, end)) return std::nullopt;
+    auto parsed = boost::urls::parse_uri(std::string_view(url).substr(0, end));
     if (!parsed || !parsed->has_authority()) return std::nullopt;
     Origin origin;
     origin.scheme = scheme;

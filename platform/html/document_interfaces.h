@@ -78,7 +78,8 @@ protected:
 // The other files the document loaded: what its elements name beyond its
 // images, sheets, scripts, frames and player movies (srcset candidates,
 // posters, media, tracks, input images, icons, preloads, SVG images, object
-// data, backgrounds) and what its style sheets and style attributes name.
+// data, backgrounds), what its style sheets and style attributes name, and
+// the frames that show a file of another kind than HTML (a PDF, an image).
 // One entry per address, in document order (what a sheet names where the
 // sheet stands), whatever order the loads ended in; only the files that
 // loaded. Imported sheets are not among them: they are their sheets'
@@ -90,11 +91,34 @@ struct IHTMLDocumentFiles : IDispatch {
     virtual HRESULT get_fileCount(std::int32_t* count) = 0;
     // The absolute address of file `index` (without a fragment) and what
     // loaded it: the element's
-    // name ("img", "video", "object", "image" for SVG), "icon" or "preload"
-    // for a <link>, "css" for a style sheet or style attribute.
+    // name ("img", "video", "object", "image" for SVG, "frame", "iframe"),
+    // "icon" or "preload" for a <link>, "css" for a style sheet or style
+    // attribute.
     // E_INVALIDARG when `index` is out of range.
     virtual HRESULT getFile(std::int32_t index, std::wstring* url, std::wstring* initiator) = 0;
 
 protected:
     ~IHTMLDocumentFiles() = default;
+};
+
+// What the browser tried to load for the document and could not, with why:
+// the images, sheets (imported ones too), scripts, frames and other files
+// whose transfer failed or whose server answered an error status, and the
+// frames and imports a bound of the browser left out. The page's user sees
+// a broken image there, a sheet that does not apply, an empty frame. One
+// entry per address, in document order. An address of a scheme the browser
+// does not load (javascript:, a local file named by a page from the web)
+// is not among them: nothing failed there.
+struct IHTMLLoadFailures : IDispatch {
+    static constexpr IID iid = MakeGuid("{8D3F1A62-4C0E-4B7A-9E55-2A61C7F0B3D4}");
+    using Base = IDispatch;
+
+    virtual HRESULT get_failureCount(std::int32_t* count) = 0;
+    // The absolute address of failure `index` (without a fragment) and why
+    // it failed ("the server answered HTTP 404", "the connection closed
+    // after 120 of 4000 bytes"). E_INVALIDARG when `index` is out of range.
+    virtual HRESULT getFailure(std::int32_t index, std::wstring* url, std::wstring* reason) = 0;
+
+protected:
+    ~IHTMLLoadFailures() = default;
 };

@@ -41,6 +41,22 @@ std::optional<std::pair<SubresourceKind, const wchar_t*>> LoadOf(const Node& nod
 
 std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
+// A frame that shows a file, not a document (SetFrameFile).
+bool IsFrameFile(const html::ResourceState& state)
+{
+    return (state.kind == SubresourceKind::Frame || state.kind == SubresourceKind::InlineFrame) && state.loaded &&
+           !state.frameDocument;
+}
+
+// Why an import at `depth` was left out: it passed the depth bound, or the
+// bound on the sheets one document imports.
+std::string ImportBoundReason(int depth)
+{
+    if (depth > kMaxImportDepth)
+        return "not loaded: style sheets import at most " + std::to_string(kMaxImportDepth) + " deep";
+    return "not loaded: a document imports at most " + std::to_string(kMaxImportedSheets) + " style sheets";
+}
+
 } // namespace
 
 HtmlDocument::HtmlDocument(std::unique_ptr<html::DomTree> tree, std::string url)
@@ -146,9 +162,14 @@ std::vector<Subresource> HtmlDocument::AddCssLoads(std::wstring_view text, const
             state.order.push_back(static_cast<std::uint32_t>(added.size()));
         }
         if (reference.kind == html::CssReferenceKind::Import) {
-            if (depth > kMaxImportDepth || importedSheets_ >= kMaxImportedSheets
-                || ImportsItself(importer, WithoutFragment(resolved)))
+            // A loop is refused without a word; what a bound leaves out is
+            // named.
+            if (ImportsItself(importer, WithoutFragment(resolved))) continue;
+            if (depth > kMaxImportDepth || importedSheets_ >= kMaxImportedSheets) {
+                importsLeftOut_.emplace_back(WithoutFragment(resolved), ImportBoundReason(depth));
+                failures_.reset();
                 continue;
+            }
             ++importedSheets_;
             state.kind = SubresourceKind::StyleSheet;
             state.importDepth = depth;
@@ -177,6 +198,8 @@ std::vector<Subresource> HtmlDocument::Subresources() const
 html::ResourceState& HtmlDocument::Record(std::size_t handle, SubresourceKind kind)
 {
     if (handle >= resources_.size() || resources_[handle].kind != kind) AtlThrow(E_INVALIDARG);
+    // A result is recorded: the list of failures is made anew.
+    failures_.reset();
     return resources_[handle];
 }
 
@@ -248,17 +271,33 @@ void HtmlDocument::SetFrameDocument(std::size_t handle, ComPtr<HtmlDocument> doc
     if (kind != SubresourceKind::Frame && kind != SubresourceKind::InlineFrame)
         AtlThrow(E_INVALIDARG);
     html::ResourceState& state = resources_[handle];
+    failures_.reset();
     state.loaded = document != nullptr;
     state.frameDocument = std::move(document);
     state.frameReachable = reachable;
 }
 
-void HtmlDocument::SetFailed(std::size_t handle)
+void HtmlDocument::SetFrameFile(std::size_t handle)
+{
+    if (handle >= resources_.size()) AtlThrow(E_INVALIDARG);
+    html::ResourceState& state = resources_[handle];
+    if (state.kind != SubresourceKind::Frame && state.kind != SubresourceKind::InlineFrame) AtlThrow(E_INVALIDARG);
+    state.loaded = true;
+    state.frameDocument.reset();
+    state.frameReachable = false;
+    state.initiator = state.kind == SubresourceKind::Frame ? L"frame" : L"iframe";
+    loadedFiles_.reset();
+    failures_.reset();
+}
+
+void HtmlDocument::SetFailed(std::size_t handle, std::string reason)
 {
     if (handle >= resources_.size()) AtlThrow(E_INVALIDARG);
     html::ResourceState& state = resources_[handle];
     state.loaded = false;
+    state.failure = std::move(reason);
     loadedFiles_.reset();
+    failures_.reset();
     state.image = {};
     state.sheet = {};
     state.frameDocument.reset();
@@ -371,7 +410,8 @@ const std::vector<std::size_t>& HtmlDocument::LoadedFiles() const
     if (loadedFiles_) return *loadedFiles_;
     std::vector<std::size_t> files;
     for (std::size_t i = 0; i < resources_.size(); ++i)
-        if (resources_[i].kind == SubresourceKind::Other && resources_[i].loaded) files.push_back(i);
+        if (resources_[i].loaded && (resources_[i].kind == SubresourceKind::Other || IsFrameFile(resources_[i])))
+            files.push_back(i);
     // In document order, whatever order the loads ended in; an address
     // named twice (by two sheets) once, where it comes first.
     std::sort(files.begin(), files.end(),
@@ -398,5 +438,41 @@ HRESULT HtmlDocument::getFile(std::int32_t index, std::wstring* url, std::wstrin
     const html::ResourceState& file = resources_[files[static_cast<std::size_t>(index)]];
     *url = Widen(file.url);
     *initiator = file.initiator;
+    return S_OK;
+}
+
+const std::vector<HtmlDocument::Failure>& HtmlDocument::Failures() const
+{
+    if (failures_) return *failures_;
+    std::vector<std::size_t> failed;
+    for (std::size_t i = 0; i < resources_.size(); ++i)
+        if (!resources_[i].loaded && !resources_[i].failure.empty()) failed.push_back(i);
+    std::sort(failed.begin(), failed.end(),
+              [this](std::size_t a, std::size_t b) { return resources_[a].order < resources_[b].order; });
+    std::unordered_set<std::string> listed;
+    failures_.emplace();
+    for (std::size_t record : failed) {
+        const std::string url = WithoutFragment(resources_[record].url);
+        if (listed.insert(url).second) failures_->push_back({url, resources_[record].failure});
+    }
+    for (const auto& [url, reason] : importsLeftOut_)
+        if (listed.insert(url).second) failures_->push_back({url, reason});
+    return *failures_;
+}
+
+HRESULT HtmlDocument::get_failureCount(std::int32_t* count)
+{
+    if (!count) return E_POINTER;
+    *count = static_cast<std::int32_t>(Failures().size());
+    return S_OK;
+}
+
+HRESULT HtmlDocument::getFailure(std::int32_t index, std::wstring* url, std::wstring* reason)
+{
+    if (!url || !reason) return E_POINTER;
+    const auto& failures = Failures();
+    if (index < 0 || static_cast<std::size_t>(index) >= failures.size()) return E_INVALIDARG;
+    *url = Widen(failures[static_cast<std::size_t>(index)].url);
+    *reason = Widen(failures[static_cast<std::size_t>(index)].reason);
     return S_OK;
 }

@@ -76,7 +76,8 @@ constexpr int kMaxImportDepth = 16;
 constexpr std::size_t kMaxImportedSheets = 1000;
 
 class HtmlDocument final
-    : public HtmlObject<IHTMLDocument2, IHTMLDocument3, IHTMLDocument5, IOleContainer, IHTMLDocumentFiles> {
+    : public HtmlObject<IHTMLDocument2, IHTMLDocument3, IHTMLDocument5, IOleContainer, IHTMLDocumentFiles,
+                        IHTMLLoadFailures> {
 public:
     // Parses decoded page text as the document at `url` (an absolute
     // address, UTF-8). Malformed markup is repaired the way the HTML
@@ -122,10 +123,17 @@ public:
     // origin, so that the frame's window refuses it.
     void SetFrameDocument(std::size_t handle, ComPtr<HtmlDocument> document,
                           bool reachable);
+    // A frame that shows a file of another kind than HTML (a PDF, an
+    // image): it has no document, and is listed with the other files the
+    // document loaded (IHTMLDocumentFiles, initiator "frame" or "iframe"),
+    // so that it is saved as the file it is.
+    void SetFrameFile(std::size_t handle);
     // A load that failed (any kind): an image stays not complete, a sheet
     // keeps no text (and imports nothing), a frame has no document, a file
-    // is not listed.
-    void SetFailed(std::size_t handle);
+    // is not listed. A `reason` ("the server answered HTTP 404") lists it
+    // among the failures (IHTMLLoadFailures); without one it is a load the
+    // browser refused as it should, of which nothing is said.
+    void SetFailed(std::size_t handle, std::string reason = {});
 
     // IHTMLDocument2
     HRESULT get_URL(std::wstring* url) override;
@@ -144,6 +152,9 @@ public:
     // IHTMLDocumentFiles
     HRESULT get_fileCount(std::int32_t* count) override;
     HRESULT getFile(std::int32_t index, std::wstring* url, std::wstring* initiator) override;
+    // IHTMLLoadFailures
+    HRESULT get_failureCount(std::int32_t* count) override;
+    HRESULT getFailure(std::int32_t index, std::wstring* url, std::wstring* reason) override;
 
     // What the browser loaded for this document: one record per load, in
     // document order, with its address, whether it was had, and a frame's
@@ -190,6 +201,15 @@ private:
     // Addresses of the Other files elements name, each listed once.
     std::unordered_set<std::string> fileAddresses_;
     std::size_t importedSheets_ = 0;
+    // Imports a bound left out: address and why, in text order.
+    std::vector<std::pair<std::string, std::string>> importsLeftOut_;
+    // The failures in document order, one per address; made on first read.
+    struct Failure {
+        std::string url;
+        std::string reason;
+    };
+    const std::vector<Failure>& Failures() const;
+    mutable std::optional<std::vector<Failure>> failures_;
     // The handles of the loaded Other records, in order; made on first read.
     const std::vector<std::size_t>& LoadedFiles() const;
     mutable std::optional<std::vector<std::size_t>> loadedFiles_;

@@ -1,5 +1,7 @@
 #include "platform/html/image_header.h"
 
+#include "platform/html/document_type.h"
+
 #include "platform/com/text.h"
 #include "platform/html/dom_builder.h"
 
@@ -189,8 +191,7 @@ std::wstring ImageDescription(ImageFormat format, std::string_view contentType)
     case ImageFormat::Svg: return L"SVG Document";
     case ImageFormat::Unknown: break;
     }
-    std::string type = AsciiLower(contentType.substr(0, contentType.find(';')));
-    while (!type.empty() && type.back() == ' ') type.pop_back();
+    const std::string type = MediaTypeOf(contentType);
     struct Known { const char* type; const wchar_t* description; };
     static const Known known[] = {
         {"image/gif", L"GIF Image"}, {"image/png", L"PNG Image"}, {"image/jpeg", L"JPEG Image"},

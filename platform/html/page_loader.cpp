@@ -3,6 +3,7 @@
 #include "platform/com/text.h"
 #include "platform/html/address.h"
 #include "platform/html/charset.h"
+#include "platform/html/document_type.h"
 #include "platform/html/live_page_loader.h"
 #include "platform/html/style_sheet_text.h"
 #include "platform/net/content_limits.h"
@@ -29,14 +30,23 @@ using Handler = std::function<void(const Response&)>;
 
 // Bytes of an image read for its format and intrinsic size.
 constexpr std::size_t kImageHeadBytes = 256 * 1024;
+// Bytes of a frame's answer read to tell an HTML document from a file.
+constexpr std::size_t kSniffBytes = 512;
 
 std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 // A body was had: complete, and for HTTP with a success status.
 bool Loaded(const Response& response)
 {
-    if (!response || !response->complete) return false;
-    return response->status == 0 || (response->status >= 200 && response->status < 300);
+    return response && net::FailureOf(*response).empty();
+}
+
+// Why a load failed, for the document's record: "" for an address the
+// browser does not load (another scheme, a local file named by a page from
+// the web), which is no failure.
+std::string FailureReason(const Response& response)
+{
+    return response ? net::FailureOf(*response) : std::string();
 }
 
 // Reads a local file into the cache (once per address), as a response
@@ -187,7 +197,7 @@ void Loader::Load(const ComPtr<HtmlDocument>& document, const DocumentContext& c
     switch (resource.kind) {
     case SubresourceKind::Image:
         Request(url, allowFile, [document, handle](const Response& r) {
-            if (!Loaded(r)) return document->SetFailed(handle);
+            if (!Loaded(r)) return document->SetFailed(handle, FailureReason(r));
             std::string head(std::min<std::uint64_t>(r->body->Size(), kImageHeadBytes), '\0');
             head.resize(r->body->Read(0, head.data(), head.size()));
             document->SetImageLoaded(handle, r->body->Size(), head, r->contentType);
@@ -199,7 +209,7 @@ void Loader::Load(const ComPtr<HtmlDocument>& document, const DocumentContext& c
         const std::string environment =
             resource.referrerEncoding.empty() ? context.encoding : resource.referrerEncoding;
         Request(url, allowFile, [this, document, handle, context, environment](const Response& r) {
-            if (!Loaded(r)) return document->SetFailed(handle);
+            if (!Loaded(r)) return document->SetFailed(handle, FailureReason(r));
             for (const Subresource& named : document->SetStyleSheetText(handle, ReadStyleSheet(*r, environment)))
                 Load(document, context, named);
         });
@@ -207,13 +217,13 @@ void Loader::Load(const ComPtr<HtmlDocument>& document, const DocumentContext& c
     }
     case SubresourceKind::Script:
         Request(url, allowFile, [document, handle](const Response& r) {
-            if (!Loaded(r)) return document->SetFailed(handle);
+            if (!Loaded(r)) return document->SetFailed(handle, FailureReason(r));
             document->SetScriptLoaded(handle);
         });
         break;
     case SubresourceKind::Other:
         Request(url, allowFile, [document, handle](const Response& r) {
-            if (!Loaded(r)) return document->SetFailed(handle);
+            if (!Loaded(r)) return document->SetFailed(handle, FailureReason(r));
             document->SetFileLoaded(handle);
         });
         break;
@@ -247,11 +257,14 @@ void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext
 {
     const std::size_t handle = frame.handle;
     const std::string url = WithoutFragment(frame.url);
-    if (context.depth + 1 > kMaxFrameDepth || NestsInItself(context, url)
-        || frameDocuments_ >= kMaxFrameDocuments) {
-        parent->SetFailed(handle);
-        return;
-    }
+    // A frame of the page itself is refused as browsers refuse it, without
+    // a word; the bounds are named.
+    if (NestsInItself(context, url)) return parent->SetFailed(handle);
+    if (context.depth + 1 > kMaxFrameDepth)
+        return parent->SetFailed(handle, "not loaded: frames nest at most " + std::to_string(kMaxFrameDepth) + " deep");
+    if (frameDocuments_ >= kMaxFrameDocuments)
+        return parent->SetFailed(handle, "not loaded: a page brings in at most " +
+                                             std::to_string(kMaxFrameDocuments) + " frame documents");
     ++frameDocuments_;
     if (MadeDocument made = made_ ? made_(url) : MadeDocument {}; made.document) {
         parent->SetFrameDocument(handle, made.document, true);
@@ -267,7 +280,12 @@ void Loader::LoadFrame(const ComPtr<HtmlDocument>& parent, const DocumentContext
     Request(url, context.FromFile(), [this, parent, handle, context, url](const Response& r) {
         // A browser shows the server's own page for an error status, so
         // any complete body becomes the frame's document.
-        if (!r || !r->complete) return parent->SetFailed(handle);
+        if (!r || !r->complete) return parent->SetFailed(handle, FailureReason(r));
+        // A PDF or a picture is shown as what it is, and saved so. (A
+        // server's error page is the frame's document, whatever its type.)
+        std::string head(std::min<std::uint64_t>(r->body->Size(), kSniffBytes), '\0');
+        head.resize(r->body->Read(0, head.data(), head.size()));
+        if (Loaded(r) && !IsHtmlAnswer(r->contentType, head)) return parent->SetFrameFile(handle);
         const std::string finalUrl = r->finalUrl.empty() ? url : r->finalUrl;
         if (NestsInItself(context, finalUrl)) return parent->SetFailed(handle);
 
@@ -285,10 +303,9 @@ PageLoadError LoadFailure(const std::string& address, const Response& response)
     using Cause = PageLoadError::Cause;
     if (!response) return PageLoadError(start + "not a page address");
     if (!response->complete)
-        return PageLoadError(start + (response->error.empty() ? "the transfer failed" : response->error),
+        return PageLoadError(start + net::FailureOf(*response),
                              response->failure == net::TransferFailure::kTls ? Cause::Tls : Cause::Transfer);
-    return PageLoadError(start + "the server answered HTTP " + std::to_string(response->status),
-                         Cause::Status, response->status);
+    return PageLoadError(start + net::FailureOf(*response), Cause::Status, response->status);
 }
 
 ComPtr<HtmlDocument> Loader::LoadTop(const std::string& address)

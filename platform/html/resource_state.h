@@ -29,6 +29,9 @@ struct ResourceState {
     const Node* node = nullptr;
 
     bool loaded = false;           // set by a Set*Loaded/Text/Document call
+    // Why the load failed (SetFailed); "" when it loaded, is still to load,
+    // or was refused without a failure (another scheme).
+    std::string failure;
     ImageFacts image;
     // Style sheets: the text, what it was decoded from, where it came from
     // (after redirects), and the handles of the sheets it imports.

@@ -25,6 +25,12 @@ std::string TextBoundReason()
     return "larger than the " + Mebibytes(CurrentContentLimits().maxTextBytes) + " bound for texts that are analysed";
 }
 
+std::string AnnouncedBodyReason()
+{
+    return "the body is announced as longer than " + Mebibytes(CurrentContentLimits().maxBodyBytes) +
+           ", the bound for one body";
+}
+
 std::string BodyBoundReason(std::uint64_t decodedBytes, std::uint64_t wireBytes)
 {
     const ContentLimits& limits = CurrentContentLimits();

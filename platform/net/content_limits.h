@@ -34,6 +34,10 @@ bool FitsTextBound(std::uint64_t bytes);
 // analysed".
 std::string TextBoundReason();
 
+// Why a body announced longer than the body bound (its Content-Length) is
+// refused before it comes.
+std::string AnnouncedBodyReason();
+
 // Why a body is refused, or "" when `decodedBytes` (after content decoding)
 // from `wireBytes` on the wire stays within the bounds.
 std::string BodyBoundReason(std::uint64_t decodedBytes, std::uint64_t wireBytes);

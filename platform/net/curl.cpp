@@ -6,6 +6,8 @@
 #include "platform/net/transfer_cancel.h"
 #include "platform/net/url_functions.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,10 +44,32 @@ TransferOptions& CurrentTransferOptions()
 namespace curl {
 namespace {
 
+// libcurl's allocations that failed, over the process. libcurl gives
+// CURLE_OUT_OF_MEMORY both when memory runs out and when it refuses an
+// answer it will not hold (a header line past its 100 KB bound): only a
+// failed allocation is memory running out.
+std::atomic<std::uint64_t> gFailedAllocations {0};
+
+void* Counted(void* block, std::size_t size)
+{
+    if (!block && size > 0) ++gFailedAllocations;
+    return block;
+}
+void* CountedMalloc(std::size_t size) { return Counted(std::malloc(size), size); }
+void* CountedRealloc(void* block, std::size_t size) { return Counted(std::realloc(block, size), size); }
+void* CountedCalloc(std::size_t count, std::size_t size) { return Counted(std::calloc(count, size), count * size); }
+char* CountedStrdup(const char* text)
+{
+    return static_cast<char*>(Counted(strdup(text), std::strlen(text) + 1));
+}
+
 void GlobalInit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, CountedMalloc, std::free, CountedRealloc, CountedStrdup,
+                             CountedCalloc);
+    });
 }
 
 // The cookie engine every transfer of the process shares: libcurl's share
@@ -158,6 +182,9 @@ void ApplyCommonOptions(CURL* handle, const std::string& userAgent)
         curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     }
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    // A body announced past the bound is refused before any of it comes.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(CurrentContentLimits().maxBodyBytes));
     // Only the schemes a page's resources use; a redirect to file: or any
     // other scheme is refused.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -233,6 +260,7 @@ void SetRequestAddress(CURL* handle, const std::string& url)
 void CollectBody(CURL* handle, BodySink* sink)
 {
     sink->handle = handle;
+    sink->failedAllocations = gFailedAllocations;
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToSink);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, sink);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CheckProgress);
@@ -240,16 +268,86 @@ void CollectBody(CURL* handle, BodySink* sink)
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 }
 
+namespace {
+
+curl_off_t InfoNumber(CURL* handle, CURLINFO info)
+{
+    curl_off_t value = -1;
+    if (!handle || curl_easy_getinfo(handle, info, &value) != CURLE_OK) return -1;
+    return value;
+}
+
+// A body cut short, in the terms of what came.
+std::string ClosedEarly(CURL* handle)
+{
+    const curl_off_t got = std::max<curl_off_t>(0, InfoNumber(handle, CURLINFO_SIZE_DOWNLOAD_T));
+    const curl_off_t announced = InfoNumber(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
+    if (announced >= 0)
+        return "the connection closed after " + std::to_string(got) + " of " + std::to_string(announced) + " bytes";
+    return "the connection closed after " + std::to_string(got) + " bytes, before the body's end";
+}
+
+// A redirect to a scheme transfers do not take, or an empty text when the
+// answer was no redirect. A chain of redirects is at most this long (the
+// transfers' bound is lower).
+constexpr int kMostRedirects = 64;
+std::string RefusedRedirect(CURL* handle)
+{
+    // The last answer that names one; the request refused has none.
+    std::string target;
+    for (int request = 0; handle && request <= kMostRedirects; ++request) {
+        curl_header* location = nullptr;
+        const CURLHcode found = curl_easy_header(handle, "Location", 0, CURLH_HEADER, request, &location);
+        if (found == CURLHE_NOREQUEST || found == CURLHE_NOHEADERS || found == CURLHE_BAD_ARGUMENT
+            || found == CURLHE_NOT_BUILT_IN)
+            break;
+        if (found == CURLHE_OK && location) target = location->value;
+    }
+    if (target.empty()) return {};
+    // A target of another scheme is written in full (a relative one keeps
+    // the scheme that was followed).
+    const std::string address = RemoveUserInfo(target);
+    if (SchemeOf(address) == "file") return "refused a redirect to a local file (" + address + ")";
+    return "refused a redirect to " + address + " (only http: and https: are followed)";
+}
+
+} // namespace
+
 std::string TransferError(CURLcode code, const BodySink& sink, const char* errorText)
 {
     if (sink.failure) std::rethrow_exception(sink.failure);
-    if (code == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
     if (!sink.refusal.empty()) return sink.refusal;
+    switch (code) {
+    case CURLE_OUT_OF_MEMORY:
+        if (gFailedAllocations != sink.failedAllocations) throw std::bad_alloc();
+        return kHeaderTooLongReason;
+    case CURLE_PARTIAL_FILE:
+        return ClosedEarly(sink.handle);
+    case CURLE_FILESIZE_EXCEEDED:
+        return AnnouncedBodyReason();
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        if (std::string redirect = RefusedRedirect(sink.handle); !redirect.empty()) return redirect;
+        // libcurl's word for an answer without a status line (HTTP/0.9).
+        if (errorText && std::strstr(errorText, "HTTP/0.9")) return kNotHttpReason;
+        break;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return kNotHttpReason;
+    case CURLE_GOT_NOTHING:
+        return "the server closed the connection without an answer";
+    case CURLE_RECV_ERROR:
+        // libcurl's word for chunk sizes that are no numbers, or a chunk
+        // cut short.
+        if (errorText && std::strstr(errorText, "chunk"))
+            return std::string("the body's chunked encoding is broken (") + errorText + ")";
+        break;
+    default:
+        break;
+    }
     if (errorText && errorText[0]) return errorText;
     return Describe(code);
 }
 
-TransferFailure FailureOf(CURLcode code, const BodySink& sink)
+TransferFailure FailureKindOf(CURLcode code, const BodySink& sink)
 {
     if (!sink.refusal.empty()) return TransferFailure::kOther;
     switch (code) {

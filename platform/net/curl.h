@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -68,20 +69,32 @@ struct BodySink {
     CURL* handle = nullptr;       // the transfer's; set by CollectBody
     std::string refusal;          // empty while the body is accepted
     std::exception_ptr failure;   // std::bad_alloc raised while storing
+    // libcurl's failed allocations in the process when the transfer began.
+    std::uint64_t failedAllocations = 0;
 };
+
+// Why an answer libcurl refuses to hold failed (it reports the refusal as
+// CURLE_OUT_OF_MEMORY, though memory did not run out).
+inline constexpr char kHeaderTooLongReason[] = "the answer has a header line longer than 100 KB";
+// Why an answer that is no HTTP response (no status line: HTTP/0.9, or
+// bytes of another protocol) failed.
+inline constexpr char kNotHttpReason[] = "the server's answer is not HTTP (it has no status line)";
 
 // Points the handle's body at `sink`, which must outlive the transfer, and
 // makes its progress callback end the transfer when the user cancels.
 void CollectBody(CURL* handle, BodySink* sink);
 
-// The response's reason for an ended transfer: the sink's refusal, else
-// libcurl's text (`errorText` when it holds one). Raises std::bad_alloc for
-// memory that ran out during the transfer.
+// The response's reason for an ended transfer: the sink's refusal; for a
+// body cut short, how much of it came ("the connection closed after 120 of
+// 4000 bytes"); a refused redirect with its target; else libcurl's text
+// (`errorText` when it holds one). Raises std::bad_alloc for
+// memory that ran out during the transfer: a failed allocation of the
+// sink's or libcurl's, not a header libcurl refused to hold.
 std::string TransferError(CURLcode code, const BodySink& sink, const char* errorText);
 
 // The kind of failure of a transfer that ended with `code`: a body the
 // sink refused is kOther whatever curl says.
-TransferFailure FailureOf(CURLcode code, const BodySink& sink);
+TransferFailure FailureKindOf(CURLcode code, const BodySink& sink);
 
 // The HRESULT for a curl code, keeping curl's text for messages.
 HRESULT ToHResult(CURLcode code);

@@ -235,4 +235,14 @@ void DownloadCache::Clear()
     entries_.ForEach([](Entries& entries) { entries.clear(); });
 }
 
+std::string HttpStatusFailure(long status) { return "the server answered HTTP " + std::to_string(status); }
+
+std::string FailureOf(const CachedResponse& response)
+{
+    if (!response.complete) return response.error.empty() ? "the transfer ended early" : response.error;
+    if (response.status != 0 && (response.status < 200 || response.status >= 300))
+        return HttpStatusFailure(response.status);
+    return {};
+}
+
 } // namespace net

@@ -94,6 +94,15 @@ struct CachedResponse {
     std::shared_ptr<const CachedBody> body;
 };
 
+// "the server answered HTTP 404": why an error status is not the resource.
+std::string HttpStatusFailure(long status);
+
+// Why `response` is not the resource a browser shows: the transfer's error
+// ("the connection closed after 120 of 4000 bytes"), or HttpStatusFailure
+// for an HTTP status other than 2xx; "" for a whole body with a success
+// status (or with none, as file: and data: responses have).
+std::string FailureOf(const CachedResponse& response);
+
 class DownloadCache {
 public:
     // The process's cache.

@@ -88,7 +88,7 @@ std::uint64_t Remaining(const InternetHandle& request)
 bool EndOfBody(const InternetHandle& request)
 {
     if (request.response->complete) return true;
-    tLastError = request.response->error.empty() ? "the transfer ended early" : request.response->error;
+    tLastError = net::FailureOf(*request.response);
     return false;
 }
 

@@ -53,4 +53,22 @@ std::string PercentDecodeLenient(std::string_view text)
     return out;
 }
 
+std::string EscapeNonUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const std::size_t length = c < 0x80 ? (c != 0) : Utf8SequenceLength(text, at);
+        if (length == 0) {
+            AppendPercentEscape(out, c);
+            ++at;
+        } else {
+            out.append(text, at, length);
+            at += length;
+        }
+    }
+    return out;
+}
+
 } // namespace net

@@ -24,4 +24,9 @@ bool PercentDecode(std::string_view text, std::string& out);
 // byte, and a "%" that starts no escape stays as it is.
 std::string PercentDecodeLenient(std::string_view text);
 
+// `text` with every byte that is part of no well-formed UTF-8 sequence, and
+// every NUL, written as its escape ("%FF"): text that holds as a name, and
+// says which bytes it came from.
+std::string EscapeNonUtf8(std::string_view text);
+
 } // namespace net

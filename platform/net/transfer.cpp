@@ -3,6 +3,7 @@
 #include "platform/net/credentials.h"
 #include "platform/net/curl.h"
 #include "platform/net/transfer_cancel.h"
+#include "platform/shell/file_calls.h"
 #include "pagestower/version.h"
 
 #include <algorithm>
@@ -46,6 +47,14 @@ constexpr int kPollMilliseconds = 100;
 // Addresses a callback adds while the lanes run go to them this many at a
 // time (and the rest when the callback returns).
 constexpr std::size_t kPostBatch = 16;
+// Descriptors a queue leaves for the rest of the process: the files a save
+// writes, the cache files of large bodies, the sanitizer's own pipe.
+constexpr int kDescriptorsKept = 8;
+// What one transfer may hold at once: its connection, and the pair of a
+// name lookup's thread.
+constexpr int kDescriptorsPerTransfer = 3;
+// What a lane's multi handle holds: the pair that wakes it.
+constexpr long kDescriptorsPerLane = 2;
 
 std::string InfoString(CURL* easy, CURLINFO info)
 {
@@ -71,7 +80,7 @@ std::shared_ptr<const CachedResponse> Failure(const std::string& url, std::strin
 } // namespace
 
 TransferQueue::TransferQueue(std::string userAgent, int maxParallel)
-    : userAgent_(std::move(userAgent)), maxParallel_(maxParallel < 1 ? 1 : maxParallel)
+    : userAgent_(std::move(userAgent)), maxParallel_(maxParallel < 1 ? 1 : maxParallel), parallel_(maxParallel_)
 {
 }
 
@@ -165,7 +174,7 @@ private:
     {
         Lane& lane = queue_.LaneAt(index);
         // The queue's parallel transfers shared out.
-        const std::size_t most = (static_cast<std::size_t>(queue_.maxParallel_) + lanes_ - 1) / lanes_;
+        const std::size_t most = (static_cast<std::size_t>(queue_.parallel_) + lanes_ - 1) / lanes_;
         std::vector<Completion> done;
         for (;;) {
             std::uint64_t seen = 0;
@@ -251,9 +260,27 @@ TransferQueue::~TransferQueue()
 
 std::size_t TransferQueue::LaneCount() const
 {
-    if (maxParallel_ <= 1) return 1;
+    if (parallel_ <= 1) return 1;
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<std::size_t>({kMostLanes, processors, static_cast<std::size_t>(maxParallel_)});
+    return std::min<std::size_t>({kMostLanes, processors, static_cast<std::size_t>(parallel_)});
+}
+
+void TransferQueue::FitFreeDescriptors()
+{
+    parallel_ = maxParallel_;
+    // One transfer at a time, or nothing to transfer: nothing to fit.
+    if (maxParallel_ <= 1 || waiting_.empty()) return;
+    const int room = shell::FreeDescriptorCount() - kDescriptorsKept;
+    auto needed = [this] {
+        const std::size_t lanes = LaneCount();
+        const std::size_t newLanes = lanes > lanes_.size() ? lanes - lanes_.size() : 0;
+        return static_cast<long>(newLanes) * kDescriptorsPerLane + static_cast<long>(parallel_) * kDescriptorsPerTransfer;
+    };
+    while (parallel_ > 1 && needed() > room) --parallel_;
+    // Idle connections hold descriptors too: each lane keeps no more than
+    // it runs at once.
+    const long share = static_cast<long>((static_cast<std::size_t>(parallel_) + LaneCount() - 1) / LaneCount());
+    for (auto& lane : lanes_) curl_multi_setopt(lane->multi.get(), CURLMOPT_MAXCONNECTS, share);
 }
 
 TransferQueue::Lane& TransferQueue::LaneAt(std::size_t index)
@@ -269,6 +296,8 @@ TransferQueue::Lane& TransferQueue::LaneAt(std::size_t index)
         const long lanes = static_cast<long>(LaneCount());
         curl_multi_setopt(lane->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
                           std::max(1L, (kConnectionsPerHost + lanes - 1) / lanes));
+        curl_multi_setopt(lane->multi.get(), CURLMOPT_MAXCONNECTS,
+                          static_cast<long>((static_cast<std::size_t>(parallel_) + LaneCount() - 1) / LaneCount()));
         lanes_.push_back(std::move(lane));
     }
     return *lanes_[index];
@@ -394,7 +423,10 @@ TransferQueue::Completion TransferQueue::Finish(Lane& lane, Transfer* transfer, 
     response.complete = code == CURLE_OK;
     if (!response.complete) {
         response.error = curl::TransferError(code, transfer->sink, transfer->errorText);
-        response.failure = curl::FailureOf(code, transfer->sink);
+        response.failure = curl::FailureKindOf(code, transfer->sink);
+        // A redirect that was not followed to its end (to a scheme refused,
+        // or past the bound) is no answer of the resource's.
+        if (response.status >= 300 && response.status < 400) response.status = 0;
     } else if (!transfer->sink.writer.Flush()) {
         response.complete = false;
         response.error = std::string("the body could not be stored: ") + std::strerror(errno);
@@ -477,6 +509,7 @@ void TransferQueue::Run()
     // What the cache answers needs no transfer: a queue of only those (every
     // read of the saving stage) costs no multi handle and its wake-up sockets.
     DeliverReady();
+    FitFreeDescriptors();
     const std::size_t lanes = LaneCount();
     if (lanes <= 1) {
         if (!waiting_.empty()) RunOnThisThread(LaneAt(0));
@@ -500,7 +533,7 @@ void TransferQueue::RunOnThisThread(Lane& lane, bool untilMore)
             Cancel(lane, done);
             CancelWaiting(done);
         }
-        while (lane.running.size() < static_cast<std::size_t>(maxParallel_) && !waiting_.empty()) {
+        while (lane.running.size() < static_cast<std::size_t>(parallel_) && !waiting_.empty()) {
             std::string url = std::move(waiting_.front());
             waiting_.pop_front();
             Start(lane, url, done);

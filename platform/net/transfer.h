@@ -109,6 +109,11 @@ private:
     // How many lanes the queue's transfers take: one for a queue of one
     // transfer at a time, else a few, as the processors allow.
     std::size_t LaneCount() const;
+    // Sets how many transfers run at once in this Run(): maxParallel_, or
+    // fewer when the process may open few more descriptors (ulimit -n), so
+    // that a transfer is not refused a socket and the rest of the process
+    // (the save's files) keeps some.
+    void FitFreeDescriptors();
     Lane& LaneAt(std::size_t index);
     // Starts `url` on `lane`; a transfer libcurl refuses gives a completion.
     void Start(Lane& lane, const std::string& url, std::vector<Completion>& done);
@@ -135,6 +140,7 @@ private:
 
     std::string userAgent_;
     int maxParallel_;
+    int parallel_;   // at once in this Run(), at most maxParallel_
     bool useCache_ = true;
     Credentials credentials_;
     std::string headers_;

@@ -119,32 +119,6 @@ Decode DecodeMode(DWORD flags)
     return Decode::None;
 }
 
-// The length of the UTF-8 sequence starting at bytes[at], 0 when the bytes
-// there are not one well-formed sequence (RFC 3629).
-std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t at)
-{
-    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char c = static_cast<unsigned char>(bytes[at + k]);
-        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
-    }
-    return length;
-}
 
 // A byte RFC 3986 section 2.2 reserves as a delimiter: decoding its escape
 // would change what the address means ("a%2Fb" is one segment, "a/b" two;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -297,6 +300,20 @@ bool FileReplacement::Commit(bool overwrite)
     temporary_.clear();
     errno = cause;
     return cause == 0;
+}
+
+int FreeDescriptorCount()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > INT_MAX)
+        return INT_MAX;
+    DIR* open = opendir("/proc/self/fd");
+    if (!open) return INT_MAX;
+    // The listing holds ".", "..", and the descriptor it reads through.
+    long count = -3;
+    while (readdir(open)) ++count;
+    closedir(open);
+    return static_cast<int>(std::max<long>(0, static_cast<long>(limit.rlim_cur) - count));
 }
 
 } // namespace shell

@@ -118,6 +118,10 @@ bool CreateDirectory(const std::string& path);
 // Removes the folder at `path` when it is empty; false otherwise (errno
 // says why). What a folder holds is never removed.
 bool RemoveDirectory(const std::string& path);
+// How many more descriptors (files, sockets, pipes) the process may open:
+// its limit (RLIMIT_NOFILE, as ulimit -n sets it) less those open now. A
+// large number when there is no limit or the open ones cannot be counted.
+int FreeDescriptorCount();
 
 // A file written in full before it takes the place of `target`: the bytes go
 // to a fresh file of a hidden temporary name in the target's folder (created

@@ -176,19 +176,45 @@ TEST_F(BrowserObject, TheStampGoesBeforeTheExtensionAndTheFinalPathIsWhatIsAsked
     EXPECT_NE(ReadFileBytes(dir / "mine.htm"), "the user's own page");
 }
 
+// A document whose address cannot be read: a failure nobody foresaw.
+class BrokenDocument final : public DispatchObject<IHTMLDocument2> {
+public:
+    HRESULT get_URL(std::wstring*) override { throw std::runtime_error("the document broke"); }
+    HRESULT get_title(std::wstring* title) override { return title ? (title->clear(), S_OK) : E_POINTER; }
+    HRESULT get_all(IHTMLElementCollection**) override { return E_NOTIMPL; }
+    HRESULT get_images(IHTMLElementCollection**) override { return E_NOTIMPL; }
+    HRESULT get_scripts(IHTMLElementCollection**) override { return E_NOTIMPL; }
+    HRESULT get_styleSheets(IHTMLStyleSheetsCollection**) override { return E_NOTIMPL; }
+    HRESULT get_frames(IHTMLFramesCollection2**) override { return E_NOTIMPL; }
+
+private:
+    ~BrokenDocument() override = default;
+    friend ComPtr<BrokenDocument> MakeCom<BrokenDocument>();
+};
+
 TEST_F(BrowserObject, AFailureBelowTheRequestIsOneMessageAndTheCursorComesBack)
 {
     auto object = NewObject();
-    GiveSite(object, server.Url("/page.htm"));
     const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     SetCursor(arrow);
     testing::internal::CaptureStderr();
-    const SaveRequestOutcome failed = Press(object, Answers("no folder/page.mht"));
+    const SaveRequestOutcome failed = Save2(object, MakeCom<BrokenDocument>().get(), Answers("broken"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pagestower error: Sorry, unexpected failure\n");
     EXPECT_EQ(failed.kind, Kind::Failed);
-    EXPECT_EQ(failed.path, dir / "no folder/page.mht");
-    EXPECT_NE(failed.failure.find("could not be written"), std::string::npos) << failed.failure;
+    EXPECT_EQ(failed.failure, "the document broke");
     EXPECT_FALSE(failed.outOfMemory);
+    EXPECT_EQ(GetCursor(), arrow);
+
+    // An archive that cannot be written is a failure foreseen: no message,
+    // and the file system's reason in the outcome.
+    GiveSite(object, server.Url("/page.htm"));
+    testing::internal::CaptureStderr();
+    const SaveRequestOutcome unwritten = Press(object, Answers("no folder/page.mht"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(unwritten.kind, Kind::WebArchive);
+    EXPECT_EQ(unwritten.archive, ArchiveOutcome::NotWritten);
+    EXPECT_EQ(unwritten.path, dir / "no folder/page.mht");
+    EXPECT_EQ(unwritten.failure, "No such file or directory");
     EXPECT_EQ(GetCursor(), arrow);
 
     // No name and no terminal: the dialog cannot run, nothing is shown.

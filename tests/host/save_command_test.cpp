@@ -234,7 +234,10 @@ TEST_F(SaveCommand, EachCauseHasItsExitStatusAndOneLine)
         {"the file is a folder", {server.Url("/page.htm"), "-o", dir / "folder.htm", "--overwrite"}, 3,
          "pagestower: " + (dir / "folder.htm") + " is a folder"},
         {"no folder can be made", {server.Url("/page.htm"), "-o", dir / "plain-file/x.htm"}, 3,
-         "Error: Sorry, cannot create folder, please, specify existing folder"},
+         "Error: Sorry, cannot create folder, please, specify existing folder (" + (dir / "plain-file/x_files") +
+             ": a file stands where a folder of its path should be)"},
+        {"an archive in no folder", {server.Url("/page.htm"), "-o", dir / "none/x.mht"}, 3,
+         "pagestower: cannot write " + (dir / "none/x.mht") + ": No such file or directory"},
         {"a list of addresses that cannot be read", {"-i", dir / "no-list", "-P", dir / "out"}, 3,
          "pagestower: cannot read addresses from " + (dir / "no-list") + ": No such file or directory"},
         {"no address", {"-o", dir / "x.htm"}, 2, "pagestower save: no address given (give URL, or -i FILE)"},
@@ -259,19 +262,6 @@ TEST_F(SaveCommand, EachCauseHasItsExitStatusAndOneLine)
     }
     EXPECT_FALSE(fs::exists(dir / "x.htm"));
     EXPECT_EQ(ReadFileBytes(dir / "exists.htm"), "the user's own file");
-}
-
-TEST_F(SaveCommand, AFailureBelowTheRequestGivesItsMessageAndItsCause)
-{
-    // The save request's message for what failed below it, then the cause.
-    Outcome run = Save({server.Url("/page.htm"), "-o", dir / "none/x.mht"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors.rfind("Pagestower error: Sorry, unexpected failure\npagestower: saving " +
-                                   (dir / "none/x.mht") + ": The file could not be written",
-                               0),
-              0u)
-        << run.errors;
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
 }
 
 } // namespace

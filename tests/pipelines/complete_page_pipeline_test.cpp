@@ -198,20 +198,27 @@ TEST(CompletePage, FolderThatCannotBeCreatedIsReportedAndNoPageIsWritten)
     struct Row {
         const char* comment;
         std::string page;
+        std::string why;  // what the message says is wrong
     };
-    std::vector<Row> rows = {{"below a file", dir / "plain-file/news.htm"}};
+    const std::string longName(251, 'n');
+    std::vector<Row> rows = {
+        {"below a file", dir / "plain-file/news.htm", "a file stands where a folder of its path should be"},
+        // The page's name fits, its folder's ("_files" added) does not.
+        {"a name too long", dir / (longName + ".htm"), "its name is longer than 255 bytes, the most the file system takes"},
+    };
     if (geteuid() != 0) {
         // The superuser writes into read-only folders.
         fs::create_directory(dir.Path() / "locked");
         chmod((dir / "locked").c_str(), 0555);
-        rows.push_back({"in a read-only folder", dir / "locked/news.htm"});
+        rows.push_back({"in a read-only folder", dir / "locked/news.htm", "the folder it goes in is read-only"});
     }
     for (const auto& row : rows) {
         SCOPED_TRACE(row.comment);
         testing::internal::CaptureStderr();
         SaveOutcome outcome = SaveCompletePage(LoadDocument(server.Url("/site/page.htm")), row.page);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Error: Sorry, cannot create folder, please, specify existing folder\n");
+                  "Error: Sorry, cannot create folder, please, specify existing folder (" + CompanionFolder(row.page) +
+                      ": " + row.why + ")\n");
         EXPECT_EQ(outcome, SaveOutcome::FolderNotCreated);
         EXPECT_FALSE(fs::exists(row.page));
     }
@@ -398,14 +405,14 @@ TEST(CompletePage, ResourceThatCannotBeWrittenIsLinkedOnTheWebFromSheetAndPage)
     EXPECT_EQ(report.failures[0].address, server.Url("/site/img/big.gif"));
     EXPECT_NE(report.failures[0].reason.find("File too large"), std::string::npos) << report.failures[0].reason;
     // Neither the sheet nor the page leads to the copy that is not there:
-    // the sheet to the web, the page as it was written.
+    // both lead to the web.
     EXPECT_EQ(ReadFileBytes(dir.Path() / "news_files/site.css"), "body { background: url(\"" +
                                                                      server.Url("/site/img/big.gif") +
                                                                      "\") } p { background: url(\"./logo.gif\") }");
     std::vector<std::string> images;
     for (const auto& link : LinksOf(ReadSavedHtml(page)))
         if (link.element == "img") images.push_back(link.value);
-    EXPECT_EQ(images, (std::vector<std::string> {"img/big.gif", "./news_files/logo.gif"}));
+    EXPECT_EQ(images, (std::vector<std::string> {server.Url("/site/img/big.gif"), "./news_files/logo.gif"}));
 }
 
 TEST(CompletePage, AFrameFileIsNotGivenTheNameOfAResourceStillBeingWritten)

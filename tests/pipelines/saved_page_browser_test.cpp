@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using namespace pipeline_testing;
 using testing_support::DifferingPixels;
 using testing_support::HeadlessChromium;
+using testing_support::ReadFileBytes;
 using testing_support::SourceDir;
 using testing_support::TempDir;
 using testing_support::TestServer;
@@ -34,9 +36,14 @@ protected:
         if (!browser_) GTEST_SKIP() << whyNot_;
     }
 
-    // Saves the fixture page at `path` and compares the saved page's
-    // screenshot with the live one's.
-    void ExpectSameAsLive(const std::string& path)
+    static void ServeFixtures(TestServer& server)
+    {
+        server.ServeFolder("/", (fs::path(SourceDir()) / "tests/fixtures/sites").string());
+    }
+
+    // Saves the page at `path` (a fixture page, or what `serve` serves) and
+    // compares the saved page's screenshot with the live one's.
+    void ExpectSameAsLive(const std::string& path, const std::function<void(TestServer&)>& serve = ServeFixtures)
     {
         SCOPED_TRACE(path);
         TempDir dir;
@@ -44,7 +51,7 @@ protected:
         std::string live = dir / "live.png", saved = dir / "saved.png", error;
         {
             TestServer server;
-            server.ServeFolder("/", (fs::path(SourceDir()) / "tests/fixtures/sites").string());
+            serve(server);
             ASSERT_TRUE(browser_->Screenshot(server.Url(path), live, HeadlessChromium::Network::kLoopback, error))
                 << error;
             ASSERT_EQ(SaveCompletePage(LoadDocument(server.Url(path)), page), SaveOutcome::PageWritten);
@@ -95,6 +102,26 @@ TEST_F(SavedPageInBrowser, FrameSetWithAnInlineFrame)
 TEST_F(SavedPageInBrowser, PageWithEveryKindOfResource)
 {
     ExpectSameAsLive("/resources/index.html");
+}
+
+// Frames that show a PDF and a picture (from addresses that do not say
+// so), and a sheet from an address without ".css": each saved as the file
+// it is, so that the copy opened from disk shows them as the live page does.
+TEST_F(SavedPageInBrowser, FramesOfOtherFilesAndASheetFromAScript)
+{
+    ExpectSameAsLive("/mixed/page.html", [](TestServer& server) {
+        ServeFixtures(server);
+        server.Serve("/mixed/page.html",
+                     "<!DOCTYPE html><html><head><link rel=stylesheet href=\"style.php\"></head><body>"
+                     "<p class=tinted>tinted by the sheet</p>"
+                     "<iframe src=\"picture.php\" width=80 height=60></iframe>"
+                     "<iframe src=\"document\" width=200 height=100></iframe></body></html>");
+        server.Serve("/mixed/style.php", "body { background: rgb(20, 90, 160) } .tinted { color: rgb(250, 230, 10) }",
+                     "text/css");
+        server.Serve("/mixed/picture.php", ReadFileBytes(fs::path(SourceDir()) / "tests/fixtures/sites/images/pic.png"),
+                     "image/png");
+        server.Serve("/mixed/document", "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n", "application/pdf");
+    });
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST(SavedPageFidelity, EveryLinkIsDecidedByWhatItResolvesTo)
     EXPECT_EQ(Linked(dir, LinkAfter(html, "img", "climb")), kPng);
     EXPECT_EQ(Linked(dir, LinkAfter(html, "img", "query")), kJpeg);
     EXPECT_EQ(Linked(dir, LinkAfter(html, "img", "site")), kGif);
-    EXPECT_EQ(LinkAfter(html, "img", "missing"), "../../../site/q.gif");
+    EXPECT_EQ(LinkAfter(html, "img", "missing"), server.Url("/x/site/q.gif"));
 }
 
 } // namespace

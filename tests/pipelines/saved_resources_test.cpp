@@ -146,7 +146,7 @@ TEST_F(SavedResourcesTest, BadReferencesKeepTheirAddressesAndTheSaveGoesOn)
           ".m { background: url(\"" + site + "img/missing.png\"); }",
           std::string(".t { background: url(\"./page_files/tile.png\"); }"),
           "style=\"list-style-image: url(&quot;" + server_.Url("/etc/passwd") + "&quot;)\"",
-          std::string("srcset=\"img/missing.png 2x, ./page_files/bg.png 1x\"")}) {
+          "srcset=\"" + site + "img/missing.png 2x, ./page_files/bg.png 1x\""}) {
         EXPECT_NE(html.find(expected), std::string::npos) << expected;
     }
     // Nothing but what loaded, and nothing outside the folder.

@@ -123,7 +123,7 @@ TEST_F(FetchTest, ConnectionCutMidBodyFails)
     EXPECT_FALSE(FetchToMemory(server_.Url("/cut.gif"), buffer));
     EXPECT_TRUE(buffer.Empty());
     EXPECT_FALSE(FetchToFile(server_.Url("/cut.gif"), dir_ / "cut.gif"));
-    EXPECT_NE(LastFetchError().find("remaining"), std::string::npos) << LastFetchError();
+    EXPECT_EQ(LastFetchError(), "the connection closed after 1000 of 3000 bytes");
     // No short copy stays behind, and no empty file either.
     EXPECT_FALSE(std::filesystem::exists(dir_ / "cut.gif"));
 }

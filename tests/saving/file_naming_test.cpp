@@ -81,6 +81,10 @@ TEST(FileNamingTest, SavePathsFromAddresses)
         {"encoded backslashes", "http://h/x%5C..%5C..%5Cevil.gif", "", {}, "evil.gif"},
         {"encoded line break and right-to-left override", "http://h/a%0Ab%E2%80%AEfig.exe", "", {},
          "a_b_fig.exe"},
+        // A name is text: bytes that are no UTF-8, and NUL, keep their escapes.
+        {"bytes that are no UTF-8", "http://h/%FF%FE.gif", "", {}, "%FF%FE.gif"},
+        {"encoded NUL", "http://h/a%00b.gif", "", {}, "a%00b.gif"},
+        {"UTF-8 decoded", "http://h/caf%C3%A9.gif", "", {}, "caf\xC3\xA9.gif"},
         {"an address longer than 2083 characters", "http://h/" + std::string(3000, 'd') + "/logo.gif?" +
          std::string(3000, 'q'), "", {}, "logo.gif"},
     };

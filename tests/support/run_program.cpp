@@ -49,8 +49,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (int fd : {in, out, err})
-            if (fd > 2) close(fd);
+        // The program starts as from a shell, with only these three: what
+        // the test holds open (its servers' sockets) is not passed on.
+        close_range(3, ~0u, 0);
         for (const auto& [resource, value] : options.limits) {
             rlimit limit {value, value};
             if (setrlimit(resource, &limit) != 0) _exit(126);

@@ -426,7 +426,8 @@ TEST_F(TransferTest, BodiesPastTheBoundsFailWithTheReason)
     net::CurrentContentLimits() = saved;
     EXPECT_TRUE(net::IsOk(*responses[0])) << responses[0]->error;
     EXPECT_FALSE(responses[1]->complete);
-    EXPECT_EQ(responses[1]->error, "the body grew past 4000 bytes, the bound for one body");
+    // Announced longer than the bound, it is refused before it comes.
+    EXPECT_EQ(responses[1]->error, "the body is announced as longer than 4000 bytes, the bound for one body");
 }
 
 TEST_F(TransferTest, CancelEndsEveryTransferAtOnceAndKeepsNothing)
