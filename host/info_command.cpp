@@ -4,6 +4,7 @@
 #include "host/commands.h"
 
 #include "host/command_usage.h"
+#include "host/exit_status.h"
 #include "host/own_module.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
@@ -27,7 +28,7 @@ int RunInfoCommand(const CommandArgs& args)
         document = html::LoadDocument(args[0]);
     } catch (const html::PageLoadError& error) {
         std::fprintf(stderr, "pagestower: %s\n", error.what());
-        return 1;
+        return StatusOfLoadFailure(error, args[0]);
     }
     if (!document) {
         std::fprintf(stderr, "pagestower: %s: no document to analyse\n", shownUrl.c_str());

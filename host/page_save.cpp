@@ -100,8 +100,16 @@ int PageSave::Run()
 {
     const int status = Save();
     report_.status = status;
-    if (!claimed_.empty() && status != kExitSaved) ReleasePageName(claimed_);
-    if (status == kExitSaved && !report_.skipped && !report_.file.empty()) MarkOrigin(report_.file, report_.address);
+    std::error_code error;
+    if (!claimed_.empty() && status != kExitSaved) {
+        ReleasePageName(claimed_);
+        if (report_.file == claimed_ && !fs::exists(claimed_, error)) report_.file.clear();
+    }
+    const bool marked = status != kExitSaved || report_.skipped || report_.file.empty() ||
+                        MarkOrigin(report_.file, report_.address);
+    if (!marked && args_.noClobber)
+        std::fprintf(stderr, "pagestower: warning: %s cannot be marked with its address (%s); --no-clobber will not "
+                             "know it\n", report_.file.c_str(), std::strerror(errno));
     report_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     return status;
 }
@@ -285,14 +293,19 @@ int PageSave::ReportComplete(const SaveRequestOutcome& outcome)
     return kExitFailed;
 }
 
+int PageSave::SavedOneFile(const std::string& path)
+{
+    report_.savedFiles = 1;
+    report_.bytes = BytesWritten(path, "");
+    if (!args_.quiet) std::printf("saved %s\n", path.c_str());
+    return kExitSaved;
+}
+
 int PageSave::ReportArchive(const SaveRequestOutcome& outcome)
 {
     switch (outcome.archive) {
     case ArchiveOutcome::ArchiveWritten:
-        report_.savedFiles = 1;
-        report_.bytes = BytesWritten(outcome.path, "");
-        if (!args_.quiet) std::printf("saved %s\n", outcome.path.c_str());
-        return kExitSaved;
+        return SavedOneFile(outcome.path);
     case ArchiveOutcome::Cancelled:
         return Stopped("; nothing was saved");
     case ArchiveOutcome::PageNotFetched:
@@ -314,10 +327,7 @@ int PageSave::Report(const SaveRequestOutcome& outcome)
     case Kind::WebArchive:
         return ReportArchive(outcome);
     case Kind::Copied:
-        report_.savedFiles = 1;
-        report_.bytes = BytesWritten(outcome.path, "");
-        if (!args_.quiet) std::printf("saved %s\n", outcome.path.c_str());
-        return kExitSaved;
+        return SavedOneFile(outcome.path);
     case Kind::NoFileChosen:
         return ReportNoFile(LastFileDialogEnd());
     case Kind::NoDocument:

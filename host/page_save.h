@@ -51,6 +51,8 @@ private:
     int ReportNoFile(const FileDialogEnd& end);
     int ReportComplete(const SaveRequestOutcome& outcome);
     int ReportArchive(const SaveRequestOutcome& outcome);
+    // An archive or a copy: one file written at `path`.
+    int SavedOneFile(const std::string& path);
     int NoDocument();
     // "save cancelled" + `after`, or why the time bound ended the save,
     // with its status.
