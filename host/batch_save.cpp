@@ -4,6 +4,7 @@
 #include "host/page_report.h"
 #include "host/page_save.h"
 #include "host/remembered_choices.h"
+#include "host/saved_pages.h"
 #include "host/status_window.h"
 #include "platform/com/text.h"
 #include "platform/net/credentials.h"
@@ -414,9 +415,9 @@ int RunBatch(const SaveArgs& args)
         std::fprintf(stderr, "pagestower: %s\n", addresses.Problem().c_str());
         return kExitFileError;
     }
-    std::error_code error;
-    if (!args.folder.empty() && !fs::is_directory(args.folder, error) && !fs::create_directories(args.folder, error)) {
-        std::fprintf(stderr, "pagestower: cannot make the folder %s: %s\n", args.folder.c_str(), error.message().c_str());
+    std::string problem;
+    if (!args.folder.empty() && !MakeFolder(args.folder, problem)) {
+        std::fprintf(stderr, "pagestower: %s\n", problem.c_str());
         return kExitFileError;
     }
     ReportFile report;

@@ -21,7 +21,7 @@ const OptionUsage kPageOptions[] = {
      "where one is offered"},
     {"-P, --directory-prefix", "DIR",
      "save into DIR under the name the dialog proposes (from the page's title), numbered when taken "
-     "(page1.htm); no stamps are added"},
+     "(page1.htm); a web page complete unless --type says otherwise, no stamps added"},
     {"-i, --input-file", "FILE",
      "save every address in FILE too, one a line (- for standard input; blank lines and lines starting "
      "with # are skipped)"},

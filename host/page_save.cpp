@@ -149,12 +149,10 @@ bool PageSave::ReadyToSave(int& status)
         status = Fail(kExitFileError, std::string("cannot read ") + what + " from " + file + ": " + std::strerror(errno));
         return false;
     }
-    std::error_code error;
-    if (!args_.folder.empty() && !fs::is_directory(args_.folder, error) && !fs::create_directories(args_.folder, error)) {
-        status = Fail(kExitFileError, "cannot make the folder " + args_.folder + ": " + error.message());
-        return false;
-    }
-    return true;
+    std::string problem;
+    if (args_.folder.empty() || MakeFolder(args_.folder, problem)) return true;
+    status = Fail(kExitFileError, problem);
+    return false;
 }
 
 // --no-clobber: whether the address's file is there already.
