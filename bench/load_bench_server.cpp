@@ -1,24 +1,31 @@
-// The loopback server of load_bench.sh: serves one folder on a free port of
-// 127.0.0.1 with a pool of threads, keep-alive and no Nagle delay, so that it
-// keeps up with both clients and the timing measures the clients; bodies go
-// out uncompressed.
+// The loopback server of load_bench.sh and batch_bench.sh: serves one folder
+// on a free port of 127.0.0.1 with a pool of threads, keep-alive and no
+// Nagle delay, so that it keeps up with both clients and the timing measures
+// the clients; bodies go out uncompressed. With a delay, each answer waits
+// that long first, as an answer from a server that far away would.
 //
-//   load_bench_server <folder>      prints the port, then serves until killed
+//   load_bench_server <folder> [delay-ms]   prints the port, then serves until killed
 #include <httplib.h>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: load_bench_server <folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: load_bench_server <folder> [delay-ms]\n");
         return 2;
     }
+    const auto delay = std::chrono::milliseconds(argc == 3 ? std::atoi(argv[2]) : 0);
     httplib::Server server;
+    // Enough threads that answers waiting out their delay hold up no other.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.set_socket_options([](socket_t sock) {
         int on = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -28,8 +35,9 @@ int main(int argc, char** argv)
     // Serve bodies as they are, like most static file servers: compressing
     // every text response on the fly would dominate the timing on loopback
     // (and only the loader asks for it).
-    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    server.set_pre_routing_handler([delay](const httplib::Request& request, httplib::Response&) {
         const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     if (!server.set_mount_point("/", argv[1])) {

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kFilterIndexSetting[] = "FilterIndex";
 constexpr char kFriendlyName[] = "CPagestow Object";
 
 HKEY OpenSettings()

@@ -4,9 +4,7 @@ find_package(LibXml2 REQUIRED)
 find_package(LibXslt REQUIRED)
 find_package(CURL REQUIRED)
 find_package(Boost 1.81 REQUIRED COMPONENTS url json)
-find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
-find_package(ZLIB REQUIRED)
 # The JSON lines of the save command's report (header-only).
 find_package(nlohmann_json 3.10 REQUIRED)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
@@ -14,11 +12,16 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
-# Tests only: compressed bodies made at run time.
-pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 find_library(MAGIC_LIBRARY magic REQUIRED)
 find_path(MAGIC_INCLUDE_DIR magic.h REQUIRED)
 add_library(Magic::Magic UNKNOWN IMPORTED)
 set_target_properties(Magic::Magic PROPERTIES
   IMPORTED_LOCATION ${MAGIC_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${MAGIC_INCLUDE_DIR})
+
+# The tests' own: GoogleTest, and compressed bodies made at run time.
+if(PAGESTOWER_TESTS)
+  find_package(GTest REQUIRED)
+  find_package(ZLIB REQUIRED)
+  pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+endif()

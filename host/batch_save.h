@@ -1,23 +1,26 @@
 // A batch of saves: the pages of several addresses (the command line's and
-// those of -i's list), each saved by a process of this program of its own
-// (the save of one address into -P's folder, or the current one), `jobs` of
-// them at once, so that one that fails, crashes or runs out of memory stops
-// none of the others.
+// those of -i's list), saved into -P's folder (or the current one), each
+// independent of the others.
 //
-// 1. The addresses are read (blank lines, lines starting with # and
-//    repeated addresses left out) and the report file made.
-// 2. While addresses wait and fewer than `jobs` saves run, the next one
-//    starts: "pagestower save ... -P DIR --quiet --report /dev/fd/3 --
-//    ADDRESS", in a session of its own (it finds no terminal to ask on),
-//    its report line coming back on one pipe and its error output on
-//    another.
-// 3. A save that ends gives its report line (one is made from its exit and
-//    its last error line when it gave none, as after a crash) to --report,
-//    and its file to standard output.
+// With -j N (N > 1) the pages are saved by N processes of this program at
+// once ("pagestower save -j 1 -i - ... --report /dev/fd/3"), each in a
+// session of its own (it finds no terminal to ask on), each given one
+// address at a time on its standard input and answering with the page's
+// report line on a pipe:
+// 1. The addresses are read (blank lines, lines starting with # and repeated
+//    addresses left out) and the report file made.
+// 2. Up to N processes start; each gets the next address, and the next again
+//    once it has told how its page went.
+// 3. A process that ends while it saves a page (a crash, the kernel's
+//    out-of-memory killer) costs that page only: its report line is made
+//    from how the process ended and its last error line, and a new process
+//    takes the addresses that are left.
 // 4. A cancel (Escape or Ctrl-C, or the program told to stop) cancels the
-//    running saves, as Ctrl-C cancels one, and starts no more.
+//    pages being saved, as Ctrl-C cancels one, and starts no more.
 // 5. One closing line on standard error tells how many pages were saved,
 //    then a line for each address that failed.
+// With -j 1 the pages are saved one after the other in this process, with
+// nothing of one page's (its transfers, its credentials) kept for the next.
 #pragma once
 
 #include "host/save_options.h"

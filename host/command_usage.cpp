@@ -30,13 +30,13 @@ const OptionUsage kPageOptions[] = {
      "or nothing when none can be made"},
     {"-P, --directory-prefix", "DIR",
      "save into DIR under the name the dialog proposes (from the page's title), numbered when taken "
-     "(page1.htm); no stamps are added"},
+     "(page1.htm); a web page complete unless --type says otherwise, no stamps added"},
     {"-i, --input-file", "FILE",
      "save every address in FILE too, one a line (- for standard input; blank lines and lines starting "
      "with # are skipped)"},
     {"-j, --jobs", "N",
-     "save N pages at once when there are several (default 4); each page's save is a process of its own, "
-     "and one that fails stops none of the others"},
+     "save N pages at once when there are several (default 4), on N processes of their own, so that one "
+     "that fails or crashes stops none of the others; 1 saves them one after the other in this process"},
     {"--no-clobber", nullptr,
      "skip an address already saved into DIR (or a FILE that exists), so that a batch that stopped "
      "resumes without fetching the pages it saved"},

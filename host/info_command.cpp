@@ -4,6 +4,7 @@
 #include "host/commands.h"
 
 #include "host/command_usage.h"
+#include "host/exit_status.h"
 #include "host/own_module.h"
 #include "host/page_engine.h"
 #include "platform/com/com_error.h"
@@ -62,7 +63,7 @@ int RunInfoCommand(const CommandArgs& args)
         document = html::LoadDocument(url, options);
     } catch (const html::PageLoadError& error) {
         std::fprintf(stderr, "pagestower: %s\n", error.what());
-        return 1;
+        return StatusOfLoadFailure(error, args[0]);
     }
     Tell(notes);
     if (!document) {

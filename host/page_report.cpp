@@ -2,6 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 std::string ToJsonLine(const PageReport& report)
 {
     const nlohmann::ordered_json line = {
@@ -33,4 +38,30 @@ std::optional<PageReport> FromJsonLine(const std::string& line)
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
+}
+
+ReportFile::~ReportFile()
+{
+    if (file_) std::fclose(file_);
+}
+
+bool ReportFile::Open(const std::string& name)
+{
+    name_ = name;
+    if (name.empty()) return true;
+    // "e": not handed to the processes of a batch's pages.
+    file_ = name == "-" ? fdopen(dup(STDOUT_FILENO), "we") : std::fopen(name.c_str(), "we");
+    if (file_) return true;
+    std::fprintf(stderr, "pagestower: cannot write the report %s: %s\n", name.c_str(), std::strerror(errno));
+    return false;
+}
+
+bool ReportFile::Write(const PageReport& report)
+{
+    if (!file_) return true;
+    // Standard output may carry other lines too: they go out first.
+    std::fflush(stdout);
+    if (std::fputs((ToJsonLine(report) + "\n").c_str(), file_) >= 0 && std::fflush(file_) == 0) return true;
+    std::fprintf(stderr, "pagestower: cannot write the report %s: %s\n", name_.c_str(), std::strerror(errno));
+    return false;
 }

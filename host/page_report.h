@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -27,3 +28,23 @@ std::string ToJsonLine(const PageReport& report);
 
 // The report a line holds; nullopt for a line that is not one.
 std::optional<PageReport> FromJsonLine(const std::string& line);
+
+// The file of --report: emptied when opened, a line added for each page.
+class ReportFile {
+public:
+    ReportFile() = default;
+    ~ReportFile();
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+
+    // Opens `name` ("-": standard output; "": no report, nothing is
+    // written); false, with the reason printed, when it cannot be made.
+    bool Open(const std::string& name);
+    // Adds the line of `report`; false, with the reason printed, when it
+    // cannot be written.
+    bool Write(const PageReport& report);
+
+private:
+    std::string name_;
+    std::FILE* file_ = nullptr;
+};

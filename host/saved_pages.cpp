@@ -30,6 +30,15 @@ bool Exists(const std::string& path)
 
 } // namespace
 
+bool MakeFolder(const std::string& folder, std::string& problem)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (fs::is_directory(folder)) return true;
+    problem = "cannot make the folder " + folder + ": " + (error ? error.message() : "something else is there");
+    return false;
+}
+
 bool ClaimPageName(std::string& path)
 {
     const fs::path given = path;

@@ -6,6 +6,11 @@
 
 #include <string>
 
+// Makes the folder of -P with the folders above it, when missing; false
+// with the reason in `problem` when it is not there afterwards (several
+// saves making it at once all succeed).
+bool MakeFolder(const std::string& folder, std::string& problem);
+
 // Takes a free name for a page's file at `path` (DIR/name.ext) or the first
 // free numbered one (name1.ext, name2.ext ... name9999.ext): a name is taken
 // when anything exists under it, or, for a complete page, under its

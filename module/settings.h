@@ -16,6 +16,10 @@ std::string ReadSettingText(const std::string& name);
 constexpr char kArchiveUserNameSetting[] = "ArchiveUserName";
 constexpr char kArchivePasswordSetting[] = "ArchivePassword";
 
+// The file type last chosen in the save dialog (REG_DWORD, one-based: 1 a
+// complete page, 2 a web archive).
+constexpr char kFilterIndexSetting[] = "FilterIndex";
+
 // The save dialog's check boxes, remembered from one save to the next:
 // REG_BINARY, one byte, 1 when checked.
 constexpr char kAddDateStampSetting[] = "AddDateStamp";

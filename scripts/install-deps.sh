@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package Pagestower needs to build, test and benchmark.
-# Idempotent; run as root (it uses apt-get).
+# Installs the Debian packages Pagestower needs: to build and run it (what
+# scripts/sample.sh needs), and with --tests also the test tools (what
+# scripts/test.sh needs). Idempotent; run as root (it uses apt-get).
+#
+#   scripts/install-deps.sh [--tests]
 set -euo pipefail
 
 packages=(
@@ -14,27 +17,44 @@ packages=(
   libidn2-dev
   libmagic-dev libmagic-mgc
   libgmime-3.0-dev
-  # The desktop's windows; their tests run them under Xvfb with a window
-  # manager, driven by xdotool.
-  libgtk-3-dev xvfb metacity xdotool
+  # The desktop's windows.
+  libgtk-3-dev
+  # The live engine's browser: pages loaded, their scripts run, in
+  # headless Chromium.
+  chromium
   media-types
+  # The sample's loopback server, and the tests' servers.
   libcpp-httplib-dev
   # The save command's JSON report lines.
   nlohmann-json3-dev
+)
+
+test_packages=(
+  googletest libgtest-dev
   # The tests' https servers make their certificates with it.
   openssl
+  # Compressed bodies made at run time.
   zlib1g-dev libbrotli-dev
-  googletest libgtest-dev
   tmux locales
   wget python3 gawk
   # The browser tests: saved pages and archives opened in headless
-  # Chromium, screenshots compared by ImageMagick.
-  chromium imagemagick
+  # Chromium with its own fonts (tests/support/chromium-fonts.conf names
+  # those of fonts-dejavu-core), screenshots compared by ImageMagick.
+  imagemagick fontconfig fonts-dejavu-core
+  # The desktop windows' tests: Xvfb with a window manager, driven by
+  # xdotool.
+  xvfb metacity xdotool
   # Installing and packaging: the man page linted and rendered, the Debian
   # package made by cpack (dpkg-shlibdeps, file) and read (readelf).
   mandoc groff-base
   dpkg-dev file binutils
 )
+
+case "${1:-}" in
+  --tests) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Pagestower and saves the bundled sample site (examples/sample,
-# served on 127.0.0.1) complete, then prints where the result went.
+# served on 127.0.0.1) complete, then prints where the result went. It
+# installs only what building and running need (scripts/test.sh adds the
+# test tools).
 #
 #   scripts/sample.sh [FILE]      (default: sample-output/harbour.htm)
 set -euo pipefail

@@ -198,35 +198,45 @@ TEST_F(BatchSave, FiftyPagesFourAtOnceTwoFailingThenARunThatFetchesNothingAgain)
               48);
 }
 
-// The process whose command line names `text`, other than `besides`; 0
-// when there is none.
-pid_t ProcessNaming(const std::string& text, pid_t besides)
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent)
 {
+    std::vector<pid_t> children;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = std::stoi(name);
-        if (pid != besides && ReadFileBytes(entry.path() / "cmdline").find(text) != std::string::npos) return pid;
+        // "pid (name) state ppid ...": the name may hold blanks.
+        const std::string stat = ReadFileBytes(entry.path() / "stat");
+        std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
     }
-    return 0;
+    return children;
 }
 
 TEST_F(BatchSave, ASaveThatCrashesStopsNoneOfTheOthers)
 {
-    WriteFileBytes(dir / "list.txt", Address(1) + "\n" + server.Url("/hang/crash.htm") + "\n" + Address(2) + "\n" +
+    WriteFileBytes(dir / "list.txt", server.Url("/hang/crash.htm") + "\n" + Address(1) + "\n" + Address(2) + "\n" +
                                          Address(3) + "\n");
     ProgramResult run;
     {
         ProgramOptions options;
         options.environment = {"XDG_CONFIG_HOME=" + config.Path().string()};
         options.folder = dir.Path().string();
-        // The save of one page is killed, as the kernel kills a process
-        // that takes all memory.
+        // The process saving the first page is killed, as the kernel kills
+        // one that takes all memory: once the other has saved the rest and
+        // gone, it is the one left.
         options.whileRunning = [this](pid_t batch) {
             WaitForHangingRequests(1);
-            if (const pid_t save = ProcessNaming("/hang/crash.htm", batch)) kill(save, SIGKILL);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            std::vector<pid_t> left;
+            while ((left = ChildrenOf(batch)).size() != 1 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (left.size() == 1) kill(left.front(), SIGKILL);
         };
-        run = RunProgram(HostProgram(), {"save", "-i", dir / "list.txt", "-P", "out", "--report", dir / "report.jsonl"},
+        run = RunProgram(HostProgram(),
+                         {"save", "-i", dir / "list.txt", "-P", "out", "-j", "2", "--report", dir / "report.jsonl"},
                          options);
     }
     EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -234,6 +244,20 @@ TEST_F(BatchSave, ASaveThatCrashesStopsNoneOfTheOthers)
                            ": its save ended by signal 9 (Killed)\n");
     for (const char* page : {"out/Page 1.htm", "out/Page 2.htm", "out/Page 3.htm"}) EXPECT_TRUE(fs::exists(dir / page)) << page;
     EXPECT_EQ(ReportLines(ReadFileBytes(dir / "report.jsonl")).size(), 4u);
+}
+
+TEST_F(BatchSave, OneAtATimeInThisProcess)
+{
+    const ProgramResult run = Batch({Address(1), Address(13), Address(2), Address(1), "-P", "one", "-j", "1", "--report", "-"});
+    EXPECT_EQ(run.exitCode, 8);
+    // The address given twice is saved once; the lines of the saves and
+    // the report's come in turn.
+    const std::string saved1 = "saved " + (dir / "one/Page 1.htm") + "\n  with its files in " + (dir / "one/Page 1_files") + "\n";
+    EXPECT_EQ(run.out.rfind(saved1, 0), 0u) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '{'), 3) << run.out;
+    EXPECT_EQ(run.err, "pagestower: cannot load " + Address(13) + ": the server answered HTTP 404\n"
+                       "pagestower: saved 2 of 3 pages; 1 failed:\n  " + Address(13) + ": the server answered HTTP 404\n");
+    EXPECT_TRUE(fs::exists(dir / "one/Page 2.htm"));
 }
 
 TEST_F(BatchSave, ACancelEndsTheRunningSavesAndStartsNoMore)

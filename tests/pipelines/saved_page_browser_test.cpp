@@ -6,19 +6,24 @@
 
 #include "tests/pipelines/complete_page_test_support.h"
 #include "tests/support/headless_chromium.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pipeline_testing;
+using testing_support::BrowserFontEnvironment;
 using testing_support::DifferingPixels;
 using testing_support::HeadlessChromium;
 using testing_support::ReadFileBytes;
@@ -122,6 +127,26 @@ TEST_F(SavedPageInBrowser, FramesOfOtherFilesAndASheetFromAScript)
                      "image/png");
         server.Serve("/mixed/document", "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n", "application/pdf");
     });
+}
+
+// The browser sees the fonts of its own configuration and nothing else the
+// machine has (here too fonts-dejavu-extra and fonts-urw-base35 may be
+// installed), so that a page and its saved copy draw alike on any desktop.
+TEST(BrowserFonts, AreTheSixFacesOfTheFixedConfigurationOnly)
+{
+    TempDir cache;
+    testing_support::ProgramOptions options;
+    options.environment = BrowserFontEnvironment(cache.Path().string());
+    const auto listed = testing_support::RunOnPath("fc-list", {"--format", "%{file}\n"}, options);
+    if (listed.exitCode == -1) GTEST_SKIP() << listed.err;
+    std::vector<std::string> files;
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) files.push_back(line);
+    std::sort(files.begin(), files.end());
+    const std::string folder = "/usr/share/fonts/truetype/dejavu/";
+    EXPECT_EQ(files, (std::vector<std::string> {folder + "DejaVuSans-Bold.ttf", folder + "DejaVuSans.ttf",
+                                                folder + "DejaVuSansMono-Bold.ttf", folder + "DejaVuSansMono.ttf",
+                                                folder + "DejaVuSerif-Bold.ttf", folder + "DejaVuSerif.ttf"}));
 }
 
 } // namespace

@@ -102,11 +102,18 @@ bool HeadlessChromium::Screenshot(const std::string& url, const std::string& png
     if (requests) args.push_back("--log-net-log=" + netLog);
     args.push_back(url);
     std::filesystem::remove(png);
-    const ProgramResult result = RunProgram(OnPath("timeout"), args);
+    ProgramOptions options;
+    options.environment = BrowserFontEnvironment(profile.Path().string());
+    const ProgramResult result = RunProgram(OnPath("timeout"), args, options);
     if (requests) *requests = PageRequests(ReadFileBytes(netLog));
     if (result.exitCode == 0 && std::filesystem::is_regular_file(png)) return true;
     error = "exit status " + std::to_string(result.exitCode) + ": " + LastLine(result.err);
     return false;
+}
+
+std::vector<std::string> BrowserFontEnvironment(const std::string& cacheFolder)
+{
+    return {"FONTCONFIG_FILE=" PAGESTOWER_CHROMIUM_FONTS, "XDG_CACHE_HOME=" + cacheFolder};
 }
 
 long DifferingPixels(const std::string& a, const std::string& b, std::string& error, const std::string& diff)

@@ -1,6 +1,7 @@
 // Headless Chromium for the tests that judge a saved page as a user sees
-// it: a page opened in a fresh profile, its screenshot taken, and two
-// screenshots compared pixel by pixel (ImageMagick's compare).
+// it: a page opened in a fresh profile with fixed fonts, its screenshot
+// taken, and two screenshots compared pixel by pixel (ImageMagick's
+// compare).
 //
 // The browser is "chromium" on PATH, or the program $PAGESTOWER_CHROMIUM
 // names. Every run is bounded in time (60 s).
@@ -37,6 +38,12 @@ private:
     explicit HeadlessChromium(std::string program) : program_(std::move(program)) {}
     std::string program_;
 };
+
+// The environment that gives the browser its fixed fonts (the faces of
+// fonts-dejavu-core, drawn one way: chromium-fonts.conf), whatever fonts and
+// settings the machine has, so that two screenshots of one page agree to the
+// pixel on any desktop; the font cache goes into `cacheFolder`.
+std::vector<std::string> BrowserFontEnvironment(const std::string& cacheFolder);
 
 // How many pixels differ between two images; -1 when they cannot be
 // compared (a file missing or unreadable, other sizes), with the reason in
