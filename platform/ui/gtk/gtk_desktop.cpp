@@ -1,6 +1,7 @@
 #include "platform/ui/gtk/gtk_desktop.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -20,6 +21,29 @@ GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize c
 
 void Erase(std::vector<HWND>& list, HWND dialog) { list.erase(std::remove(list.begin(), list.end(), dialog), list.end()); }
 
+std::thread& GtkThread()
+{
+    static std::thread thread;
+    return thread;
+}
+
+// A process that ends by exit() runs the libraries' destructors, and
+// Xlib's frees its locks there: GTK's thread, still in its loop, would
+// find them gone. It is stopped first (handlers registered later run
+// earlier).
+void StopGtkThread()
+{
+    std::thread& thread = GtkThread();
+    if (!thread.joinable()) return;
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            if (gtk_main_level() > 0) gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    thread.join();
+}
+
 } // namespace
 
 GtkDesktop* GtkDesktop::Open()
@@ -27,13 +51,14 @@ GtkDesktop* GtkDesktop::Open()
     std::promise<bool> opened;
     std::future<bool> answer = opened.get_future();
     // The promise goes with the thread, which outlives this call.
-    std::thread([opened = std::move(opened)]() mutable {
+    GtkThread() = std::thread([opened = std::move(opened)]() mutable {
         g_log_set_writer_func(WriteLog, nullptr, nullptr);
         g_set_prgname("pagestower");
         const bool ready = gtk_init_check(nullptr, nullptr);
         opened.set_value(ready);
         if (ready) gtk_main();
-    }).detach();
+    });
+    std::atexit(StopGtkThread);
     return answer.get() ? new GtkDesktop : nullptr;
 }
 
