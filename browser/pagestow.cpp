@@ -7,7 +7,7 @@
 #include "platform/cdo/cdo_interfaces.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/web_browser.h"
 #include "platform/registry/registry.h"
 #include "ui/about_box.h"

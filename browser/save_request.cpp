@@ -4,7 +4,7 @@
 #include "pipelines/complete_page_pipeline.h"
 #include "pipelines/web_archive_pipeline.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/address.h"
 #include "platform/net/url_cracker.h"
 #include "platform/shell/file_operation.h"

@@ -4,7 +4,7 @@
 #include "host/page_report.h"
 #include "host/remembered_stamps.h"
 #include "host/status_window.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/url_functions.h"
 #include "platform/ui/console.h"
 

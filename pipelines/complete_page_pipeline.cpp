@@ -6,7 +6,7 @@
 #include "pipelines/create_folder_path.h"
 #include "pipelines/page_info_stylesheet.h"
 #include "pipelines/unscramble_text.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/shell/file_calls.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/message_box.h"

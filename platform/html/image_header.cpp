@@ -1,6 +1,6 @@
 #include "platform/html/image_header.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/dom_builder.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/registry/registrar.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/registry/registry.h"
 
 #include <cstdint>

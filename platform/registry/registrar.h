@@ -44,7 +44,7 @@
 // mistake changes nothing.
 #pragma once
 
-#include "platform/com/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
 #include "platform/ui/file_dialog.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/console.h"
 #include "platform/ui/console_backend.h"

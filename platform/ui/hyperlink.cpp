@@ -1,6 +1,6 @@
 #include "platform/ui/hyperlink.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/shell/process.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_object.h"

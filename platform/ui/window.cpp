@@ -1,6 +1,6 @@
 #include "platform/ui/window.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/ui/console_backend.h"
 #include "platform/ui/desktop_backend.h"
 #include "platform/ui/message_loop.h"

@@ -5,7 +5,7 @@
 #include "analysis/tagged_extractor.h"
 
 #include "platform/com/dispatch_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/element_interfaces.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "frames/page_analysers.h"
 #include "pipelines/page_info_stylesheet.h"
 #include "pipelines/unscramble_text.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/html_document.h"
 #include "platform/xml/xml_dom.h"
 
