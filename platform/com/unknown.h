@@ -15,6 +15,7 @@
 
 #include "platform/com/guid.h"
 #include "platform/base/hresult.h"
+#include "platform/base/integer_types.h"
 
 #include <cstddef>
 #include <type_traits>
