@@ -2,6 +2,7 @@
 
 #include "frames/page_analysers.h"
 #include "module/class_registration.h"
+#include "module/module_path.h"
 #include "module/settings.h"
 #include "module/type_library.h"
 #include "platform/cdo/cdo_interfaces.h"

@@ -5,7 +5,6 @@
 #include "module/resources.h"
 #include "module/type_library.h"
 #include "platform/registry/registrar.h"
-#include "ui/help_launcher.h"
 
 #include <cstring>
 
