@@ -3,6 +3,7 @@
 #include "frames/page_analysers.h"
 #include "module/class_registration.h"
 #include "module/module_path.h"
+#include "module/object_map.h"
 #include "module/settings.h"
 #include "module/type_library.h"
 #include "platform/cdo/cdo_interfaces.h"
@@ -82,6 +83,12 @@ HRESULT CPagestow::UpdateRegistry(bool registering)
                                           "apartment"};
     return gModule.UpdateRegistryClass(ClassRegistrationScript(registration), kFriendlyName, registering);
 }
+
+// The class enters itself in the module's object map, which the module
+// declares and serves without knowing the class.
+const ObjectMapEntry kObjectMap[kObjectMapSize] = {
+    {CLSID_Pagestow, &CPagestow::CreateInstance, &CPagestow::UpdateRegistry},
+};
 
 ComPtr<ITypeInfo> CPagestow::InterfaceTypeInfo()
 {
