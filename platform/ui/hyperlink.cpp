@@ -4,6 +4,7 @@
 #include "platform/shell/process.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_object.h"
+#include "platform/ui/window_redraw.h"
 
 namespace {
 
