@@ -346,12 +346,6 @@ HRESULT CRegistrar::AddReplacement(std::string_view key, std::string_view item)
     return S_OK;
 }
 
-HRESULT CRegistrar::ClearReplacements()
-{
-    replacements_.clear();
-    return S_OK;
-}
-
 HRESULT CRegistrar::StringRegister(std::string_view script) { return Run(script, true); }
 
 HRESULT CRegistrar::StringUnregister(std::string_view script) { return Run(script, false); }
