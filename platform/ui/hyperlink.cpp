@@ -36,14 +36,6 @@ void CHyperLinkImpl::SetLinkColor(COLORREF color)
     }
 }
 
-void CHyperLinkImpl::SetVisitedColor(COLORREF color)
-{
-    if (auto record = FindWindowObject(m_hWnd)) {
-        record->link.visitedColor = color;
-        ui_detail::Redraw(record);
-    }
-}
-
 BOOL CHyperLinkImpl::SetLabel(const char* label)
 {
     return SetWindowTextA(m_hWnd, label);
