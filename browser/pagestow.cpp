@@ -5,7 +5,7 @@
 #include "module/module_path.h"
 #include "module/object_map.h"
 #include "module/settings.h"
-#include "module/type_library.h"
+#include "module/zopagestow_type_library.h"
 #include "platform/cdo/cdo_interfaces.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
