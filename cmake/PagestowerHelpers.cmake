@@ -32,11 +32,13 @@ function(pagestower_test name)
 endfunction()
 
 # pagestower_layer(<target> [TYPE OBJECT|STATIC|SHARED|MODULE] SOURCES <file>...
-#                  [USES <layer>...]): the library of the folder being
-# configured, one layer, which sees only its own folder's headers and those
-# of the layers it names, and of what they name in turn (their headers
-# include their own lower layers). An include that runs up the layers, or
-# across to a folder not named, finds no file: the build fails.
+#                  [USES <layer>...] [LIBS <library>...]): the library of the
+# folder being configured, one layer, which sees only its own folder's
+# headers and those of the layers it names (USES), and of what they name in
+# turn (their headers include their own lower layers). An include that runs
+# up the layers, or across to a folder not named, finds no file: the build
+# fails. LIBS are libraries the layer alone links (a C library it wraps);
+# their headers are not shown to the layers above.
 #
 # Includes are rooted at the source folder ("platform/com/unknown.h"), so
 # the source folder on an include path would show every folder. Each layer
@@ -51,7 +53,7 @@ endfunction()
 # <target>-headers: a header that only higher layers include cannot hide an
 # upward include, and every header shows that it stands on its own.
 function(pagestower_layer target)
-  cmake_parse_arguments(ARG "" "TYPE" "SOURCES;USES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TYPE" "SOURCES;USES;LIBS" ${ARGN})
   if(NOT ARG_TYPE)
     set(ARG_TYPE OBJECT)
   endif()
@@ -71,7 +73,7 @@ function(pagestower_layer target)
 
   add_library(${target} ${ARG_TYPE} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${root} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${target} PUBLIC ${ARG_USES})
+  target_link_libraries(${target} PUBLIC ${ARG_USES} PRIVATE ${ARG_LIBS})
 
   set(checks "")
   foreach(header IN LISTS headers)
@@ -81,7 +83,7 @@ function(pagestower_layer target)
   endforeach()
   if(checks)
     add_library(${target}-headers OBJECT ${checks})
-    target_link_libraries(${target}-headers PRIVATE ${target})
+    target_link_libraries(${target}-headers PRIVATE ${target} ${ARG_LIBS})
   endif()
 endfunction()
 

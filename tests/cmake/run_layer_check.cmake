@@ -1,6 +1,7 @@
-# Builds the two-layer project in four ways and checks each outcome: as it
+# Builds the two-layer project in five ways and checks each outcome: as it
 # stands it builds; an include of the higher layer from the lower one's code
-# or from one of its headers fails to compile for want of the file; an
+# or from one of its headers, and an include by the higher layer of the C
+# library the lower one wraps, fail to compile for want of the file; an
 # include that climbs out of the folder stops the configure. Each case
 # builds a copy of the project of its own.
 
@@ -54,3 +55,8 @@ build_case(climbing OPTIONS -DCLIMBING=ON)
 expect("low/climbing.cpp includes ../high/high.h, and the configure went on" NOT configured EQUAL 0)
 string(FIND "${output}" "includes a path out of its folder" refused)
 expect("the configure with low/climbing.cpp failed for another reason" NOT refused EQUAL -1)
+
+build_case(clib_from_above OPTIONS -DCLIB_FROM_ABOVE=ON)
+expect("high/clib_user.cpp includes the C library only low links, and it built" NOT built EQUAL 0)
+string(FIND "${output}" "clib.h: No such file" missing)
+expect("the build of high/clib_user.cpp failed, but not for want of clib.h" NOT missing EQUAL -1)

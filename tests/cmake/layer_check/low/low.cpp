@@ -1,3 +1,5 @@
 #include "low/low.h"
 
-int Low() { return kLowPart; }
+#include "low/clib_wrapper.h"
+
+int Low() { return kLowPart + ClibValue(); }
