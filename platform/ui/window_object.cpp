@@ -58,6 +58,23 @@ WindowKind KindOf(ControlKind kind)
 
 } // namespace
 
+std::shared_ptr<Window> FindWindowObject(HWND handle)
+{
+    if (!handle) return nullptr;
+    auto& table = Table();
+    std::lock_guard guard(table.lock);
+    auto found = table.windows.find(Key(handle));
+    return found == table.windows.end() ? nullptr : found->second;
+}
+
+void AddWindowObject(const std::shared_ptr<Window>& window)
+{
+    auto& table = Table();
+    std::lock_guard guard(table.lock);
+    window->handle = reinterpret_cast<HWND>(table.next++);
+    table.windows.emplace(Key(window->handle), window);
+}
+
 void ForgetWindowObject(HWND handle)
 {
     {
@@ -68,6 +85,24 @@ void ForgetWindowObject(HWND handle)
     auto& typed = Typed();
     std::lock_guard guard(typed.lock);
     typed.texts.erase(Key(handle));
+}
+
+HWND FindDialogControl(HWND dialog, int id)
+{
+    // The control list changes only on the dialog's thread; look it up in
+    // the table, which every thread may read.
+    auto& table = Table();
+    std::lock_guard guard(table.lock);
+    for (const auto& [key, control] : table.windows)
+        if (control->parent == dialog && control->controlId == id) return control->handle;
+    return nullptr;
+}
+
+std::shared_ptr<Window> TopLevelOf(const std::shared_ptr<Window>& window)
+{
+    auto current = window;
+    while (current && current->parent) current = FindWindowObject(current->parent);
+    return current;
 }
 
 std::optional<std::string> TakeTypedText(HWND handle)
@@ -92,41 +127,6 @@ bool PostTypedText(HWND edit, std::string text)
     std::lock_guard guard(typed.lock);  // the window is gone: so is its text
     typed.texts.erase(Key(edit));
     return false;
-}
-
-std::shared_ptr<Window> TopLevelOf(const std::shared_ptr<Window>& window)
-{
-    auto current = window;
-    while (current && current->parent) current = FindWindowObject(current->parent);
-    return current;
-}
-
-std::shared_ptr<Window> FindWindowObject(HWND handle)
-{
-    if (!handle) return nullptr;
-    auto& table = Table();
-    std::lock_guard guard(table.lock);
-    auto found = table.windows.find(Key(handle));
-    return found == table.windows.end() ? nullptr : found->second;
-}
-
-void AddWindowObject(const std::shared_ptr<Window>& window)
-{
-    auto& table = Table();
-    std::lock_guard guard(table.lock);
-    window->handle = reinterpret_cast<HWND>(table.next++);
-    table.windows.emplace(Key(window->handle), window);
-}
-
-HWND FindDialogControl(HWND dialog, int id)
-{
-    // The control list changes only on the dialog's thread; look it up in
-    // the table, which every thread may read.
-    auto& table = Table();
-    std::lock_guard guard(table.lock);
-    for (const auto& [key, control] : table.windows)
-        if (control->parent == dialog && control->controlId == id) return control->handle;
-    return nullptr;
 }
 
 void DestroyThreadWindows(DWORD thread)
