@@ -1,6 +1,6 @@
 #include "analysis/document_extractors.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/document_interfaces.h"
 #include "platform/html/dom_node_interfaces.h"
 #include "platform/html/element_interfaces.h"

@@ -17,9 +17,4 @@ void CExtractorGroup::AddExtractor(CHTMLProcessor* member)
     if (member && member != this) members.insert(member);
 }
 
-void CExtractorGroup::RemoveExtractor(CHTMLProcessor* member)
-{
-    if (member && member != this) members.erase(member);
-}
-
 } // namespace ZoXMLInfoExtractors

@@ -18,8 +18,6 @@ public:
     void Process(ComPtr<IHTMLDocument2> document) override;
     // Null, the group itself and a member already held are ignored.
     virtual void AddExtractor(CHTMLProcessor* member);
-    // Null and the group itself are ignored; an absent member changes nothing.
-    virtual void RemoveExtractor(CHTMLProcessor* member);
 
 protected:
     // Ordered by identity (address); the group does not own its members.

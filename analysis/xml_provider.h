@@ -8,17 +8,10 @@
 
 namespace ZoXMLInfoExtractors {
 
-// The common root of every XML-writing class; holds nothing.
-class CXmlProviderBase {
-protected:
-    CXmlProviderBase() = default;
-    ~CXmlProviderBase() = default;
-};
-
 // Owns a document holding the declaration and one group element named at
 // construction. Elements handed out are shared references into the document
 // and stay valid while held, also across ResetDocument.
-class CXmlProvider : public CXmlProviderBase {
+class CXmlProvider {
 public:
     // Raises _com_error when no XML document can be created.
     explicit CXmlProvider(const std::wstring& name);

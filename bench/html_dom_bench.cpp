@@ -2,7 +2,7 @@
 // against gumbo's bare parse of the same text, measured in the same run
 // (best of several rounds each). The document model adds the wide-to-UTF-8
 // conversion, the copy into its own tree and the load list to gumbo's work.
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/document_interfaces.h"
 #include "platform/html/element_interfaces.h"
 #include "platform/html/html_document.h"

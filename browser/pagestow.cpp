@@ -2,12 +2,14 @@
 
 #include "frames/page_analysers.h"
 #include "module/class_registration.h"
+#include "module/module_path.h"
+#include "module/object_map.h"
 #include "module/settings.h"
-#include "module/type_library.h"
+#include "module/zopagestow_type_library.h"
 #include "platform/cdo/cdo_interfaces.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/web_browser.h"
 #include "platform/registry/registry.h"
 #include "ui/about_box.h"
@@ -80,6 +82,12 @@ HRESULT CPagestow::UpdateRegistry(bool registering)
                                           "apartment"};
     return gModule.UpdateRegistryClass(ClassRegistrationScript(registration), kFriendlyName, registering);
 }
+
+// The class enters itself in the module's object map, which the module
+// declares and serves without knowing the class.
+const ObjectMapEntry kObjectMap[kObjectMapSize] = {
+    {CLSID_Pagestow, &CPagestow::CreateInstance, &CPagestow::UpdateRegistry},
+};
 
 ComPtr<ITypeInfo> CPagestow::InterfaceTypeInfo()
 {

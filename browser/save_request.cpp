@@ -4,10 +4,10 @@
 #include "pipelines/complete_page_pipeline.h"
 #include "pipelines/web_archive_pipeline.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/address.h"
 #include "platform/net/url_cracker.h"
-#include "platform/shell/file_operation.h"
+#include "platform/ui/file_operation.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -133,14 +133,14 @@ bool CopyFileWithShell(const std::string& source, const std::string& target, con
     // character but the zero, so nothing in it is taken for a separator.
     const std::string from = source + '\0' + '\0';
     const std::string to = target + '\0' + '\0';
-    shell::SHFILEOPSTRUCTA operation;
+    SHFILEOPSTRUCTA operation;
     operation.hwnd = GetForegroundWindow();
-    operation.wFunc = shell::FO_COPY;
+    operation.wFunc = FO_COPY;
     operation.pFrom = from.c_str();
     operation.pTo = to.c_str();
-    operation.fFlags = shell::FOF_NOCONFIRMATION | shell::FOF_SIMPLEPROGRESS | shell::FOF_NOCONFIRMMKDIR;
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_SIMPLEPROGRESS | FOF_NOCONFIRMMKDIR;
     operation.lpszProgressTitle = progressTitle.c_str();
-    return shell::SHFileOperationA(&operation) == 0;
+    return SHFileOperationA(&operation) == 0;
 }
 
 HRESULT CPagestow::SaveDocument(ComPtr<IHTMLDocument2> document)

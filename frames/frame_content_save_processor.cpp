@@ -1,6 +1,6 @@
 #include "frames/frame_content_save_processor.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/shell/file_calls.h"
 #include "saving/fetch.h"

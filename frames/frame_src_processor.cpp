@@ -2,7 +2,7 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/url_cracker.h"
 #include "platform/net/url_functions.h"
 #include "platform/shell/relative_path.h"

@@ -1,7 +1,7 @@
 #include "frames/url_extractors.h"
 
 #include "frames/frame_documents.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/element_interfaces.h"
 #include "platform/net/url_functions.h"
 #include "platform/shell/path_functions.h"

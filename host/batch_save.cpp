@@ -6,7 +6,7 @@
 #include "host/remembered_choices.h"
 #include "host/saved_pages.h"
 #include "host/status_window.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/credentials.h"
 #include "platform/net/download_cache.h"
 #include "platform/net/url_functions.h"

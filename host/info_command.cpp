@@ -8,7 +8,7 @@
 #include "host/own_module.h"
 #include "host/page_engine.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
 #include "platform/net/url_functions.h"

@@ -10,7 +10,7 @@
 #include "module/interfaces.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
 #include "platform/net/transfer_cancel.h"

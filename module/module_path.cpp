@@ -19,3 +19,10 @@ std::string ModuleFileName()
     std::filesystem::path path = std::filesystem::canonical(file, error);
     return error ? "" : path.string();
 }
+
+std::string ModuleHelpFilePath()
+{
+    std::filesystem::path module = ModuleFileName();
+    if (module.empty()) return "";
+    return (module.parent_path() / PAGESTOWER_DATA_FROM_MODULE).lexically_normal().string();
+}

@@ -1,6 +1,7 @@
 // The module's object map: the classes it serves, each with the function
 // that makes an instance and the one that registers it. One class,
-// CPagestow.
+// CPagestow, whose own file (browser/pagestow.cpp) defines the map, so that
+// the module serves the class without including it.
 #pragma once
 
 #include "platform/com/unknown.h"

@@ -1,6 +1,6 @@
 #include "module/resources.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 std::string_view LoadModuleResource(std::string_view type, std::string_view name)
 {

@@ -2,8 +2,6 @@
 
 #include "pagestower/version.h"
 
-const char* PagestowerVersion() { return PAGESTOWER_VERSION; }
-
 ProductVersion PagestowerProductVersion()
 {
     return ProductVersion {PAGESTOWER_VERSION_MAJOR, PAGESTOWER_VERSION_MINOR, PAGESTOWER_VERSION_PATCH,

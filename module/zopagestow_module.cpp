@@ -1,11 +1,10 @@
 #include "module/zopagestow_module.h"
 
-#include "module/class_factory.h"
 #include "module/module_path.h"
+#include "module/object_map_factory.h"
 #include "module/resources.h"
-#include "module/type_library.h"
+#include "module/zopagestow_type_library.h"
 #include "platform/registry/registrar.h"
-#include "ui/help_launcher.h"
 
 #include <cstring>
 
@@ -59,7 +58,7 @@ HRESULT CZoPagestowModule::GetClassObject(REFCLSID clsid, REFIID iid, void** out
     for (std::size_t i = 0; i < kObjectMapSize; ++i) {
         if (kObjectMap[i].clsid != clsid) continue;
         std::lock_guard guard(lock_);
-        if (!factories_[i]) factories_[i] = MakeCom<CClassFactory>(kObjectMap[i]).detach();
+        if (!factories_[i]) factories_[i] = MakeCom<CObjectMapFactory>(kObjectMap[i]).detach();
         return factories_[i]->QueryInterface(iid, out);
     }
     return CLASS_E_CLASSNOTAVAILABLE;

@@ -1,12 +1,13 @@
 #include "pipelines/complete_page_pipeline.h"
 
+#include "analysis/xml_provider.h"
 #include "frames/frame_content_save_processor.h"
 #include "frames/frame_src_processor.h"
 #include "frames/page_analysers.h"
 #include "pipelines/create_folder_path.h"
 #include "pipelines/page_info_stylesheet.h"
 #include "pipelines/unscramble_text.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/shell/file_calls.h"
 #include "platform/shell/path_functions.h"
 #include "platform/ui/message_box.h"
@@ -36,13 +37,6 @@ const wchar_t kTypedSaverItems[] =
     L"(//images/item|//objects/*/item|//resources/item[not(@initiator = 'preload')])[@src != '']";
 const wchar_t kSavedSheets[] = L"(//css/item|//cssimports/item)[@savedPath != '']";
 
-ComPtr<IXMLDOMDocument2> NewXmlDocument()
-{
-    auto document = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument, CLSCTX_ALL);
-    if (document) document->put_async(VARIANT_FALSE);
-    return document;
-}
-
 // The analysers' tree through the stored stylesheet; empty when the
 // stylesheet cannot be read or applied.
 std::wstring TransformPageInfo(IXMLDOMElement* frameElement)
@@ -50,8 +44,7 @@ std::wstring TransformPageInfo(IXMLDOMElement* frameElement)
     std::string sheetText;
     if (!frameElement || !UnscrambleText(kStoredPageInfoStylesheet, kPageInfoStylesheetKey, sheetText))
         return {};
-    auto sheet = NewXmlDocument();
-    if (!sheet) return {};
+    auto sheet = CreateXmlDocument();
     VARIANT_BOOL loaded = VARIANT_FALSE;
     sheet->loadXML(Widen(sheetText), &loaded);
     if (loaded != VARIANT_TRUE) return {};
@@ -199,8 +192,7 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     if (cancelled) return SaveOutcome::Cancelled;
 
     if (!progress.Step(40, "Saving files...")) return SaveOutcome::Cancelled;
-    auto resolved = NewXmlDocument();
-    if (!resolved) return SaveOutcome::NoPageInfo;
+    auto resolved = CreateXmlDocument();
     VARIANT_BOOL loaded = VARIANT_FALSE;
     resolved->loadXML(pageInfo, &loaded);
     ComPtr<IXMLDOMElement> root;

@@ -7,7 +7,7 @@
 #include "platform/cdo/cdo_interfaces.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/ui/message_box.h"
 

@@ -1,6 +1,6 @@
 #include "saving/item_file_reserver.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/shell/path_functions.h"
 #include "saving/file_naming.h"
 

@@ -1,6 +1,6 @@
 #include "saving/item_with_src_save_processor.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "saving/fetch.h"
 #include "saving/file_naming.h"
 

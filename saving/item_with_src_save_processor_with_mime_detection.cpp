@@ -1,6 +1,6 @@
 #include "saving/item_with_src_save_processor_with_mime_detection.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/mime/find_mime.h"
 #include "platform/net/url_functions.h"
 #include "platform/registry/registry.h"

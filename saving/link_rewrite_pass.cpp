@@ -1,6 +1,6 @@
 #include "saving/link_rewrite_pass.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/url_functions.h"
 #include "platform/html/serializer.h"
 #include "platform/html/srcset.h"

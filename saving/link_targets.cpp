@@ -1,7 +1,7 @@
 #include "saving/link_targets.h"
 
 #include "frames/frame_src_processor.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/url_cracker.h"
 #include "platform/shell/relative_path.h"
 

@@ -1,6 +1,6 @@
 #include "saving/saved_paths.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "saving/node_processor.h"
 
 bool CSavedPaths::Reuse(IXMLDOMElement* element, const std::wstring& src) const

@@ -1,6 +1,6 @@
 #include "saving/saved_sheet_rewriter.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/charset.h"
 #include "platform/shell/file_calls.h"
 #include "saving/css_rewriter.h"

@@ -27,13 +27,6 @@ HelpPath& Shared()
 
 } // namespace
 
-std::string ModuleHelpFilePath()
-{
-    std::filesystem::path module = ModuleFileName();
-    if (module.empty()) return "";
-    return (module.parent_path() / PAGESTOWER_DATA_FROM_MODULE).lexically_normal().string();
-}
-
 void SetHelpFilePath(const std::string& path)
 {
     auto& shared = Shared();

@@ -7,14 +7,10 @@
 #include <string>
 
 // The folder holding the help topics, process-wide. The browser object sets
-// it to ModuleHelpFilePath() when it is made; until then it is that too.
+// it to ModuleHelpFilePath() (module/module_path.h) when it is made; until
+// then it is that too.
 void SetHelpFilePath(const std::string& path);
 std::string HelpFilePath();
-
-// The module's own help folder, at a fixed place relative to the module's
-// folder (../../share/pagestower from lib/pagestower, in the build tree as
-// in an installation); "" when the module's file cannot be found.
-std::string ModuleHelpFilePath();
 
 // The help's own topic about saving pages.
 inline constexpr char kSavedTopic[] = "saved.htm";

@@ -3,7 +3,7 @@
 // caller's ComErrorMessage reads them.
 #pragma once
 
-#include "platform/com/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/dispatch_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/base_element.h"
 #include "platform/html/charset.h"
 #include "platform/html/page_loader.h"

@@ -3,7 +3,7 @@
 #include "platform/cdo/cdo_errors.h"
 #include "platform/cdo/mhtml_writer_module.h"
 #include "platform/com/dispatch_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/shell/file_calls.h"
 
 #include <cerrno>

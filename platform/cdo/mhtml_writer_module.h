@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/cdo/mhtml_writer.h"
-#include "platform/com/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <string>
 

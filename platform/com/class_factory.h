@@ -2,11 +2,8 @@
 // which makes the class's instances.
 #pragma once
 
+#include "platform/base/integer_types.h"
 #include "platform/com/unknown.h"
-
-#include <cstdint>
-
-using BOOL = int;
 
 struct IClassFactory : IUnknown {
     static constexpr IID iid = MakeGuid("{00000001-0000-0000-C000-000000000046}");

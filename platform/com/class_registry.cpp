@@ -2,7 +2,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/registry/registry.h"
 
 #include <dlfcn.h>

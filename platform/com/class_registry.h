@@ -15,13 +15,11 @@
 // still be called, so it is never unloaded under them.
 #pragma once
 
+#include "platform/base/integer_types.h"
 #include "platform/com/unknown.h"
 
-#include <cstdint>
 #include <functional>
 #include <string>
-
-using DWORD = std::uint32_t;
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;

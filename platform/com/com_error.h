@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/com/guid.h"
-#include "platform/com/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <cstddef>
 #include <exception>

@@ -1,6 +1,7 @@
 // IDispatch: late-bound calls by dispatch identifier.
 #pragma once
 
+#include "platform/base/integer_types.h"
 #include "platform/com/unknown.h"
 
 #include <cstdint>
@@ -13,8 +14,6 @@ struct ITypeInfo;
 
 using DISPID = std::int32_t;
 using LCID = std::uint32_t;
-using WORD = std::uint16_t;
-using UINT = unsigned int;
 
 // Invocation kinds, combinable as in the flags argument of Invoke.
 constexpr WORD DISPATCH_METHOD = 0x1;

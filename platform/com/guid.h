@@ -1,7 +1,7 @@
 // GUIDs: the identifiers of interfaces (IID) and classes (CLSID).
 #pragma once
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <array>
 #include <cstdint>

@@ -3,12 +3,9 @@
 // services it offers through the site, and the object's class description.
 #pragma once
 
+#include "platform/base/integer_types.h"
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
-
-#include <cstdint>
-
-using DWORD = std::uint32_t;
 
 struct ITypeInfo;
 

@@ -1,7 +1,7 @@
 #include "platform/com/type_library.h"
 
 #include "platform/com/com_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/registry/registrar.h"
 #include "platform/registry/registry.h"
 

@@ -14,7 +14,8 @@
 #pragma once
 
 #include "platform/com/guid.h"
-#include "platform/com/hresult.h"
+#include "platform/base/hresult.h"
+#include "platform/base/integer_types.h"
 
 #include <cstddef>
 #include <type_traits>

@@ -1,6 +1,6 @@
 #include "platform/html/base_element.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/gumbo.h"
 #include "platform/html/nesting_guard.h"
 #include "platform/html/serializer.h"

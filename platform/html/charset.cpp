@@ -1,6 +1,6 @@
 #include "platform/html/charset.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <iconv.h>
 

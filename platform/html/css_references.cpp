@@ -1,6 +1,6 @@
 #include "platform/html/css_references.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/css_tokenizer.h"
 
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "platform/html/document_type.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "platform/html/dom_builder.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/gumbo.h"
 #include "platform/html/nesting_guard.h"
 

@@ -1,6 +1,6 @@
 #include "platform/html/element_resources.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/player_controls.h"
 #include "platform/html/srcset.h"
 

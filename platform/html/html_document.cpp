@@ -1,7 +1,7 @@
 #include "platform/html/html_document.h"
 
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/address.h"
 #include "platform/html/css_references.h"
 #include "platform/html/dom_builder.h"

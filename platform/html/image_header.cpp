@@ -2,7 +2,7 @@
 
 #include "platform/html/document_type.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/dom_builder.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/html/live_page_loader.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/address.h"
 #include "platform/html/devtools_pipe.h"
 #include "platform/html/dom_serializer_script.h"

@@ -1,6 +1,6 @@
 #include "platform/html/nesting_guard.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "platform/html/page_loader.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/address.h"
 #include "platform/html/charset.h"
 #include "platform/html/document_type.h"

@@ -1,7 +1,7 @@
 #include "platform/html/player_controls.h"
 
 #include "platform/com/dispatch_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/com/variant.h"
 #include "platform/html/html_object.h"
 #include "platform/html/player_interfaces.h"

@@ -1,6 +1,6 @@
 #include "platform/html/srcset.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 namespace html {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/html/style_sheets.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/dom_tree.h"
 #include "platform/html/resource_state.h"
 

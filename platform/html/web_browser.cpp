@@ -1,7 +1,7 @@
 #include "platform/html/web_browser.h"
 
 #include "platform/com/com_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/mime/find_mime.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/mime/libmagic.h"
 
 #include <mutex>

@@ -5,7 +5,7 @@
 // the handles are kept for the process, and calls are safe from any thread.
 #pragma once
 
-#include "platform/com/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <cstddef>
 #include <string>

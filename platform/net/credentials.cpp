@@ -1,6 +1,6 @@
 #include "platform/net/credentials.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/percent_coding.h"
 #include "platform/net/url_cracker.h"
 #include "platform/net/url_functions.h"

@@ -1,6 +1,6 @@
 #include "platform/net/curl.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/content_limits.h"
 #include "platform/net/credentials.h"
 #include "platform/net/transfer_cancel.h"

@@ -6,7 +6,7 @@
 // (redirects, TLS, time-outs, proxies) and maps curl's codes to HRESULTs.
 #pragma once
 
-#include "platform/com/hresult.h"
+#include "platform/base/hresult.h"
 #include "platform/net/download_cache.h"
 #include "platform/net/transfer_options.h"
 

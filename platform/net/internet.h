@@ -13,11 +13,12 @@
 // on different threads.
 #pragma once
 
+#include "platform/base/integer_types.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-using DWORD = std::uint32_t;
 using DWORD_PTR = std::uintptr_t;
 
 struct InternetHandle;

@@ -1,6 +1,6 @@
 #include "platform/net/percent_coding.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 namespace net {
 

@@ -1,6 +1,6 @@
 #include "platform/net/url_functions.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/kept_answers.h"
 #include "platform/net/percent_coding.h"
 

@@ -11,12 +11,12 @@
 // before the query counts as "/", as browsers read it (WHATWG URL).
 #pragma once
 
+#include "platform/base/integer_types.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-using DWORD = std::uint32_t;
 
 // Percent escape sequences of the result are decoded where that keeps the
 // address's meaning. Escapes of reserved characters (RFC 3986 section 2.2:

@@ -1,6 +1,6 @@
 #include "platform/registry/reg_file.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "platform/registry/registrar.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/registry/registry.h"
 
 #include <cstdint>
@@ -343,12 +343,6 @@ HRESULT CRegistrar::AddReplacement(std::string_view key, std::string_view item)
 {
     if (key.empty()) return E_INVALIDARG;
     replacements_[AsciiLower(key)] = std::string(item);
-    return S_OK;
-}
-
-HRESULT CRegistrar::ClearReplacements()
-{
-    replacements_.clear();
     return S_OK;
 }
 

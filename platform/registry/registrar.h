@@ -44,7 +44,7 @@
 // mistake changes nothing.
 #pragma once
 
-#include "platform/com/hresult.h"
+#include "platform/base/hresult.h"
 
 #include <map>
 #include <string>
@@ -54,7 +54,6 @@ class CRegistrar {
 public:
     // Adds or replaces the item that %key% stands for.
     HRESULT AddReplacement(std::string_view key, std::string_view item);
-    HRESULT ClearReplacements();
 
     // Runs `script` as registration or unregistration. DISP_E_EXCEPTION for a
     // script that cannot be read (a syntax error, an unknown root or

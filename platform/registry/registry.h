@@ -24,12 +24,11 @@
 // different threads.
 #pragma once
 
+#include "platform/base/integer_types.h"
+
 #include <cstdint>
 #include <string>
 
-using DWORD = std::uint32_t;
-using LONG = std::int32_t;
-using BYTE = std::uint8_t;
 using REGSAM = std::uint32_t;
 
 struct RegKeyHandle;

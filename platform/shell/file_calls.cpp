@@ -126,30 +126,6 @@ std::optional<std::uint64_t> GetFileSize(const FileHandle& file)
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool CopyFile(const std::string& source, const std::string& target, bool failIfExists)
-{
-    FileHandle in = OpenFileForReading(source);
-    if (!in.IsValid()) return false;
-    struct stat sourceInfo;
-    struct stat targetInfo;
-    if (::fstat(in.Fd(), &sourceInfo) != 0) return false;
-    if (::stat(target.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
-        targetInfo.st_ino == sourceInfo.st_ino)
-        return false;
-
-    FileHandle out = CreateFileForWriting(
-        target, failIfExists ? CreateDisposition::kCreateNew : CreateDisposition::kCreateAlways);
-    if (!out.IsValid()) return false;
-    char chunk[64 * 1024];
-    for (;;) {
-        std::size_t got = 0;
-        if (!ReadFile(in, chunk, sizeof chunk, got)) return false;
-        if (got == 0) break;
-        if (!WriteFile(out, chunk, got)) return false;
-    }
-    return out.Close();
-}
-
 namespace {
 
 // The folder part of a path with its trailing slash ("" for a bare name),

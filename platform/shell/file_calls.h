@@ -71,13 +71,6 @@ bool ReadAll(FileHandle& file, std::string& bytes);
 // The size of an open file; empty when it cannot be had.
 std::optional<std::uint64_t> GetFileSize(const FileHandle& file);
 
-// Copies the regular file `source` to `target`. With `failIfExists` an
-// existing target is left alone and the copy fails; without it the target
-// is replaced. Fails when the source is not a regular file, when source and
-// target are the same file (which replacing would empty), or when any byte
-// cannot be read or written.
-bool CopyFile(const std::string& source, const std::string& target, bool failIfExists);
-
 // A file of no name in `folder`, open for reading and writing, that goes
 // with its last descriptor unless LinkAnonymousFile names it. Where the
 // file system makes no such files it is an ordinary file removed at once
@@ -148,7 +141,6 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     FileHandle& File() { return file_; }
-    const std::string& TemporaryPath() const { return temporary_; }
 
     // Says that the target is a copy this program wrote itself moments ago
     // (a saved style sheet written again with its links): it need not

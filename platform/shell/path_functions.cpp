@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <sys/stat.h>
-#include <vector>
 
 namespace shell {
 namespace {
@@ -73,61 +72,12 @@ void PathRemoveExtension(std::string& path)
     path.erase(PathFindExtension(path));
 }
 
-bool PathRenameExtension(std::string& path, const std::string& extension)
-{
-    const std::size_t dot = PathFindExtension(path);
-    if (dot + extension.size() > MaxPathLength()) return false;
-    path.replace(dot, std::string::npos, extension);
-    return true;
-}
-
 bool PathAddExtension(std::string& path, const std::string& extension)
 {
     if (extension.empty() || PathFindExtension(path) != path.size()) return false;
     if (path.size() + extension.size() > MaxPathLength()) return false;
     path += extension;
     return true;
-}
-
-std::string PathCombine(const std::string& folder, const std::string& file)
-{
-    if (folder.empty() && file.empty()) return {};
-    std::string joined;
-    if (!file.empty() && file.front() == '/')
-        joined = file;
-    else if (folder.empty())
-        joined = file;
-    else if (file.empty())
-        joined = folder;
-    else
-        joined = folder + (folder.back() == '/' ? "" : "/") + file;
-
-    const bool absolute = joined.front() == '/';
-    std::vector<std::string> segments;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t end = joined.find('/', start);
-        if (end == std::string::npos) end = joined.size();
-        const std::string segment = joined.substr(start, end - start);
-        if (segment == "..") {
-            if (!segments.empty() && segments.back() != "..")
-                segments.pop_back();
-            else if (!absolute)
-                segments.push_back(segment); // a relative path may start above its folder
-        } else if (!segment.empty() && segment != ".") {
-            segments.push_back(segment);
-        }
-        start = end + 1;
-    }
-
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (i > 0) result += '/';
-        result += segments[i];
-    }
-    if (result.empty()) result = ".";
-    if (result.size() > MaxPathLength()) return {};
-    return result;
 }
 
 std::size_t PathFindNextComponent(const std::string& path, std::size_t from)

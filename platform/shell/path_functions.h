@@ -42,21 +42,10 @@ std::size_t PathFindExtension(const std::string& path);
 // Removes the extension, dot included, when there is one.
 void PathRemoveExtension(std::string& path);
 
-// Replaces the extension with `extension` (which carries its dot, ".htm"),
-// or appends it when there is none. Returns false, leaving `path`
-// unchanged, when the result would be longer than a path may be.
-bool PathRenameExtension(std::string& path, const std::string& extension);
-
 // Appends `extension` when the path has no extension yet. Returns false,
 // leaving `path` unchanged, when it already has one, when `extension` is
 // empty, or when the result would be too long.
 bool PathAddExtension(std::string& path, const std::string& extension);
-
-// Joins `folder` and `file` with one "/" and removes "." segments and
-// ".." segments with the one before them (lexically, as a path is written).
-// An absolute `file` stands for itself. Returns an empty string when the
-// result would be too long or both are empty.
-std::string PathCombine(const std::string& folder, const std::string& file);
 
 // Steps through a path component by component: the offset where the
 // component after the one at `from` begins (just after its "/"), the path's

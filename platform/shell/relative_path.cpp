@@ -1,6 +1,6 @@
 #include "platform/shell/relative_path.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <climits>
 #include <filesystem>

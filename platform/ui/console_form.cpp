@@ -1,6 +1,6 @@
 #include "platform/ui/console_form.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
 #include "platform/ui/console_keys.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 namespace ui_detail {
 

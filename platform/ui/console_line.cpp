@@ -1,6 +1,6 @@
 #include "platform/ui/console_line.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <initializer_list>

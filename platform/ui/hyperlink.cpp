@@ -1,9 +1,10 @@
 #include "platform/ui/hyperlink.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/shell/process.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_object.h"
+#include "platform/ui/window_redraw.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ void CHyperLinkImpl::SetLinkColor(COLORREF color)
 {
     if (auto record = FindWindowObject(m_hWnd)) {
         record->link.color = color;
-        ui_detail::Redraw(record);
-    }
-}
-
-void CHyperLinkImpl::SetVisitedColor(COLORREF color)
-{
-    if (auto record = FindWindowObject(m_hWnd)) {
-        record->link.visitedColor = color;
         ui_detail::Redraw(record);
     }
 }

@@ -20,11 +20,9 @@ public:
     BOOL Init();
 
     void SetLinkColor(COLORREF color);
-    void SetVisitedColor(COLORREF color);
     // The text shown; the target is what activation opens.
     BOOL SetLabel(const char* label);
     BOOL SetHyperLink(const char* target);
-    const std::string& GetHyperLink() const { return target_; }
     bool IsVisited() const;
 
 protected:

@@ -1,6 +1,6 @@
 #include "platform/ui/message_box.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/ui/console_backend.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"

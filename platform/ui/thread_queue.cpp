@@ -1,6 +1,7 @@
 #include "platform/ui/thread_queue.h"
 
 #include "platform/ui/console_backend.h"
+#include "platform/ui/control_procedures.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/thread.h"
 #include "platform/ui/window_object.h"

@@ -8,11 +8,10 @@
 // own; callers use the names only.
 #pragma once
 
+#include "platform/base/integer_types.h"
+
 #include <cstdint>
 
-using BOOL = int;
-using UINT = std::uint32_t;
-using DWORD = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;

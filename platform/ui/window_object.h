@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,19 @@ struct DialogAccess {
     }
 };
 
+// The record of `handle`; null for a window that is gone (or never was).
 std::shared_ptr<Window> FindWindowObject(HWND handle);
 // Hands a handle to the record and enters it in the table.
 void AddWindowObject(const std::shared_ptr<Window>& window);
-// Calls the window's procedure on the calling thread.
-LRESULT CallWindowProcedure(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
-                            LPARAM lParam);
+// Takes a destroyed window's record out of the table, with the text
+// PostTypedText left for it.
+void ForgetWindowObject(HWND handle);
+// The control `id` of `dialog` (not of its panels); null when it has none.
+// Safe from any thread.
+HWND FindDialogControl(HWND dialog, int id);
+// The top-level dialog holding `window` (the window itself when it is
+// one); null for null, or when a dialog holding it is gone.
+std::shared_ptr<Window> TopLevelOf(const std::shared_ptr<Window>& window);
 // Destroys every window of a thread that is ending.
 void DestroyThreadWindows(DWORD thread);
 
@@ -85,21 +93,13 @@ void DestroyThreadWindows(DWORD thread);
 HWND MakeDialogWindow(CDialogImpl& dialog, HWND parent = nullptr, DialogRect where = {});
 // Adds controls to a dialog after those it has, in tab order.
 void AddControls(HWND dialog, const std::vector<ControlTemplate>& controls);
-// Marks a dialog as modal: drawn whole by the console, keys taken.
-void MarkModal(HWND dialog);
-// Serves the calling thread's messages, with the dialog keys, until
-// EndDialog ends `dialog` (or it is destroyed, or WM_QUIT arrives: the
-// result is then IDCANCEL and WM_QUIT is posted again). Returns the result.
-INT_PTR RunModalLoop(HWND dialog);
-// Puts the focus on the default push button of `dialog`, or else on the
-// first control that takes it.
-void FocusDefaultControl(HWND dialog);
 // Records the size, in cells, at which the console drew a control: its
 // client rectangle.
 void NoteDrawnSize(HWND control, int across, int down);
-// Tells the backend (the desktop, else the console) what the window's
-// dialog now looks like.
-void Redraw(const std::shared_ptr<Window>& window);
+
+// The text PostTypedText left for an edit field, taken; none when nothing
+// waits.
+std::optional<std::string> TakeTypedText(HWND edit);
 
 // A message of the layer's own, for an edit field: take the text that
 // PostTypedText left beside it, as typed.

@@ -1,6 +1,6 @@
 #include "platform/xml/libxml.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <mutex>
 

@@ -87,7 +87,7 @@ inline const xmlChar* ToXml(const std::string& utf8)
 
 } // namespace xml
 
-// libxml2's UTF-8 as wide text, the conversion of platform/com/text.h for
+// libxml2's UTF-8 as wide text, the conversion of platform/base/text.h for
 // its character type: a null text is empty, and so is a `length` of zero or
 // less. Text going the other way is Narrow's.
 std::wstring Widen(const xmlChar* text);

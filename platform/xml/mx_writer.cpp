@@ -2,7 +2,7 @@
 
 #include "platform/com/com_error.h"
 #include "platform/com/com_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/xml/libxml.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "platform/com/com_error.h"
 #include "platform/com/dispatch_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/xml/xml_tree.h"
 
 #include <algorithm>

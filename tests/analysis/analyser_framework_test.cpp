@@ -5,7 +5,7 @@
 #include "analysis/tagged_extractor.h"
 
 #include "platform/com/dispatch_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/element_interfaces.h"
 
 #include <gtest/gtest.h>
@@ -150,13 +150,6 @@ TEST(ExtractorGroup, GathersOneCopyPerMemberInIdentityOrder)
     // A second run gives the same element, not an accumulation.
     group.Process(document);
     EXPECT_EQ(Body(group), "<frame><a><run/></a><b><run/></b><c><run/></c></frame>");
-
-    Counter outsider(L"x");
-    group.RemoveExtractor(&outsider);
-    group.RemoveExtractor(nullptr);
-    group.RemoveExtractor(&members[1]);
-    group.Process(document);
-    EXPECT_EQ(Body(group), "<frame><a><run/></a><c><run/></c></frame>");
 }
 
 TEST(ExtractorGroup, EmptyGroupGivesAnEmptyElement)

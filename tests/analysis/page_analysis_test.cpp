@@ -7,7 +7,7 @@
 
 #include "platform/com/com_error.h"
 #include "platform/com/dispatch_object.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/html_document.h"
 #include "platform/html/player_interfaces.h"
 #include "platform/html/web_browser.h"

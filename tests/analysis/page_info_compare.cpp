@@ -1,6 +1,6 @@
 #include "tests/analysis/page_info_compare.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/xml/xml_dom.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "analysis/xml_provider.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "frames/frame_content_save_processor.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/xml/xml_dom.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

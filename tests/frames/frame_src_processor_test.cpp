@@ -1,6 +1,6 @@
 #include "frames/frame_src_processor.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/xml/mx_attributes.h"
 #include "platform/xml/xml_dom.h"
 

@@ -4,7 +4,7 @@
 // and stay inside the text; the references lie inside it, in order, without
 // overlapping; and a text whose every reference is rewritten names, read
 // again, the new addresses and nothing else.
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/css_references.h"
 #include "platform/html/css_tokenizer.h"
 #include "saving/css_rewriter.h"

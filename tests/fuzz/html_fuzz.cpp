@@ -2,7 +2,7 @@
 // element, node and attribute, serialises, and reads every collection, the
 // frames and the embedded objects, the way the system's analysers do. Any
 // bytes also go through the image header reader.
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/dom_node_interfaces.h"
 #include "platform/html/element_interfaces.h"
 #include "platform/html/frame_interfaces.h"

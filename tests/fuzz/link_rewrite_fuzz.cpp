@@ -3,7 +3,7 @@
 // state of repair. Besides crashes and sanitizer reports, it checks that a
 // second pass over the rewritten text changes nothing: every link the first
 // pass wrote (a local path, a full address, "#fragment") is final.
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "saving/link_rewrite_pass.h"
 #include "saving/link_targets.h"
 

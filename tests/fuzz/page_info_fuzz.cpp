@@ -4,11 +4,12 @@
 // page-info tree, the stored stylesheet transforms it, frame source
 // resolution makes every address full, and the resolved text must load as
 // XML with a root element.
+#include "analysis/xml_provider.h"
 #include "frames/frame_src_processor.h"
 #include "frames/page_analysers.h"
 #include "pipelines/page_info_stylesheet.h"
 #include "pipelines/unscramble_text.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/html_document.h"
 #include "platform/xml/xml_dom.h"
 
@@ -26,20 +27,12 @@ void Expect(bool condition)
     if (!condition) std::abort();
 }
 
-ComPtr<IXMLDOMDocument2> NewXmlDocument()
-{
-    auto document = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument, CLSCTX_ALL);
-    Expect(document != nullptr);
-    document->put_async(VARIANT_FALSE);
-    return document;
-}
-
 const ComPtr<IXMLDOMDocument2>& Stylesheet()
 {
     static const ComPtr<IXMLDOMDocument2> sheet = [] {
         std::string text;
         Expect(UnscrambleText(kStoredPageInfoStylesheet, kPageInfoStylesheetKey, text));
-        auto document = NewXmlDocument();
+        auto document = ZoXMLInfoExtractors::CreateXmlDocument();
         VARIANT_BOOL loaded = VARIANT_FALSE;
         document->loadXML(Widen(text), &loaded);
         Expect(loaded == VARIANT_TRUE);
@@ -90,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZoXMLInfoExtractors::CSAXFrameSrcProcessor resolver;
     resolver.Run(transformed);
 
-    auto resolved = NewXmlDocument();
+    auto resolved = ZoXMLInfoExtractors::CreateXmlDocument();
     VARIANT_BOOL loaded = VARIANT_FALSE;
     resolved->loadXML(resolver.GetResult(), &loaded);
     Expect(loaded == VARIANT_TRUE);

@@ -7,7 +7,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/ole_interfaces.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/com/type_library.h"
 #include "platform/registry/registry.h"
 #include "tests/support/registry_tree.h"

@@ -1,6 +1,6 @@
 #include "tests/pipelines/complete_page_test_support.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "tests/support/temp_dir.h"
 
 #include <boost/regex.hpp>

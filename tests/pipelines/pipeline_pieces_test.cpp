@@ -2,7 +2,7 @@
 #include "pipelines/page_info_stylesheet.h"
 #include "pipelines/unscramble_text.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/xml/xml_dom.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

@@ -2,7 +2,7 @@
 // saved complete from a loopback server and its files checked.
 #include "pipelines/complete_page_pipeline.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "tests/pipelines/complete_page_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

@@ -4,7 +4,7 @@
 // layer, which must find every file it loads in the companion folder.
 #include "pipelines/complete_page_pipeline.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/address.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/resource_state.h"

@@ -1,7 +1,7 @@
 #include "saving/links_replacer.h"
 #include "saving/src_relsrc_to_src_replacer.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/xml/xml_dom.h"
 
 #include <boost/regex.hpp>

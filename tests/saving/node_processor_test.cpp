@@ -2,7 +2,7 @@
 
 #include "analysis/xml_provider.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <gtest/gtest.h>
 

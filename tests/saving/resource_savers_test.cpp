@@ -4,7 +4,7 @@
 #include "saving/saved_sheet_rewriter.h"
 
 #include "analysis/xml_provider.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/net/download_cache.h"
 #include "saving/fetch.h"
 #include "tests/support/temp_dir.h"

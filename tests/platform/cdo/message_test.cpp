@@ -3,7 +3,7 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/page_loader.h"
 #include "platform/net/download_cache.h"
 #include "tests/support/archive_reader.h"

@@ -2,7 +2,7 @@
 // system does, through the COM-style interfaces.
 #pragma once
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/element_interfaces.h"
 #include "platform/html/html_document.h"
 

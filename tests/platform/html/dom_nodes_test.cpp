@@ -1,7 +1,7 @@
 // The DOM view: node names, children, attributes, collections.
 #include "document_helpers.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/dom_node_interfaces.h"
 #include "platform/html/dom_tree.h"
 #include "platform/html/nesting_guard.h"

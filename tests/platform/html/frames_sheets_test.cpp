@@ -1,7 +1,7 @@
 // Style sheets, scripts and frames of a document.
 #include "document_helpers.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/frame_interfaces.h"
 #include "platform/html/style_sheet_interfaces.h"
 

@@ -2,7 +2,7 @@
 // loader set its results.
 #include "document_helpers.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <gtest/gtest.h>
 

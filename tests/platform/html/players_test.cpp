@@ -1,7 +1,7 @@
 // The player controls and other embedded objects of a document.
 #include "document_helpers.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 #include "platform/html/player_interfaces.h"
 
 #include <gtest/gtest.h>

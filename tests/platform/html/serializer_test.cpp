@@ -1,6 +1,6 @@
 #include "platform/html/serializer.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include "document_helpers.h"
 

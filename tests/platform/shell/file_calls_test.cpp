@@ -98,30 +98,6 @@ TEST(FileCallsTest, WriteToAFullDeviceFails)
     EXPECT_FALSE(shell::WriteFile(full, &byte, 1));
 }
 
-TEST(FileCallsTest, CopyReplacesOrRefusesAndNeverEmptiesTheSource)
-{
-    TempDir dir;
-    const std::string source = dir / "src";
-    const std::string target = dir / "dst";
-    const std::string big(200 * 1024, 'q'); // several chunks
-    WriteFileBytes(source, big);
-    WriteFileBytes(target, "old");
-
-    EXPECT_FALSE(shell::CopyFile(source, target, true));
-    EXPECT_EQ(ReadFileBytes(target), "old");
-    EXPECT_TRUE(shell::CopyFile(source, target, false));
-    EXPECT_EQ(ReadFileBytes(target), big);
-
-    // Onto itself, directly or through a link: refused, the source intact.
-    EXPECT_FALSE(shell::CopyFile(source, source, false));
-    std::filesystem::create_symlink(source, dir / "alias");
-    EXPECT_FALSE(shell::CopyFile(source, dir / "alias", false));
-    EXPECT_EQ(ReadFileBytes(source), big);
-
-    EXPECT_FALSE(shell::CopyFile(dir / "missing", dir / "x", false));
-    EXPECT_FALSE(std::filesystem::exists(dir / "x"));
-}
-
 TEST(FileCallsTest, CreateDirectory)
 {
     TempDir dir;
@@ -181,7 +157,7 @@ TEST(FileCallsTest, ReplacementTakesThePlaceOnlyWhenCommitted)
     {
         shell::FileReplacement abandoned(target);
         ASSERT_TRUE(abandoned.File().IsValid());
-        EXPECT_EQ(std::filesystem::path(abandoned.TemporaryPath()).parent_path(), dir.Path());
+        EXPECT_EQ(EntriesIn(dir.Path()), 2u);  // the temporary file lies beside the target
         EXPECT_TRUE(Write(abandoned, "half"));
     }
     EXPECT_EQ(ReadFileBytes(target), "earlier");

@@ -57,24 +57,20 @@ TEST(PathFunctionsTest, Extensions)
     struct ExtRow {
         std::string path;
         std::string extension;   // what PathFindExtension points at
-        std::string renamed;     // PathRenameExtension(path, ".htm")
         std::string added;       // PathAddExtension(path, ".htm"), or unchanged
     };
     const ExtRow rows[] = {
-        {"/f/logo.gif", ".gif", "/f/logo.htm", "/f/logo.gif"},
-        {"/f/a.tar.gz", ".gz", "/f/a.tar.htm", "/f/a.tar.gz"},
-        {"/f/noext", "", "/f/noext.htm", "/f/noext.htm"},
-        {"/f/my file.tar gz", "", "/f/my file.tar gz.htm", "/f/my file.tar gz.htm"}, // blank after the dot
-        {"/f.d/name", "", "/f.d/name.htm", "/f.d/name.htm"},   // dots of folders do not count
-        {"/f/trail.", ".", "/f/trail.htm", "/f/trail."},
-        {"/f/.hidden", ".hidden", "/f/.htm", "/f/.hidden"},
+        {"/f/logo.gif", ".gif", "/f/logo.gif"},
+        {"/f/a.tar.gz", ".gz", "/f/a.tar.gz"},
+        {"/f/noext", "", "/f/noext.htm"},
+        {"/f/my file.tar gz", "", "/f/my file.tar gz.htm"}, // blank after the dot
+        {"/f.d/name", "", "/f.d/name.htm"},   // dots of folders do not count
+        {"/f/trail.", ".", "/f/trail."},
+        {"/f/.hidden", ".hidden", "/f/.hidden"},
     };
     for (const ExtRow& row : rows) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(row.path.substr(shell::PathFindExtension(row.path)), row.extension);
-        std::string renamed = row.path;
-        EXPECT_TRUE(shell::PathRenameExtension(renamed, ".htm"));
-        EXPECT_EQ(renamed, row.renamed);
         std::string added = row.path;
         EXPECT_EQ(shell::PathAddExtension(added, ".htm"), row.extension.empty());
         EXPECT_EQ(added, row.added);
@@ -89,38 +85,10 @@ TEST(PathFunctionsTest, Extensions)
 
 TEST(PathFunctionsTest, TooLongResultsFailAndChangeNothing)
 {
-    const std::string longPath = "/" + std::string(shell::MaxPathLength() - 3, 'a') + ".g";
-    std::string path = longPath;
-    EXPECT_FALSE(shell::PathRenameExtension(path, ".jpeg"));
-    EXPECT_EQ(path, longPath);
     std::string noExt = "/" + std::string(shell::MaxPathLength() - 2, 'a');
     const std::string before = noExt;
     EXPECT_FALSE(shell::PathAddExtension(noExt, ".htm"));
     EXPECT_EQ(noExt, before);
-    EXPECT_EQ(shell::PathCombine("/" + std::string(shell::MaxPathLength(), 'a'), "b"), "");
-}
-
-TEST(PathFunctionsTest, Combine)
-{
-    struct CombineRow {
-        std::string folder, file, expected;
-    };
-    const CombineRow rows[] = {
-        {"/web/news_files", "logo.gif", "/web/news_files/logo.gif"},
-        {"/web/news_files/", "logo.gif", "/web/news_files/logo.gif"},
-        {"/web", "/etc/x", "/etc/x"},             // an absolute file stands for itself
-        {"/web/a", "../b", "/web/b"},
-        {"/web/a", "./b/./c", "/web/a/b/c"},
-        {"/", "../../x", "/x"},                   // nothing above the root
-        {"rel", "../../x", "../x"},
-        {"", "x", "x"},
-        {"/web", "", "/web"},
-        {"", "", ""},
-    };
-    for (const CombineRow& row : rows) {
-        SCOPED_TRACE(row.folder + " + " + row.file);
-        EXPECT_EQ(shell::PathCombine(row.folder, row.file), row.expected);
-    }
 }
 
 TEST(PathFunctionsTest, FindNextComponentStepsThroughThePrefixes)

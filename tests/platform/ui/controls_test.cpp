@@ -4,6 +4,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/hyperlink.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/modal_loop.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_object.h"
 

@@ -1,6 +1,6 @@
 #include "platform/xml/xml_dom.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
-#include "platform/com/text.h"
+#include "platform/base/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shell/file_operation.h"
+#include "platform/ui/file_operation.h"
 
 #include "platform/shell/file_calls.h"
 #include "platform/ui/message_box.h"
@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,14 +50,14 @@ bool SameFile(const std::string& a, const std::string& b)
 int CopyOne(const std::string& source, const std::string& target)
 {
     if (SameFile(source, target)) return EINVAL;
-    FileHandle in = OpenFileForReading(source);
+    shell::FileHandle in = shell::OpenFileForReading(source);
     if (!in.IsValid()) return errno ? errno : ENOENT;
-    FileReplacement out(target);
+    shell::FileReplacement out(target);
     if (!out.File().IsValid()) return errno ? errno : EACCES;
     char chunk[64 * 1024];
     for (;;) {
         std::size_t got = 0;
-        if (!ReadFile(in, chunk, sizeof chunk, got)) return errno ? errno : EIO;
+        if (!shell::ReadFile(in, chunk, sizeof chunk, got)) return errno ? errno : EIO;
         if (got == 0) break;
         if (!out.Write(chunk, got)) return errno ? errno : EIO;
     }
@@ -105,5 +104,3 @@ int SHFileOperationA(SHFILEOPSTRUCTA* operation)
     }
     return 0;
 }
-
-} // namespace shell

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 using HRESULT = std::int32_t;
-using ULONG = std::uint32_t;
 
 constexpr HRESULT MakeHResult(std::uint32_t value) { return static_cast<HRESULT>(value); }
 

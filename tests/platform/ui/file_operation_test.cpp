@@ -1,6 +1,6 @@
 // The shell's copy: where the copies go, its questions and its messages,
 // and what a copy that fails leaves behind.
-#include "platform/shell/file_operation.h"
+#include "platform/ui/file_operation.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -14,7 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using shell::SHFILEOPSTRUCTA;
 using testing_support::ReadFileBytes;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
@@ -26,21 +25,21 @@ struct Copy {
     std::string messages;
 };
 
-Copy CopyWithShell(const std::string& from, const std::string& to, shell::FILEOP_FLAGS flags)
+Copy CopyWithShell(const std::string& from, const std::string& to, FILEOP_FLAGS flags)
 {
     const std::string fromList = from + '\0' + '\0';
     const std::string toList = to + '\0' + '\0';
     SHFILEOPSTRUCTA operation;
-    operation.wFunc = shell::FO_COPY;
+    operation.wFunc = FO_COPY;
     operation.pFrom = fromList.c_str();
     operation.pTo = toList.c_str();
     operation.fFlags = flags;
     testing::internal::CaptureStderr();
-    const int result = shell::SHFileOperationA(&operation);
+    const int result = SHFileOperationA(&operation);
     return Copy {result, operation.fAnyOperationsAborted != 0, testing::internal::GetCapturedStderr()};
 }
 
-constexpr shell::FILEOP_FLAGS kQuiet = shell::FOF_NOCONFIRMATION | shell::FOF_NOCONFIRMMKDIR;
+constexpr FILEOP_FLAGS kQuiet = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
 
 TEST(ShellCopy, CopiesIntoFoldersAndMissingFoldersKeepingNamesAndPermissions)
 {
@@ -81,7 +80,7 @@ TEST(ShellCopy, AFailureIsShownAndLeavesTheEarlierTarget)
     const Copy missing = CopyWithShell(dir / "none.txt", dir / "target", kQuiet);
     EXPECT_EQ(missing.result, ENOENT);
     EXPECT_EQ(missing.messages, "Error Copying File: Cannot copy none.txt: No such file or directory\n");
-    EXPECT_EQ(CopyWithShell(dir / "none.txt", dir / "target", kQuiet | shell::FOF_NOERRORUI).messages, "");
+    EXPECT_EQ(CopyWithShell(dir / "none.txt", dir / "target", kQuiet | FOF_NOERRORUI).messages, "");
 
     WriteFileBytes(dir / "self", "mine");
     EXPECT_EQ(CopyWithShell(dir / "self", dir / "self", kQuiet).result, EINVAL);

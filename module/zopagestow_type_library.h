@@ -1,6 +1,7 @@
-// The module's type library (TYPELIB 1): "ZoPagestow", version 1.0, with
+// The module's own type library (TYPELIB 1): "ZoPagestow", version 1.0, with
 // the dual interface IPagestow (Save2, dispatch identifier 1) and the
-// creatable class CPagestow whose default interface it is.
+// creatable class CPagestow whose default interface it is. Its objects are
+// made by the type library layer (platform/com/type_library.h).
 #pragma once
 
 #include "platform/com/type_library.h"

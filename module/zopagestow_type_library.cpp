@@ -1,4 +1,4 @@
-#include "module/type_library.h"
+#include "module/zopagestow_type_library.h"
 
 #include "module/interfaces.h"
 

@@ -1,13 +1,12 @@
 // The shell's file operation: copying files as the desktop does, with its
 // questions and its error messages, for a program that hands the copy to
-// the shell instead of writing it itself.
+// the shell instead of writing it itself. It lives with the windows, which
+// ask its questions; the copy itself is the shell's file calls.
 #pragma once
 
 #include "platform/ui/ui_types.h"
 
 #include <cstdint>
-
-namespace shell {
 
 using FILEOP_FLAGS = std::uint16_t;
 
@@ -44,5 +43,3 @@ struct SHFILEOPSTRUCTA {
 // otherwise the failure's errno value (EINVAL for an operation other than
 // FO_COPY or empty lists).
 int SHFileOperationA(SHFILEOPSTRUCTA* operation);
-
-} // namespace shell

@@ -1,0 +1,3 @@
+#include <clib.h>
+
+int ClibUser() { return kClibValue; }

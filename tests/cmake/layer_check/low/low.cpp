@@ -1,0 +1,5 @@
+#include "low/low.h"
+
+#include "low/clib_wrapper.h"
+
+int Low() { return kLowPart + ClibValue(); }
