@@ -14,12 +14,16 @@
 // tells the browser nothing; the object's outcome (IPagestowHost) gives the
 // command its exit status and its closing lines. Several addresses make a
 // batch (batch_save.h), which runs this command once for each.
+//
+// A page the user's own browser hands over (handed_page.h) is saved the
+// same way, but that its documents are those the browser made.
 #include "host/commands.h"
 
 #include "browser/pagestow_host.h"
 #include "host/batch_save.h"
 #include "host/command_usage.h"
 #include "host/exit_status.h"
+#include "host/handed_page.h"
 #include "host/loading_window.h"
 #include "host/own_module.h"
 #include "host/page_report.h"
@@ -32,6 +36,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/com/text.h"
+#include "platform/html/frame_documents.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
 #include "platform/net/transfer_cancel.h"
@@ -123,7 +128,10 @@ ComPtr<IPagestowHost> RunMenuScript(const ComPtr<IHTMLDocument2>& document)
 // report line of --report.
 class PageSave {
 public:
-    explicit PageSave(const SaveArgs& args) : args_(args), started_(Clock::now())
+    // With `handed`, the page is the one the user's browser handed over,
+    // not loaded from its address.
+    explicit PageSave(const SaveArgs& args, HandedPage* handed = nullptr)
+        : args_(args), handed_(handed), started_(Clock::now())
     {
         report_.address = RemoveUserInfo(args.urls.front());
     }
@@ -138,6 +146,8 @@ public:
         report_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
         return WriteReport() ? status : kExitFileError;
     }
+
+    const PageReport& Report() const { return report_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -156,6 +166,7 @@ private:
     }
 
     int Save();
+    void Load(WebBrowser& browser, const html::LoadOptions& options);
     bool ReadyToSave(int& status);
     bool AlreadySaved();
     int SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTMLDocument2>& document);
@@ -176,6 +187,7 @@ private:
     bool WriteReport() const;
 
     const SaveArgs& args_;
+    HandedPage* handed_;
     Clock::time_point started_;
     PageReport report_;
     std::shared_ptr<RunTimeBound> timeBound_;
@@ -238,7 +250,10 @@ int PageSave::Save()
     html::LoadOptions load;
     std::vector<std::string> notes;
     std::string problem;
-    if (!MakeLoadOptions(args_.engine, args_.timeoutSeconds, load, notes, problem)) return Fail(kExitFailed, problem);
+    // A handed page's documents hold what its scripts built already, as
+    // the live engine's do: its scripts are left out.
+    if (handed_) load.scripts = false;
+    else if (!MakeLoadOptions(args_.engine, args_.timeoutSeconds, load, notes, problem)) return Fail(kExitFailed, problem);
     // What the engine tells of the load: before it, and once it is done.
     const auto tell = [&] {
         if (!args_.quiet)
@@ -247,7 +262,7 @@ int PageSave::Save()
     };
     tell();
     try {
-        NavigateShowingProgress(*browser, args_.urls.front(), load);
+        LoadShowingProgress([&](const html::LoadOptions& options) { Load(*browser, options); }, load);
     } catch (const html::LoadCancelled&) {
         if (timeBound_->Passed()) return Fail(kExitNetworkError, timeBound_->Reason() + "; nothing was saved");
         return Fail(kExitCancelled, "loading cancelled; nothing was saved");
@@ -259,6 +274,12 @@ int PageSave::Save()
     if (!document) return NoDocument();
     if (moduleLoad) moduleLoad->Wait();
     return SaveShownPage(browser, document);
+}
+
+void PageSave::Load(WebBrowser& browser, const html::LoadOptions& options)
+{
+    if (!handed_) return browser.Navigate(args_.urls.front(), options);
+    browser.Show(html::MakeFrameDocuments(std::move(handed_->frames), handed_->address, options), handed_->address);
 }
 
 // The module's save request for the page the browser shows.
@@ -446,3 +467,15 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
 int RunSaveCommand(const CommandArgs& args) { return RunPageCommand(Way::ToolbarButton, args); }
 
 int RunMenuCommand(const CommandArgs& args) { return RunPageCommand(Way::ContextMenu, args); }
+
+PageReport SaveHandedPage(HandedPage page)
+{
+    SaveArgs args;
+    args.way = page.way;
+    args.urls = {page.address};
+    net::CurrentTransferOptions().cookies = std::move(page.cookies);
+    PageSave save(args, &page);
+    save.Run();
+    net::CurrentTransferOptions().cookies.clear();
+    return save.Report();
+}
