@@ -28,13 +28,20 @@ packages=(
   tmux locales
   wget python3 gawk
   # The browser tests: saved pages and archives opened in headless
-  # Chromium, screenshots compared by ImageMagick.
+  # Chromium, screenshots compared by ImageMagick; the browser extension
+  # loaded in Chromium.
   chromium imagemagick
   # Installing and packaging: the man page linted and rendered, the Debian
   # package made by cpack (dpkg-shlibdeps, file) and read (readelf).
   mandoc groff-base
   dpkg-dev file binutils
 )
+
+# The extension's lint (web-ext, which its test installs from npm) needs
+# Node.js with npm; a machine that has them from elsewhere keeps its own.
+if ! command -v npm > /dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -63,6 +63,23 @@ function build() {
 constexpr char kFrame[] = "<!DOCTYPE html><html><body style='margin:4px;font:14px sans-serif'>"
                           "<p>Inside the frame</p></body></html>";
 
+// Chromium's id of an extension is the SHA-256 of its manifest's public
+// key, its first 32 hex digits written with the letters a-p: the id the
+// host's manifests allow and the host serves must be the key's.
+TEST(ExtensionIdentity, ChromiumsIdIsThatOfTheManifestsKey)
+{
+    const json::value manifest = json::parse(ReadFileBytes(PAGESTOWER_EXTENSION_FOLDER "/manifest.json"));
+    const auto key = html::DecodeBase64(html::JsonString(manifest.as_object(), "key"));
+    ASSERT_TRUE(key);
+    TempDir folder;
+    testing_support::WriteFileBytes(folder.Path() / "key.der", *key);
+    const auto digest = testing_support::RunOnPath("openssl", {"dgst", "-sha256", "-r", folder / "key.der"});
+    ASSERT_EQ(digest.exitCode, 0) << digest.err;
+    std::string id;
+    for (char hex : digest.out.substr(0, 32)) id += static_cast<char>('a' + std::stoi(std::string(1, hex), nullptr, 16));
+    EXPECT_EQ(id, PAGESTOWER_CHROMIUM_EXTENSION_ID);
+}
+
 class ExtensionInChromium : public testing::Test {
 protected:
     void SetUp() override
