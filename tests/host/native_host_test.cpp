@@ -292,8 +292,13 @@ TEST(NativeHost, RegisterWritesTheHostsManifestsAndUnregisterRemovesExactlyThose
 
 // A page handed over as the extension hands it: a session cookie that alone
 // opens its image, its frames' text in several parts, then the desktop's
-// save dialog answered by the user.
-TEST(NativeHost, SavesAHandedPageWithItsSessionCookieThroughTheDesktopsWindows)
+// save dialog answered by the user; by the toolbar button's way and by the
+// context menu's (which finds the module by its ProgID: registered).
+class HandedPageSave : public testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, HandedPageSave, testing::Values("toolbar", "menu"));
+
+TEST_P(HandedPageSave, SavesThePageWithItsSessionCookieThroughTheDesktopsWindows)
 {
     DesktopSession desktop;
     if (!desktop.Available()) GTEST_SKIP() << "no X server for the desktop's windows: " << desktop.Problem();
@@ -305,6 +310,11 @@ TEST(NativeHost, SavesAHandedPageWithItsSessionCookieThroughTheDesktopsWindows)
         });
     });
     TempDir config, temporary, out;
+    if (std::string(GetParam()) == "menu") {
+        ProgramOptions options;
+        options.environment = {"XDG_CONFIG_HOME=" + config.Path().string()};
+        ASSERT_EQ(RunProgram(HostProgram(), {"register", "--quiet"}, options).exitCode, 0);
+    }
     HostProcess host({kChromiumCaller}, [&] {
         auto environment = desktop.Environment();
         environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
@@ -314,8 +324,10 @@ TEST(NativeHost, SavesAHandedPageWithItsSessionCookieThroughTheDesktopsWindows)
     const std::string page = server.Url("/page.htm"), frame = server.Url("/page-frame-1.htm");
     const json cookies = json::array({{{"domain", "127.0.0.1"}, {"hostOnly", true}, {"path", "/"}, {"name", "session"},
                                         {"value", "opened"}, {"httpOnly", true}}});
-    host.Send(SaveMessage(page, json::array({{{"address", page}, {"characterSet", "UTF-8"}}, {{"address", frame}}}),
-                          cookies));
+    json save = SaveMessage(page, json::array({{{"address", page}, {"characterSet", "UTF-8"}}, {{"address", frame}}}),
+                            cookies);
+    save["way"] = GetParam();
+    host.Send(save);
     const auto ready = host.Receive();
     ASSERT_TRUE(ready);
     ASSERT_EQ(ready->value("type", ""), "ready") << ready->dump();
