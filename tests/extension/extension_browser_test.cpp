@@ -8,6 +8,7 @@
 // the network blocked, shows what the tab showed.
 #include "platform/html/address.h"
 #include "platform/html/devtools_pipe.h"
+#include "tests/extension/members_site.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/headless_chromium.h"
 #include "tests/support/run_program.h"
@@ -37,31 +38,8 @@ using testing_support::ReadFileBytes;
 using testing_support::RunProgram;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
-using testing_support::TestServer;
-
-constexpr char kPage[] = R"page(<!DOCTYPE html>
-<html><head><title>Members' page</title>
-<style>body { font: 16px sans-serif; margin: 20px; } li { color: #246; } img { display: block; }</style>
-</head><body>
-<h1>Members only</h1>
-<img id="badge" src="/members/badge.png" width="64" height="64" alt="">
-<button id="more" onclick="build()">Show the list</button>
-<ul id="list"></ul>
-<form><label>Name <input id="name" name="name"></label></form>
-<iframe src="/frame.htm" width="300" height="80"></iframe>
-<script>
-function build() {
-  for (const word of ['apples', 'pears', 'plums']) {
-    const item = document.createElement('li');
-    item.textContent = word;
-    document.getElementById('list').append(item);
-  }
-}
-</script>
-</body></html>)page";
-
-constexpr char kFrame[] = "<!DOCTYPE html><html><body style='margin:4px;font:14px sans-serif'>"
-                          "<p>Inside the frame</p></body></html>";
+using extension_testing::kTypedName;
+using extension_testing::MembersSite;
 
 // Chromium's id of an extension is the SHA-256 of its manifest's public
 // key, its first 32 hex digits written with the letters a-p: the id the
@@ -88,7 +66,6 @@ protected:
         std::string whyNot;
         judge = HeadlessChromium::Start(whyNot);
         if (!judge) GTEST_SKIP() << whyNot;
-        badge = ReadFileBytes(testing_support::SourceDir() + "/tests/fixtures/sites/images/pic.png");
     }
 
     // The browser of the user: the extension loaded, the host registered
@@ -168,7 +145,6 @@ protected:
 
     DesktopSession desktop;
     std::unique_ptr<HeadlessChromium> judge;
-    std::string badge;
     TempDir config, out;
     std::vector<std::unique_ptr<ScopedEnv>> environment;
     std::unique_ptr<html::DevToolsPipe> browser;
@@ -176,19 +152,7 @@ protected:
 
 TEST_F(ExtensionInChromium, TheToolbarActionSavesThePageAsTheTabShowsIt)
 {
-    TestServer server([&](httplib::Server& http) {
-        http.Get("/login", [](const httplib::Request&, httplib::Response& response) {
-            response.set_header("Set-Cookie", "session=member-7; HttpOnly; Path=/");
-            response.set_redirect("/members.htm");
-        });
-        // The badge is shown to members only: with the session's cookie.
-        http.Get("/members/badge.png", [&](const httplib::Request& request, httplib::Response& response) {
-            if (request.get_header_value("Cookie").find("session=member-7") == std::string::npos) response.status = 403;
-            else response.set_content(badge, "image/png");
-        });
-    });
-    server.Serve("/members.htm", kPage);
-    server.Serve("/frame.htm", kFrame);
+    const MembersSite site;
     ASSERT_NO_FATAL_FAILURE(StartBrowser());
 
     // The user logs in, shows the list and types a name.
@@ -196,14 +160,14 @@ TEST_F(ExtensionInChromium, TheToolbarActionSavesThePageAsTheTabShowsIt)
     ASSERT_NE(tab, "");
     browser->Call("Emulation.setDeviceMetricsOverride",
                   {{"width", 1024}, {"height", 768}, {"deviceScaleFactor", 1}, {"mobile", false}}, tab);
-    browser->Call("Page.navigate", {{"url", server.Url("/login")}}, tab);
+    browser->Call("Page.navigate", {{"url", site.LoginUrl()}}, tab);
     ASSERT_TRUE(WaitFor(tab, "document.readyState === 'complete' && document.images[0].naturalWidth > 0 && "
                              "frames.length === 1 && frames[0].document.readyState === 'complete'"));
     Click(tab, "#more");
     Click(tab, "#name");
-    browser->Call("Input.insertText", {{"text", "Ada Lovelace"}}, tab);
+    browser->Call("Input.insertText", {{"text", kTypedName}}, tab);
     ASSERT_TRUE(WaitFor(tab, "document.querySelectorAll('li').length === 3 && "
-                             "document.getElementById('name').value === 'Ada Lovelace'"));
+                             "document.getElementById('name').value === '" + std::string(kTypedName) + "'"));
     // What the tab shows, without the caret and focus ring a saved page
     // has no reason to show.
     Evaluate(tab, "document.activeElement.blur(); 0");
@@ -217,7 +181,7 @@ TEST_F(ExtensionInChromium, TheToolbarActionSavesThePageAsTheTabShowsIt)
     ASSERT_NE(worker, "");
     std::optional<json::value> outcome;
     browser->Send("Runtime.evaluate",
-                  {{"expression", "chrome.tabs.query({url: '" + server.Url("/members.htm") +
+                  {{"expression", "chrome.tabs.query({url: '" + site.PageUrl() +
                                       "'}).then(([tab]) => saveTab(tab, 'toolbar'))"},
                    {"awaitPromise", true},
                    {"returnByValue", true}},
@@ -239,16 +203,8 @@ TEST_F(ExtensionInChromium, TheToolbarActionSavesThePageAsTheTabShowsIt)
     EXPECT_EQ(html::JsonString(outcome->as_object(), "file"), out / "members.htm");
 
     // The saved page holds what the tab held, and shows it from disk.
-    const std::string saved = ReadFileBytes(out / "members.htm");
-    EXPECT_NE(saved.find("<li>plums</li>"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("value=\"Ada Lovelace\""), std::string::npos) << saved;
-    EXPECT_EQ(ReadFileBytes(out / "members_files/badge.png"), badge);
+    site.ExpectSavedAsShown(out / "members.htm", *judge, out / "saved.png");
     std::string error;
-    std::vector<std::string> requests;
-    ASSERT_TRUE(judge->Screenshot("file://" + (out / "members.htm"), out / "saved.png",
-                                  HeadlessChromium::Network::kBlocked, error, 1024, 768, &requests))
-        << error;
-    EXPECT_EQ(requests, std::vector<std::string> {});
     const long differing = DifferingPixels(out / "tab.png", out / "saved.png", error, out / "diff.png");
     EXPECT_EQ(differing, 0) << error;
     // Kept for a look: what the tab showed and what the saved page shows.
