@@ -29,8 +29,8 @@ packages=(
   wget python3 gawk
   # The browser tests: saved pages and archives opened in headless
   # Chromium, screenshots compared by ImageMagick; the browser extension
-  # loaded in Chromium.
-  chromium imagemagick
+  # loaded in Chromium and in Firefox ESR.
+  chromium imagemagick firefox-esr
   # Installing and packaging: the man page linted and rendered, the Debian
   # package made by cpack (dpkg-shlibdeps, file) and read (readelf).
   mandoc groff-base
