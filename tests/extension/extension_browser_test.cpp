@@ -193,7 +193,7 @@ TEST_F(ExtensionInChromium, TheToolbarActionSavesThePageAsTheTabShowsIt)
     const std::string chooser = desktop.WaitForWindow("Save Web Page - Tarvolen Pagestower");
     ASSERT_NE(chooser, "") << ReadFileBytes(config / "chromium.log");
     desktop.Activate(chooser);
-    desktop.Keys({"ctrl+a"});
+    desktop.Keys({"alt+n", "ctrl+a"});
     desktop.Type(out / "members");
     desktop.Keys({"Return"});
     for (int tries = 0; tries < 600 && !outcome; ++tries) browser->Pump(std::chrono::milliseconds(100));

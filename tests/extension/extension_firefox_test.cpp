@@ -31,8 +31,6 @@
 #include <filesystem>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,17 +148,11 @@ private:
 // Firefox ESR in a process group of its own, ended with it.
 class Firefox {
 public:
-    Firefox(const std::string& program, const fs::path& profile, std::vector<std::string> environment)
+    Firefox(const std::string& program, const fs::path& profile, const std::vector<std::string>& environment)
     {
-        const std::vector<std::string> args {program, "--marionette", "--no-remote", "--new-instance", "--profile",
-                                             profile.string(), "about:blank"};
-        std::vector<char*> argv;
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-        std::vector<char*> envp;
-        for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
+        testing_support::ExecVectors vectors(
+            program, {"--marionette", "--no-remote", "--new-instance", "--profile", profile.string(), "about:blank"},
+            environment);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -169,7 +161,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, (profile / "firefox.log").c_str(), O_WRONLY | O_CREAT, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawn(&pid_, program.c_str(), &actions, &attributes, vectors.Argv(), vectors.Envp());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
     }
@@ -239,7 +231,7 @@ TEST(ExtensionInFirefox, TheToolbarActionsKeySavesThePageAsTheTabShowsIt)
     const std::string chooser = desktop.WaitForWindow("Save Web Page - Tarvolen Pagestower");
     ASSERT_NE(chooser, "") << testing_support::ReadFileBytes(profile.Path() / "firefox.log");
     desktop.Activate(chooser);
-    desktop.Keys({"ctrl+a"});
+    desktop.Keys({"alt+n", "ctrl+a"});
     desktop.Type(out / "members");
     desktop.Keys({"Return"});
     // The page's file is put in place last, whole.

@@ -28,8 +28,6 @@
 #include <optional>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,7 +57,10 @@ std::string Frame(const std::string& text)
 // The host started as a browser starts it, its pipes held by the test.
 class HostProcess {
 public:
-    HostProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment)
+    // In `folder` (where a save dialog opens first); the test's own when
+    // empty.
+    HostProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                const std::string& folder = "")
     {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
@@ -67,15 +68,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         const std::string program = NativeHostLink();
-        std::vector<char*> argv {const_cast<char*>(program.c_str())};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-        for (char** entry = environ; *entry; ++entry) envp.push_back(*entry);
-        envp.push_back(nullptr);
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        testing_support::ExecVectors vectors(program, args, environment);
+        posix_spawn(&pid_, program.c_str(), &actions, nullptr, vectors.Argv(), vectors.Envp());
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -320,7 +316,7 @@ TEST_P(HandedPageSave, SavesThePageWithItsSessionCookieThroughTheDesktopsWindows
         environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
         environment.push_back("TMPDIR=" + temporary.Path().string());
         return environment;
-    }());
+    }(), out.Path().string());
     const std::string page = server.Url("/page.htm"), frame = server.Url("/page-frame-1.htm");
     const json cookies = json::array({{{"domain", "127.0.0.1"}, {"hostOnly", true}, {"path", "/"}, {"name", "session"},
                                         {"value", "opened"}, {"httpOnly", true}}});
@@ -341,7 +337,7 @@ TEST_P(HandedPageSave, SavesThePageWithItsSessionCookieThroughTheDesktopsWindows
     const std::string chooser = desktop.WaitForWindow("Save Web Page - Tarvolen Pagestower");
     ASSERT_NE(chooser, "");
     desktop.Activate(chooser);
-    desktop.Keys({"ctrl+a"});
+    desktop.Keys({"alt+n", "ctrl+a"});
     desktop.Type(out / "handed");
     desktop.Keys({"Return"});
     const auto outcome = host.Receive(60);
