@@ -116,10 +116,11 @@ public:
         return json::parse(text, nullptr, false);
     }
 
-    // Its exit status once it ended; -1 when it did not within ten seconds.
+    // Its exit status once it ended; -1 when it did not within a minute
+    // (the sanitizer build's leak check takes its time on a busy machine).
     int Wait()
     {
-        for (int tries = 0; tries < 1000; ++tries) {
+        for (int tries = 0; tries < 6000; ++tries) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
