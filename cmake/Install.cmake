@@ -16,5 +16,7 @@ set_target_properties(pagestower PROPERTIES
 set_target_properties(zopagestow-module pagestower-xml pagestower-mhtml pagestower-gtk PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS pagestower RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The name the browsers start the native host by: a link to the program.
+install(FILES ${CMAKE_BINARY_DIR}/host/pagestower-native-host DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS pagestower-platform pagestower-xml LIBRARY DESTINATION ${PAGESTOWER_INSTALL_LIBDIR})
 install(TARGETS zopagestow-module pagestower-mhtml pagestower-gtk LIBRARY DESTINATION ${PAGESTOWER_INSTALL_LIBDIR})

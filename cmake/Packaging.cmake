@@ -29,4 +29,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "media-types, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, bash-completion")
 
+# The system's manifests of the browser extension's native host.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BrowserManifests.cmake.in ${CMAKE_BINARY_DIR}/BrowserManifests.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_BINARY_DIR}/BrowserManifests.cmake)
+# The one under /etc is the administrator's to change: a conffile.
+file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles
+  "/etc/chromium/native-messaging-hosts/${PAGESTOWER_NATIVE_HOST_NAME}.json\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
+set(CPACK_DEBIAN_PACKAGE_ENHANCES "chromium, firefox-esr")
+
 include(CPack)

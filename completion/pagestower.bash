@@ -1,5 +1,5 @@
 # bash completion of pagestower: its commands, each command's options, the
-# values of --type and --engine, file names where a file or a page's path goes,
+# values of --type, --engine and --browser, file names where a file or a page's path goes,
 # and folders after -P.
 # The tests hold the options to what "pagestower help COMMAND" prints.
 
@@ -14,7 +14,8 @@ _pagestower_options()
             "--engine --scripts --no-scripts -h --help"
         ;;
     info) echo "--engine --scripts --no-scripts -h --help" ;;
-    register | unregister) echo "-q --quiet -h --help" ;;
+    register | unregister) echo "--browser -q --quiet -h --help" ;;
+    native-host) echo "-h --help" ;;
     about) echo "--console -h --help" ;;
     help) echo "-h --help" ;;
     esac
@@ -30,7 +31,7 @@ _pagestower()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="save menu info register unregister about help"
+    local commands="save menu info register unregister native-host about help"
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
@@ -54,6 +55,10 @@ _pagestower()
         ;;
     --engine)
         mapfile -t COMPREPLY < <(compgen -W "chromium builtin" -- "$cur")
+        return
+        ;;
+    --browser)
+        mapfile -t COMPREPLY < <(compgen -W "chromium firefox all" -- "$cur")
         return
         ;;
     --timeout | --transfer-timeout | --max-text-size | -j | --jobs)

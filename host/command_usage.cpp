@@ -78,6 +78,10 @@ const OptionUsage kPageOptions[] = {
 const OptionUsage kInfoOptions[] = {kEngineOption, kScriptsOption, kHelpOption};
 
 const OptionUsage kRegistrationOptions[] = {
+    {"--browser", "chromium|firefox|all",
+     "also register the browser extension's native host with the user's Chromium or Firefox, or both (its "
+     "manifest in ~/.config/chromium/NativeMessagingHosts or ~/.mozilla/native-messaging-hosts); unregister "
+     "removes exactly that file"},
     {"-q, --quiet", nullptr, "print nothing but errors"},
     kHelpOption,
 };
@@ -110,12 +114,21 @@ const CommandUsage kCommandUsages[] = {
      "analysers write for it: every frame with its images, style sheets, scripts, the other files it "
      "loads, its HTML text, element tree and embedded players.",
      kInfoOptions},
-    {"register", "[--quiet]", "register the module, so that its class is found by its ProgID",
-     "Registers the module, so that its class is found by its ProgID, which the menu command needs. The "
-     "keys go to HKEY_CLASSES_ROOT.reg in $XDG_CONFIG_HOME/pagestower.",
+    {"register", "[--browser chromium|firefox|all] [--quiet]",
+     "register the module, so that its class is found by its ProgID",
+     "Registers the module, so that its class is found by its ProgID, which the menu command and the "
+     "browser extension's context-menu entry need. The keys go to HKEY_CLASSES_ROOT.reg in "
+     "$XDG_CONFIG_HOME/pagestower.",
      kRegistrationOptions},
-    {"unregister", "[--quiet]", "remove the module's registration", "Removes the module's registration.",
-     kRegistrationOptions},
+    {"unregister", "[--browser chromium|firefox|all] [--quiet]", "remove the module's registration",
+     "Removes the module's registration.", kRegistrationOptions},
+    {"native-host", "ORIGIN | MANIFEST ID", "serve the browser extension (its browser starts it)",
+     "Serves the Pagestower extension of Chromium or Firefox over native messaging: the extension hands over "
+     "the page its tab shows (each frame's document after its scripts, the cookies of its origins), which is "
+     "then saved the way of the toolbar button or the context menu, with the desktop's windows. The browser "
+     "starts it, as pagestower-native-host, for the extension alone: Chromium passes the caller's ORIGIN, "
+     "Firefox the host's MANIFEST and the caller's ID.",
+     kHelpOnly},
     {"about", "[--console]", "show the product's name, version and maker",
      "Shows the product's name, version and maker: in a window on the desktop, else on the terminal; "
      "without either, prints them.",

@@ -12,6 +12,7 @@ int RunAboutCommand(const CommandArgs& args);
 int RunHelpCommand(const CommandArgs& args);
 int RunInfoCommand(const CommandArgs& args);
 int RunMenuCommand(const CommandArgs& args);
+int RunNativeHostCommand(const CommandArgs& args);
 int RunRegisterCommand(const CommandArgs& args);
 int RunSaveCommand(const CommandArgs& args);
 int RunUnregisterCommand(const CommandArgs& args);

@@ -30,7 +30,7 @@ std::string LoadedSoFar(const net::TransferProgress& progress)
     return line;
 }
 
-void NavigateShowingProgress(WebBrowser& browser, const std::string& address, html::LoadOptions options)
+void LoadShowingProgress(const std::function<void(const html::LoadOptions&)>& load, html::LoadOptions options)
 {
     auto window = StatusWindow::Start("Loading...", "Loading the page");
     struct Closer {
@@ -39,5 +39,5 @@ void NavigateShowingProgress(WebBrowser& browser, const std::string& address, ht
     } closer {*window};
     net::TransferCancelScope cancel([&window] { return window->CancelRequested(); });
     options.progress = [&window](const net::TransferProgress& progress) { window->Report(LoadedSoFar(progress)); };
-    browser.Navigate(address, options);
+    load(options);
 }

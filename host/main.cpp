@@ -1,8 +1,9 @@
 // pagestower: plays the browser for the module. It loads a page into the
 // browser layer and offers the module's entry points as subcommands; it
-// registers and unregisters the module.
+// registers and unregisters the module; it serves the browser extension.
 #include "host/command_usage.h"
 #include "host/commands.h"
+#include "host/extension_identity.h"
 #include "pagestower/version.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 
 // GnuTLS, which the LDAP and RTMP libraries linked by libcurl bring along,
 // sets itself up as it loads: 0.9 M instructions, a fourteenth of the
@@ -39,9 +41,17 @@ const Command kCommands[] = {
     {"menu", RunMenuCommand},
     {"register", RunRegisterCommand},
     {"unregister", RunUnregisterCommand},
+    {"native-host", RunNativeHostCommand},
     {"about", RunAboutCommand},
     {"help", RunHelpCommand},
 };
+
+const Command* FindCommand(std::string_view name)
+{
+    for (const auto& command : kCommands)
+        if (name == command.name) return &command;
+    return nullptr;
+}
 
 // The environment a run needs before anything else.
 void PrepareProcess()
@@ -98,6 +108,10 @@ int RunCommand(const Command& command, const CommandArgs& args)
 int main(int argc, char** argv)
 {
     PrepareProcess();
+    // Started by a browser through the link of that name, with the
+    // caller's identity as the only arguments.
+    if (std::strcmp(basename(argv[0]), kNativeHostProgram) == 0)
+        EndProcess(RunCommand(*FindCommand("native-host"), CommandArgs(argv + 1, argv + argc)));
     if (argc < 2) {
         PrintProgramUsage(stderr);
         return 2;
@@ -111,8 +125,7 @@ int main(int argc, char** argv)
         std::printf("pagestower %s\n", PAGESTOWER_VERSION);
         return 0;
     }
-    for (const auto& command : kCommands)
-        if (name == command.name) EndProcess(RunCommand(command, CommandArgs(argv + 2, argv + argc)));
+    if (const Command* command = FindCommand(name)) EndProcess(RunCommand(*command, CommandArgs(argv + 2, argv + argc)));
     std::fprintf(stderr, "pagestower: unknown command '%s' (try pagestower help)\n", name.c_str());
     return 2;
 }

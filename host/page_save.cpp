@@ -11,6 +11,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/com_error.h"
 #include "platform/base/text.h"
+#include "platform/html/frame_documents.h"
 #include "platform/html/page_loader.h"
 #include "platform/html/web_browser.h"
 #include "platform/net/transfer_cancel.h"
@@ -91,8 +92,8 @@ ComPtr<IPagestowHost> RunMenuScript(const ComPtr<IHTMLDocument2>& document)
 
 } // namespace
 
-PageSave::PageSave(const SaveArgs& args, std::string address)
-    : args_(args), address_(std::move(address)), started_(Clock::now())
+PageSave::PageSave(const SaveArgs& args, std::string address, HandedPage* handed)
+    : args_(args), address_(std::move(address)), handed_(handed), started_(Clock::now())
 {
     report_.address = RemoveUserInfo(address_);
 }
@@ -193,7 +194,10 @@ int PageSave::Save()
     html::LoadOptions load;
     std::vector<std::string> notes;
     std::string problem;
-    if (!MakeLoadOptions(args_.engine, args_.timeoutSeconds, load, notes, problem)) return Fail(kExitFailed, problem);
+    // A handed page's documents hold what its scripts built already, as
+    // the live engine's do: its scripts are left out.
+    if (handed_) load.scripts = false;
+    else if (!MakeLoadOptions(args_.engine, args_.timeoutSeconds, load, notes, problem)) return Fail(kExitFailed, problem);
     // What the engine tells of the load: before it, and once it is done.
     const auto tell = [&] {
         if (!args_.quiet)
@@ -202,7 +206,7 @@ int PageSave::Save()
     };
     tell();
     try {
-        NavigateShowingProgress(*browser, address_, load);
+        LoadShowingProgress([&](const html::LoadOptions& options) { Load(*browser, options); }, load);
     } catch (const html::LoadCancelled&) {
         if (timeBound_->Passed()) return Fail(kExitNetworkError, timeBound_->Reason() + "; nothing was saved");
         return Fail(kExitCancelled, "loading cancelled; nothing was saved");
@@ -214,6 +218,12 @@ int PageSave::Save()
     if (!document) return NoDocument();
     if (moduleLoad) moduleLoad->Wait();
     return SaveShownPage(browser, document);
+}
+
+void PageSave::Load(WebBrowser& browser, const html::LoadOptions& options)
+{
+    if (!handed_) return browser.Navigate(address_, options);
+    browser.Show(html::MakeFrameDocuments(std::move(handed_->frames), handed_->address, options), handed_->address);
 }
 
 // The module's save request for the page the browser shows.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "browser/pagestow_host.h"
+#include "host/handed_page.h"
 #include "host/page_report.h"
 #include "host/save_feedback.h"
 #include "host/save_options.h"
@@ -28,7 +29,9 @@
 class PageSave {
 public:
     // The save of `address` as `args` tells it (args.urls is not looked at).
-    PageSave(const SaveArgs& args, std::string address);
+    // With `handed`, the page is the one the user's browser handed over, not
+    // loaded from its address.
+    PageSave(const SaveArgs& args, std::string address, HandedPage* handed = nullptr);
 
     // Saves and returns the exit status; a failure's reason has been
     // printed (one line) and is in the report.
@@ -44,6 +47,7 @@ private:
     int Failed(int status, const std::string& reason);
 
     int Save();
+    void Load(WebBrowser& browser, const html::LoadOptions& options);
     bool ReadyToSave(int& status);
     bool AlreadySaved();
     int SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTMLDocument2>& document);
@@ -63,6 +67,7 @@ private:
 
     const SaveArgs& args_;
     std::string address_;  // as given, credentials and all
+    HandedPage* handed_;
     Clock::time_point started_;
     PageReport report_;
     std::shared_ptr<RunTimeBound> timeBound_;

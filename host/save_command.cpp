@@ -6,9 +6,11 @@
 #include "host/batch_save.h"
 #include "host/command_usage.h"
 #include "host/exit_status.h"
+#include "host/handed_page.h"
 #include "host/page_report.h"
 #include "host/page_save.h"
 #include "host/save_options.h"
+#include "platform/net/transfer_options.h"
 #include "platform/ui/desktop.h"
 
 #include <cstdio>
@@ -46,3 +48,15 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
 int RunSaveCommand(const CommandArgs& args) { return RunPageCommand(Way::ToolbarButton, args); }
 
 int RunMenuCommand(const CommandArgs& args) { return RunPageCommand(Way::ContextMenu, args); }
+
+PageReport SaveHandedPage(HandedPage page)
+{
+    SaveArgs args;
+    args.way = page.way;
+    args.urls = {page.address};
+    net::CurrentTransferOptions().cookies = std::move(page.cookies);
+    PageSave save(args, page.address, &page);
+    save.Run();
+    net::CurrentTransferOptions().cookies.clear();
+    return save.Report();
+}

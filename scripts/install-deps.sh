@@ -39,8 +39,9 @@ test_packages=(
   wget python3 gawk
   # The browser tests: saved pages and archives opened in headless
   # Chromium with its own fonts (tests/support/chromium-fonts.conf names
-  # those of fonts-dejavu-core), screenshots compared by ImageMagick.
-  imagemagick fontconfig fonts-dejavu-core
+  # those of fonts-dejavu-core), screenshots compared by ImageMagick; the
+  # browser extension loaded in Chromium and in Firefox ESR.
+  imagemagick fontconfig fonts-dejavu-core firefox-esr
   # The desktop windows' tests: Xvfb with a window manager, driven by
   # xdotool.
   xvfb metacity xdotool
@@ -55,6 +56,11 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
 esac
+# The extension's lint (web-ext, which its test installs from npm) needs
+# Node.js with npm; a machine that has them from elsewhere keeps its own.
+if [ "${1:-}" = --tests ] && ! command -v npm > /dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

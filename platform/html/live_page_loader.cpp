@@ -4,6 +4,7 @@
 #include "platform/html/address.h"
 #include "platform/html/devtools_pipe.h"
 #include "platform/html/dom_serializer_script.h"
+#include "platform/html/frame_documents.h"
 #include "platform/net/credentials.h"
 #include "platform/net/download_cache.h"
 #include "platform/net/transfer_options.h"
@@ -731,39 +732,12 @@ void LiveLoad::SerialiseFrame(FrameRecord& frame)
 ComPtr<HtmlDocument> LiveLoad::MakeDocuments()
 {
     // Every address is one document's (GiveAddresses).
-    std::map<std::string, MadeDocument> made;
+    std::vector<SerialisedFrame> serialised;
     for (auto& [id, frame] : frames_) {
         if (frame.address.empty() || !IsHtmlType(frame.contentType)) continue;
-        // The serialisation is what the browser layer read for the address:
-        // the web archive and the save read it from the cache.
-        net::CachedResponse response;
-        response.url = frame.address;
-        response.status = 200;
-        response.contentType = "text/html; charset=utf-8";
-        net::BodyWriter writer;
-        if (!writer.Append(frame.html.data(), frame.html.size()) || !writer.Flush())
-            throw PageLoadError("cannot load " + url_ + ": the page could not be stored (disk full?)");
-        response.body = writer.Finish();
-        response.complete = true;
-        net::DownloadCache::Instance().Store(std::move(response));
-        made[frame.address] = {HtmlDocument::Parse(Widen(frame.html), frame.address, options_.scripts),
-                               frame.characterSet};
-        frame.html.clear();
-        frame.html.shrink_to_fit();
+        serialised.push_back({frame.address, std::move(frame.html), frame.characterSet});
     }
-    const FrameRecord& page = frames_.at(pageTarget_);
-    // A document is given to the first frame that names it.
-    auto take = [&made](const std::string& url) {
-        auto found = made.find(WithoutFragment(url));
-        if (found == made.end()) return MadeDocument {};
-        MadeDocument document = std::move(found->second);
-        made.erase(found);
-        return document;
-    };
-    const MadeDocument top = take(page.address);
-    if (!top.document) throw PageLoadError("cannot load " + url_ + ": the page's document could not be read");
-    LoadDocumentFiles(top, options_, take);
-    return top.document;
+    return MakeFrameDocuments(std::move(serialised), frames_.at(pageTarget_).address, options_);
 }
 
 ComPtr<HtmlDocument> LiveLoad::Run()

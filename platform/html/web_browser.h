@@ -25,6 +25,9 @@ public:
     // (html::ShowDocument).
     void Navigate(const std::string& address, const html::LoadOptions& options = {});
 
+    // Shows `document`, made elsewhere, as the page at `address`: the
+    // frames the user's own browser handed over (html/frame_documents.h).
+    void Show(ComPtr<HtmlDocument> document, const std::string& address);
 
     // The document shown (answering IHTMLDocument2); S_FALSE and null
     // before a page has been loaded.
@@ -36,7 +39,6 @@ public:
 private:
     WebBrowser() = default;
     ~WebBrowser() override;
-    void Show(ComPtr<HtmlDocument> document, const std::string& address);
     friend ComPtr<WebBrowser> MakeCom<WebBrowser>();
 
     ComPtr<HtmlDocument> document_;

@@ -77,8 +77,9 @@ void GlobalInit()
 // (the transfers run on several threads).
 class CookieEngine {
 public:
-    // Reads `file` (cookies.txt) into a new engine.
-    explicit CookieEngine(const std::string& file) : share_(curl_share_init())
+    // Reads `file` (cookies.txt; none when empty) and the cookies.txt
+    // `lines` into a new engine.
+    CookieEngine(const std::string& file, const std::vector<std::string>& lines) : share_(curl_share_init())
     {
         if (!share_) throw std::bad_alloc();
         curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CookieEngine::Lock);
@@ -89,8 +90,11 @@ public:
         Easy reader(curl_easy_init());
         if (!reader) throw std::bad_alloc();
         curl_easy_setopt(reader.get(), CURLOPT_SHARE, share_);
-        curl_easy_setopt(reader.get(), CURLOPT_COOKIEFILE, file.c_str());
-        curl_easy_setopt(reader.get(), CURLOPT_COOKIELIST, "RELOAD");
+        if (!file.empty()) {
+            curl_easy_setopt(reader.get(), CURLOPT_COOKIEFILE, file.c_str());
+            curl_easy_setopt(reader.get(), CURLOPT_COOKIELIST, "RELOAD");
+        }
+        for (const std::string& line : lines) curl_easy_setopt(reader.get(), CURLOPT_COOKIELIST, line.c_str());
     }
     ~CookieEngine() { curl_share_cleanup(share_); }
     CookieEngine(const CookieEngine&) = delete;
@@ -109,16 +113,18 @@ private:
     std::mutex locks_[CURL_LOCK_DATA_LAST];
 };
 
-// The engine for the cookies of `file`, made when first asked for. A new
-// file makes a new engine; the earlier ones stay for the transfers that
-// may still use them.
-CURLSH* SharedCookies(const std::string& file)
+// The engine for the cookies of the options, made when first asked for.
+// Other cookies make a new engine; the earlier ones stay for the transfers
+// that may still use them.
+CURLSH* SharedCookies(const TransferOptions& options)
 {
+    using Cookies = std::pair<std::string, std::vector<std::string>>;
     static std::mutex lock;
-    static std::vector<std::pair<std::string, std::unique_ptr<CookieEngine>>> engines;
+    static std::vector<std::pair<Cookies, std::unique_ptr<CookieEngine>>> engines;
     std::lock_guard guard(lock);
-    if (engines.empty() || engines.back().first != file)
-        engines.emplace_back(file, std::make_unique<CookieEngine>(file));
+    Cookies cookies {options.cookieFile, options.cookies};
+    if (engines.empty() || engines.back().first != cookies)
+        engines.emplace_back(cookies, std::make_unique<CookieEngine>(options.cookieFile, options.cookies));
     return engines.back().second->Share();
 }
 
@@ -176,8 +182,8 @@ void ApplyCommonOptions(CURL* handle, const std::string& userAgent)
     curl_easy_setopt(handle, CURLOPT_USERAGENT,
                      options.userAgent.empty() ? userAgent.c_str() : options.userAgent.c_str());
     if (!options.referer.empty()) curl_easy_setopt(handle, CURLOPT_REFERER, options.referer.c_str());
-    if (!options.cookieFile.empty()) {
-        curl_easy_setopt(handle, CURLOPT_SHARE, SharedCookies(options.cookieFile));
+    if (!options.cookieFile.empty() || !options.cookies.empty()) {
+        curl_easy_setopt(handle, CURLOPT_SHARE, SharedCookies(options));
         // The engine on for this handle too: it sends and keeps cookies.
         curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     }

@@ -41,6 +41,10 @@ struct TransferOptions {
     // domain, path and secure flag allow and keeps what servers set.
     // Empty for no cookies at all. Read when the first transfer starts.
     std::string cookieFile;
+    // Cookies held in memory only, as lines of cookies.txt: those a save
+    // must write nowhere (the ones the user's browser hands over). They go
+    // into the same engine as those of cookieFile.
+    std::vector<std::string> cookies;
 };
 
 // The process's options. Changing them affects transfers started afterwards

@@ -189,7 +189,7 @@ TEST_F(CommandLineDocs, EveryCommandPrintsItsHelpAndTurnsDownWhatItLacks)
     const auto commands = Commands();
     std::set<std::string> names;
     for (const auto& command : commands) names.insert(command.first);
-    EXPECT_EQ(names, (std::set<std::string> {"about", "help", "info", "menu", "register", "save", "unregister"}));
+    EXPECT_EQ(names, (std::set<std::string> {"about", "help", "info", "menu", "native-host", "register", "save", "unregister"}));
     for (const auto& [name, help] : commands) {
         SCOPED_TRACE(name);
         const ProgramResult asked = Run({"help", name});

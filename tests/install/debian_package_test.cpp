@@ -99,7 +99,9 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     EXPECT_NE(Field(package, "Maintainer").find('<'), std::string::npos);
 
     // Its files: the program, its five libraries, the man page, the
-    // completion, the help and the sample site, all below /usr.
+    // completion, the help and the sample site, the browser extension,
+    // all below /usr; and the native host's manifests where the browsers
+    // look for them.
     std::set<std::string> expected {
         "./usr/bin/pagestower",
         "./usr/" PAGESTOWER_INSTALL_LIBDIR "/libzopagestow.so",
@@ -110,6 +112,12 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
         "./usr/share/man/man1/pagestower.1.gz",
         "./usr/share/bash-completion/completions/pagestower",
         "./usr/share/pagestower/saved.htm",
+        "./usr/bin/pagestower-native-host",
+        "./usr/share/pagestower/extension/manifest.json",
+        "./usr/share/pagestower/extension/background.js",
+        "./usr/share/pagestower/extension/dom_serializer.js",
+        "./etc/chromium/native-messaging-hosts/com.tarvolen.pagestower.json",
+        "./usr/lib/mozilla/native-messaging-hosts/com.tarvolen.pagestower.json",
     };
     const std::string sample = testing_support::SourceDir() + "/examples/sample";
     for (const auto& file : pipeline_testing::FilesBelow(sample)) expected.insert("./usr/share/pagestower/sample/" + file);
@@ -117,6 +125,8 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     std::istringstream listing(RunOnPath("dpkg-deb", {"--contents", package.string()}).out);
     for (std::string line; std::getline(listing, line);) {
         if (line.empty() || line[0] == 'd') continue;  // folders
+        // A link's line ends "NAME -> TARGET".
+        if (const std::size_t arrow = line.find(" -> "); arrow != std::string::npos) line.erase(arrow);
         files.insert(line.substr(line.rfind(' ') + 1));
         if (line.ends_with("/usr/bin/pagestower")) {
             EXPECT_EQ(line.rfind("-rwxr-xr-x root/root ", 0), 0u) << line;
@@ -124,8 +134,18 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     }
     EXPECT_EQ(files, expected);
 
+    EXPECT_NE(RunOnPath("dpkg-deb", {"--info", package.string(), "conffiles"}).out.find(
+                  "/etc/chromium/native-messaging-hosts/com.tarvolen.pagestower.json"),
+              std::string::npos);
+
     TempDir root;
     ASSERT_EQ(RunOnPath("dpkg-deb", {"--extract", package.string(), root.Path().string()}).exitCode, 0);
+    // The manifests name the installed host, and allow the extension alone.
+    const std::string chromium =
+        testing_support::ReadFileBytes(root.Path() / "etc/chromium/native-messaging-hosts/com.tarvolen.pagestower.json");
+    EXPECT_NE(chromium.find("\"path\": \"/usr/bin/pagestower-native-host\""), std::string::npos) << chromium;
+    EXPECT_NE(chromium.find("\"allowed_origins\": [\"chrome-extension://"), std::string::npos) << chromium;
+    EXPECT_EQ(fs::read_symlink(root.Path() / "usr/bin/pagestower-native-host"), "pagestower");
     const fs::path program = root.Path() / "usr/bin/pagestower";
     const fs::path libraries = root.Path() / "usr" / PAGESTOWER_INSTALL_LIBDIR;
 

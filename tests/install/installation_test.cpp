@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +90,24 @@ TEST_F(InstalledProgram, FindsItsOwnPartsRelativeToItself)
     const ProgramResult registered = Run({"register"});
     EXPECT_EQ(registered.exitCode, 0) << registered.err;
     EXPECT_EQ(registered.out, "registered " + (libraries / "libzopagestow.so").string() + "\n");
+
+    // The browser extension, unpacked, and the native host the browsers
+    // start: the link beside the program, which the manifests register
+    // writes name, answering in native messaging's frames.
+    for (const char* file : {"manifest.json", "background.js", "dom_serializer.js"})
+        EXPECT_TRUE(fs::is_regular_file(Data() / "extension" / file)) << file;
+    const std::string host = (prefix / "bin/pagestower-native-host").string();
+    EXPECT_EQ(fs::read_symlink(host), "pagestower");
+    EXPECT_EQ(Run({"register", "--browser", "chromium", "--quiet"}).exitCode, 0);
+    EXPECT_NE(ReadFileBytes(config.Path() / "chromium/NativeMessagingHosts/com.tarvolen.pagestower.json")
+                  .find("\"path\": \"" + host + "\""),
+              std::string::npos);
+    const std::string version = R"({"command": "version"})";
+    const auto length = static_cast<std::uint32_t>(version.size());
+    ProgramOptions framed;
+    framed.input = std::string(reinterpret_cast<const char*>(&length), sizeof length) + version;
+    const ProgramResult served = RunProgram(host, {"chrome-extension://" PAGESTOWER_CHROMIUM_EXTENSION_ID "/"}, framed);
+    EXPECT_NE(served.out.find("\"version\":\"" PAGESTOWER_VERSION "\""), std::string::npos) << served.err;
 }
 
 TEST_F(InstalledProgram, SavesTheInstalledSampleSiteIntoTheWorkingFolder)

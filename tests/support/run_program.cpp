@@ -104,4 +104,17 @@ std::string ModuleFile() { return PAGESTOWER_MODULE_FILE; }
 
 std::string DataFolder() { return PAGESTOWER_DATA_FOLDER; }
 
+ExecVectors::ExecVectors(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment)
+{
+    strings_.push_back(program);
+    strings_.insert(strings_.end(), args.begin(), args.end());
+    strings_.insert(strings_.end(), environment.begin(), environment.end());
+    for (char** entry = environ; *entry; ++entry) strings_.push_back(*entry);
+    const std::size_t arguments = 1 + args.size();
+    for (std::size_t i = 0; i < strings_.size(); ++i) (i < arguments ? argv_ : envp_).push_back(strings_[i].data());
+    argv_.push_back(nullptr);
+    envp_.push_back(nullptr);
+}
+
 } // namespace testing_support

@@ -59,4 +59,20 @@ std::string ModuleFile();
 // it relative to its own file.
 std::string DataFolder();
 
+// What exec takes to start `program` with `args`: its argument vector and
+// an environment of `environment` ("NAME=value") before the caller's own,
+// for tests that start and hold a program themselves (posix_spawn).
+class ExecVectors {
+public:
+    ExecVectors(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& environment);
+    char** Argv() { return argv_.data(); }
+    char** Envp() { return envp_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> argv_;
+    std::vector<char*> envp_;
+};
+
 } // namespace testing_support
