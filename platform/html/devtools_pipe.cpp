@@ -54,7 +54,8 @@ void CloseBoth(int fds[2])
 } // namespace
 
 std::unique_ptr<DevToolsPipe> DevToolsPipe::Start(const std::vector<std::string>& arguments,
-                                                  const std::string& outputFile)
+                                                  const std::string& outputFile,
+                                                  const std::vector<std::string>& environment)
 {
     int commands[2] = {-1, -1};  // [0] the browser reads, [1] we write
     int replies[2] = {-1, -1};   // [0] we read, [1] the browser writes
@@ -67,6 +68,7 @@ std::unique_ptr<DevToolsPipe> DevToolsPipe::Start(const std::vector<std::string>
     shell::ChildProcess::Options options;
     options.descriptors = {{3, commands[0]}, {4, replies[1]}};
     options.outputFile = outputFile;
+    options.environment = environment;
     std::string error;
     auto child = shell::ChildProcess::Start(arguments, options, error);
     close(commands[0]);

@@ -71,10 +71,11 @@ public:
 
     // Starts `arguments` (the browser and its switches, which must include
     // --remote-debugging-pipe) with the pipe on its descriptors 3 and 4,
-    // its output into `outputFile`. Raises DevToolsError when it cannot
-    // be started.
+    // its output into `outputFile`, and `environment`'s variables
+    // ("NAME=value") set. Raises DevToolsError when it cannot be started.
     static std::unique_ptr<DevToolsPipe> Start(const std::vector<std::string>& arguments,
-                                               const std::string& outputFile);
+                                               const std::string& outputFile,
+                                               const std::vector<std::string>& environment = {});
 
     // Kills the browser (its whole process group).
     ~DevToolsPipe();

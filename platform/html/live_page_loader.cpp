@@ -52,9 +52,11 @@ constexpr char kWorldName[] = "pagestower";
 constexpr char kSerializer[] = "globalThis.__pagestowerDom";
 
 // The resource types (the protocol's names) whose response bodies are kept.
+constexpr const char* kKeptTypes[] = {"Stylesheet", "Script", "Image", "Font", "Other"};
+
 bool KeptType(std::string_view type)
 {
-    for (const char* kept : {"Stylesheet", "Script", "Image", "Font", "TextTrack", "Other"})
+    for (const char* kept : kKeptTypes)
         if (type == kept) return true;
     return false;
 }
@@ -177,7 +179,7 @@ public:
 private:
     void Start();
     void OpenPage();
-    void SetUpTarget(const std::string& session);
+    void SetUpTarget(const std::string& session, bool wait);
     void OnEvent(std::string_view method, const json::object& params, const std::string& session);
     void OnAttached(const json::object& params);
     void OnRequestSent(const json::object& params, const std::string& session);
@@ -246,7 +248,12 @@ void LiveLoad::Start()
     const std::string program = ChromiumProgram();
     if (program.empty()) throw DevToolsError("Chromium was not found (no chromium on PATH, PAGESTOWER_CHROMIUM not set)");
     profile_ = std::make_unique<TemporaryProfile>();
-    pipe_ = DevToolsPipe::Start(ChromiumArguments(program, profile_->Path()), profile_->Path() + "/output.log");
+    // Its temporary files too go with the profile.
+    const std::string temporary = profile_->Path() + "/tmp";
+    std::error_code error;
+    fs::create_directory(temporary, error);
+    pipe_ = DevToolsPipe::Start(ChromiumArguments(program, profile_->Path()), profile_->Path() + "/output.log",
+                                {"TMPDIR=" + temporary});
     pipe_->SetEventHandler([this](std::string_view method, const json::object& params, const std::string& session) {
         OnEvent(method, params, session);
     });
@@ -272,7 +279,7 @@ void LiveLoad::OpenPage()
     sessions_.insert(pageSession_);
     // Popups are closed as they open (OnEvent).
     pipe_->Call("Target.setDiscoverTargets", {{"discover", true}});
-    SetUpTarget(pageSession_);
+    SetUpTarget(pageSession_, true);
     pipe_->Call("Emulation.setDeviceMetricsOverride", {{"width", kWindowWidth}, {"height", kWindowHeight},
                                                        {"deviceScaleFactor", 1}, {"mobile", false}},
                 pageSession_);
@@ -281,13 +288,15 @@ void LiveLoad::OpenPage()
 // The domains a page or frame target reports with, and the font watcher
 // before its scripts; its own frames of other sites attach paused, to be
 // set up the same way before they run.
-void LiveLoad::SetUpTarget(const std::string& session)
+void LiveLoad::SetUpTarget(const std::string& session, bool wait)
 {
     json::array patterns;
-    for (const char* type : {"Stylesheet", "Script", "Image", "Font", "TextTrack", "Other"})
+    for (const char* type : kKeptTypes)
         patterns.push_back(json::object {{"resourceType", type}, {"requestStage", "Response"}});
-    // Challenges are answered only for requests that are intercepted.
-    patterns.push_back(json::object {{"urlPattern", "*"}, {"requestStage", "Request"}});
+    // A server's challenge is heard only for requests that are held, so
+    // with credentials to give every request is held at its start too.
+    if (!options_.user.empty() || net::HasCredentials(url_))
+        patterns.push_back(json::object {{"urlPattern", "*"}, {"requestStage", "Request"}});
     const std::string watcher = std::string(kDomSerializerScript) + ".watchFontFaces()";
     for (auto& [method, params] : std::vector<std::pair<const char*, json::object>> {
              {"Page.enable", {}},
@@ -296,8 +305,12 @@ void LiveLoad::SetUpTarget(const std::string& session)
              {"Fetch.enable", {{"patterns", patterns}, {"handleAuthRequests", true}}},
              {"Page.addScriptToEvaluateOnNewDocument", {{"source", watcher}}},
              {"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
-         })
-        pipe_->Send(method, std::move(params), session, {});
+         }) {
+        // The page's own target is set up before it navigates; a frame's
+        // while it waits, paused.
+        if (wait) pipe_->Call(method, std::move(params), session);
+        else pipe_->Send(method, std::move(params), session, {});
+    }
 }
 
 void LiveLoad::OnEvent(std::string_view method, const json::object& params, const std::string& session)
@@ -364,7 +377,7 @@ void LiveLoad::OnAttached(const json::object& params)
     const std::string type = JsonString(JsonObject(params, "targetInfo"), "type");
     if (type == "iframe") {
         sessions_.insert(session);
-        SetUpTarget(session);
+        SetUpTarget(session, false);
     } else if (type == "worker") {
         pipe_->Send("Network.enable", {}, session, {});
     }
