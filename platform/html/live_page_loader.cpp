@@ -12,10 +12,13 @@
 
 #include <boost/json/serialize.hpp>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -105,6 +108,22 @@ std::string NetworkErrorText(const std::string& error)
     return "Chromium could not load it (" + error + ")";
 }
 
+constexpr char kProfilePrefix[] = "pagestower-chromium-";
+
+// Removes the profile folders that runs killed before they could left
+// behind: each folder's name holds its run's process id.
+void RemoveAbandonedProfiles(const fs::path& folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(kProfilePrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen(kProfilePrefix), nullptr, 10);
+        std::error_code ignored;
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry->path(), ignored);
+    }
+}
+
 // A fresh profile folder for one run of the browser, removed with all it
 // holds.
 class TemporaryProfile {
@@ -112,7 +131,9 @@ public:
     TemporaryProfile()
     {
         std::error_code error;
-        std::string pattern = (fs::temp_directory_path(error) / "pagestower-chromium-XXXXXX").string();
+        const fs::path folder = fs::temp_directory_path(error);
+        RemoveAbandonedProfiles(folder);
+        std::string pattern = (folder / (kProfilePrefix + std::to_string(getpid()) + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) throw DevToolsError("cannot make a profile folder for Chromium");
         path_ = pattern;
     }
@@ -248,12 +269,11 @@ void LiveLoad::Start()
     const std::string program = ChromiumProgram();
     if (program.empty()) throw DevToolsError("Chromium was not found (no chromium on PATH, PAGESTOWER_CHROMIUM not set)");
     profile_ = std::make_unique<TemporaryProfile>();
-    // Its temporary files too go with the profile.
-    const std::string temporary = profile_->Path() + "/tmp";
-    std::error_code error;
-    fs::create_directory(temporary, error);
+    // Its temporary files go with the profile too; not in a folder deeper
+    // down, since the path of the socket Chromium makes among them must
+    // stay short (108 bytes).
     pipe_ = DevToolsPipe::Start(ChromiumArguments(program, profile_->Path()), profile_->Path() + "/output.log",
-                                {"TMPDIR=" + temporary});
+                                {"TMPDIR=" + profile_->Path()});
     pipe_->SetEventHandler([this](std::string_view method, const json::object& params, const std::string& session) {
         OnEvent(method, params, session);
     });
