@@ -22,8 +22,9 @@ packages=(
   googletest libgtest-dev
   tmux locales
   wget python3 gawk
-  # The browser tests: saved pages and archives opened in headless
-  # Chromium, screenshots compared by ImageMagick.
+  # The live engine, which loads pages in headless Chromium; and the
+  # browser tests: saved pages and archives opened in headless Chromium,
+  # screenshots compared by ImageMagick.
   chromium imagemagick
   # Installing and packaging: the man page linted and rendered, the Debian
   # package made by cpack (dpkg-shlibdeps, file) and read (readelf).

@@ -163,6 +163,19 @@ TEST_F(LiveEngineCommand, TheEngineIsTheOptionsTheVariablesTheSettingsOrWhatIsIn
             EXPECT_NE(run.out.find(std::string("&gt;") + written + "&lt;/p"), std::string::npos) << run.out;
         }
     }
+    // Scripts stay with the built-in engine and go with Chromium, unless
+    // asked otherwise.
+    setting("");
+    for (const auto& [args, scripts] : std::vector<std::pair<std::vector<std::string>, bool>> {
+             {{"--engine", "builtin"}, true},
+             {{"--engine", "builtin", "--no-scripts"}, false},
+             {{"--engine", "chromium"}, false},
+             {{"--engine", "chromium", "--scripts"}, true}}) {
+        std::vector<std::string> command {"info", url};
+        command.insert(command.end(), args.begin(), args.end());
+        const ProgramResult run = Run(command);
+        EXPECT_EQ(run.out.find("<scripts/>") == std::string::npos, scripts) << args.back() << "\n" << run.out;
+    }
 }
 
 } // namespace
