@@ -25,23 +25,9 @@ using testing_support::HostProgram;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
+using testing_support::ProcessesNaming;
 using testing_support::TempDir;
 using testing_support::TestServer;
-
-// Processes whose command line names `text`: every one of Chromium's names
-// its profile folder, made in the run's TMPDIR.
-int ProcessesNaming(const std::string& text)
-{
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string line;
-        std::getline(cmdline, line, '\n');
-        if (line.find(text) != std::string::npos) ++count;
-    }
-    return count;
-}
 
 class LiveEngineCommand : public ::testing::Test {
 protected:

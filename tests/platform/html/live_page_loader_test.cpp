@@ -12,6 +12,7 @@
 #include "platform/net/credentials.h"
 #include "platform/net/download_cache.h"
 #include "platform/net/transfer_cancel.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_support::ScopedEnv;
+using testing_support::ProcessesNaming;
 using testing_support::TempDir;
 using testing_support::TestServer;
 
@@ -42,20 +44,6 @@ std::vector<ComPtr<HtmlDocument>> Frames(const HtmlDocument& page)
     for (const html::ResourceState& record : page.LoadRecords())
         if (record.frameDocument) frames.push_back(record.frameDocument);
     return frames;
-}
-
-// Processes whose command line names `text` (Chromium's each carry its
-// profile folder).
-int ProcessesNaming(const std::string& text)
-{
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string line;
-        std::getline(cmdline, line, '\n');
-        if (line.find(text) != std::string::npos) ++count;
-    }
-    return count;
 }
 
 // An executable shell script standing in for Chromium.
@@ -146,7 +134,9 @@ TEST_F(LiveLoader, EveryFrameIsADocumentAfterItsScriptsAndEveryBodyIsFetchedOnce
     EXPECT_EQ(frames[2]->Url(), other + "/foreign.html");
     EXPECT_NE(TextOf(*frames[2]).find("foreign and scripted"), std::string::npos) << TextOf(*frames[2]);
     for (const html::ResourceState& record : page->LoadRecords()) {
-        if (record.frameDocument) EXPECT_TRUE(record.frameReachable) << record.url;
+        if (record.frameDocument) {
+            EXPECT_TRUE(record.frameReachable) << record.url;
+        }
     }
     // The page's element names its frame's document where it is kept.
     EXPECT_NE(TextOf(*page).find("<iframe id=\"built\" src=\"" + server_.Url("/page-frame-1.htm") + "\">"),
@@ -154,8 +144,9 @@ TEST_F(LiveLoader, EveryFrameIsADocumentAfterItsScriptsAndEveryBodyIsFetchedOnce
 
     // What Chromium received was kept: nothing was asked for twice, and the
     // documents are there as serialised.
-    for (const char* file : {"/dot.png", "/built.png", "/foreign.png", "/sheet.css"})
+    for (const char* file : {"/dot.png", "/built.png", "/foreign.png", "/sheet.css"}) {
         EXPECT_EQ(server_.Hits(file), 1) << file;
+    }
     auto png = net::DownloadCache::Instance().Lookup(other + "/foreign.png");
     ASSERT_TRUE(png && png->complete);
     EXPECT_EQ(png->status, 200);

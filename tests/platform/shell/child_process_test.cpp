@@ -104,22 +104,20 @@ TEST(ChildProcess, ItAndWhatItStartedEndWithItsObject)
 
 TEST(ChildProcess, EndsWhenTheThreadThatStartedItEnds)
 {
-    TempDir dir;
-    pid_t pid = 0;
+    ChildProcess* child = nullptr;
     std::thread starter([&] {
         std::string error;
-        auto child = ChildProcess::Start({"sh", "-c", "exec sleep 60"}, {}, error);
-        ASSERT_TRUE(child) << error;
-        pid = child->Pid();
-        // Let go without the object's help: as if its owner died.
-        child.release();
+        auto started = ChildProcess::Start({"sh", "-c", "exec sleep 60"}, {}, error);
+        ASSERT_TRUE(started) << error;
+        // Held past its thread, as if its owner had died with the thread.
+        child = started.release();
     });
     starter.join();
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(testing_support::Eventually([&] {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) == pid;
-    }));
+    ASSERT_TRUE(child);
+    std::string how;
+    EXPECT_TRUE(testing_support::Eventually([&] { return child->Ended(&how); }));
+    EXPECT_EQ(how, "killed by signal 9");
+    delete child;
 }
 
 TEST(ChildProcess, TellsWhyItCouldNotStartOrHowItEnded)
