@@ -243,6 +243,21 @@ void DevToolsPipe::Ended()
                         (last.empty() ? "" : ": " + last));
 }
 
+json::value Evaluate(DevToolsPipe& pipe, const std::string& expression, const std::string& session, int context,
+                     std::chrono::milliseconds limit, bool awaitPromise)
+{
+    json::object params {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", awaitPromise}};
+    if (context) params["contextId"] = context;
+    const json::object result = pipe.Call("Runtime.evaluate", std::move(params), session, limit);
+    if (result.contains("exceptionDetails")) {
+        const json::object& details = JsonObject(result, "exceptionDetails");
+        throw DevToolsRefused("the page's script failed: " +
+                              JsonString(JsonObject(details, "exception"), "description", JsonString(details, "text")));
+    }
+    const json::value* value = JsonObject(result, "result").if_contains("value");
+    return value ? *value : json::value();
+}
+
 std::string JsonString(const json::object& object, std::string_view name, std::string fallback)
 {
     const json::value* value = object.if_contains(name);

@@ -127,6 +127,14 @@ private:
     EventHandler onEvent_;
 };
 
+// The value of `expression` evaluated in the target `session` (in the
+// execution context `context`; 0: its main frame's own world), returned
+// by value, awaited when it is a promise and `awaitPromise`. Raises
+// DevToolsRefused when the expression throws, and what Call raises.
+boost::json::value Evaluate(DevToolsPipe& pipe, const std::string& expression, const std::string& session,
+                            int context = 0, std::chrono::milliseconds limit = DevToolsPipe::kCallLimit,
+                            bool awaitPromise = false);
+
 // Reading the protocol's JSON: the member `name` of `object` as a string,
 // number, boolean or object; the fallback when it is missing or of another
 // kind.
