@@ -215,11 +215,12 @@ private:
 
 LiveLoad::LiveLoad(std::string url, const LoadOptions& options) : url_(std::move(url)), options_(options)
 {
-    milliseconds limit = options.settleLimit;
+    // Without a bound of its own, the longest one transfer may take; with
+    // neither, none.
     const long transferSeconds = net::CurrentTransferOptions().totalTimeoutSeconds;
-    if (limit.count() <= 0) limit = transferSeconds > 0 ? milliseconds(transferSeconds * 1000) : milliseconds::max();
+    const milliseconds limit = options.settleLimit.count() > 0 ? options.settleLimit : milliseconds(transferSeconds * 1000);
     const auto now = Clock::now();
-    settleEnd_ = limit >= milliseconds(std::chrono::hours(24 * 365)) ? Clock::time_point::max() : now + limit;
+    settleEnd_ = limit.count() > 0 ? now + limit : Clock::time_point::max();
     lastActivity_ = lastReport_ = now;
 }
 
@@ -394,8 +395,7 @@ void LiveLoad::OnRequestPaused(const json::object& params, const std::string& se
 {
     const std::string id = JsonString(params, "requestId");
     const auto goOn = [this, id, session] { pipe_->Send("Fetch.continueRequest", {{"requestId", id}}, session, {}); };
-    const json::value* code = params.if_contains("responseStatusCode");
-    if (!code) return goOn();
+    if (!params.contains("responseStatusCode")) return goOn();
     const long status = static_cast<long>(JsonNumber(params, "responseStatusCode"));
     const std::string length = HeaderValue(JsonArray(params, "responseHeaders"), "content-length");
     const bool tooLong = !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kMostKeptBody;
