@@ -42,6 +42,8 @@ constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 800;
 constexpr int kTallestViewport = 8192;
 constexpr int kMostScrolls = 4;
+// The longest a page may take to draw a frame.
+constexpr milliseconds kFrameLimit {2000};
 // How often the caller hears how far the load has come.
 constexpr milliseconds kProgressInterval {100};
 // Bodies longer than this are left to the transfers.
@@ -185,6 +187,7 @@ private:
     bool WaitForQuiet(milliseconds most);
     void Settle();
     void ShowWholePage();
+    void AfterRendering();
     ComPtr<HtmlDocument> MakeDocuments(const LiveFrames& frames);
 
     void ReportProgress();
@@ -511,11 +514,29 @@ void LiveLoad::ShowWholePage()
     pipe_->Call("Emulation.setDeviceMetricsOverride",
                 {{"width", kWindowWidth}, {"height", viewport}, {"deviceScaleFactor", 1}, {"mobile", false}},
                 pageSession_);
-    for (int step = 1; step <= kMostScrolls && step * viewport < documentHeight; ++step) {
+    AfterRendering();
+    int step = 1;
+    for (; step <= kMostScrolls && step * viewport < documentHeight; ++step) {
         WaitForQuiet(kSettleLimit);
         Evaluate(*pipe_, "window.scrollTo(0, " + std::to_string(step * viewport) + ")", pageSession_);
+        AfterRendering();
     }
-    if (documentHeight > viewport) Evaluate(*pipe_, "window.scrollTo(0, 0)", pageSession_);
+    if (step == 1) return;
+    WaitForQuiet(kSettleLimit);
+    Evaluate(*pipe_, "window.scrollTo(0, 0)", pageSession_);
+}
+
+// Once the page has drawn what it now shows (two animation frames: its
+// intersection observers have run), the quiet it had before counts no more.
+void LiveLoad::AfterRendering()
+{
+    try {
+        Evaluate(*pipe_, "new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))",
+                 pageSession_, 0, kFrameLimit, true);
+    } catch (const DevToolsTimeout&) {
+        // A page that draws no frame: its quiet is waited for all the same.
+    }
+    lastActivity_ = Clock::now();
 }
 
 void LiveLoad::ReportProgress()
