@@ -10,6 +10,9 @@
 #   stop                              ends that server
 
 bench_name=$(basename "$0" .sh)
+# The benchmarks against wget measure the built-in engine; the live engine's
+# (bench/live_bench.sh) asks for Chromium itself.
+export PAGESTOWER_ENGINE=builtin
 build=${BUILD_DIR:-build}
 pagestower=$build/host/pagestower
 [ -x "$pagestower" ] || { echo "$bench_name: build first ($pagestower is missing)" >&2; exit 1; }

@@ -11,6 +11,7 @@ constexpr LinkCandidate kCandidates[] = {
     {L"base", L"href", LinkKind::kBase},
     {L"meta", L"charset", LinkKind::kCharset},
     {L"meta", L"content", LinkKind::kContentType},
+    {L"script", L"src", LinkKind::kScript},
     {L"*", L"src", LinkKind::kResource},
     {L"*", L"href", LinkKind::kResource},
     {L"*", L"lowsrc", LinkKind::kResource},

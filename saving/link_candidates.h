@@ -13,6 +13,11 @@ enum class LinkKind {
     // The address of a resource or frame document: its local copy when one
     // was saved.
     kResource,
+    // A script's address: as a resource's, but its local copy keeps the
+    // query written in the page, which the script may read from its own
+    // address ("MathJax.js?config=TeX-AMS_HTML"); opening a file: address
+    // ignores it.
+    kScript,
     // A link to a page: its local copy when one was saved, "#fragment" when
     // it leads into the document itself, its full address when the page
     // wrote it relatively and the page-info lists it among the anchors.

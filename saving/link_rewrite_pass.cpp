@@ -63,6 +63,15 @@ std::wstring_view FragmentOf(std::wstring_view value)
     return hash == npos ? std::wstring_view() : value.substr(hash);
 }
 
+// The query of an address as written, without its fragment: "?a=1" of
+// "x.js?a=1#top", "" without one.
+std::wstring_view QueryOf(std::wstring_view value)
+{
+    const std::wstring_view before = value.substr(0, value.find(L'#'));
+    const std::size_t question = before.find(L'?');
+    return question == npos ? std::wstring_view() : before.substr(question);
+}
+
 // `content` of a <meta http-equiv="Content-Type"> with the encoding it
 // names replaced by "utf-8" (WHATWG HTML, the algorithm for extracting a
 // character encoding from a meta element); nullopt when it names none or
@@ -294,6 +303,7 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
         return content ? LinkEdit::Replace(std::move(*content)) : LinkEdit::Keep();
     }
     case LinkKind::kResource:
+    case LinkKind::kScript:
     case LinkKind::kAnchor:
     case LinkKind::kForm:
         break;
@@ -307,11 +317,14 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
         if (attribute.kind == LinkKind::kAnchor && !fragment.empty()) return LinkEdit::Replace(std::wstring(fragment));
         return LinkEdit::Keep();
     }
-    if (auto link = targets.LocalLink(address)) return LinkEdit::Replace(*link + std::wstring(fragment));
+    if (auto link = targets.LocalLink(address)) {
+        const std::wstring_view query = attribute.kind == LinkKind::kScript ? QueryOf(value) : std::wstring_view();
+        return LinkEdit::Replace(*link + std::wstring(query) + std::wstring(fragment));
+    }
     // Written absolutely, a link needs no full address.
     if (!SchemeOfAddress(value).empty()) return LinkEdit::Keep();
-    const bool toTheWeb = attribute.kind == LinkKind::kResource ? targets.IsUnsaved(address)
-                                                                : targets.IsPageLink(address, attribute.tag.Name());
+    const bool savedFile = attribute.kind == LinkKind::kResource || attribute.kind == LinkKind::kScript;
+    const bool toTheWeb = savedFile ? targets.IsUnsaved(address) : targets.IsPageLink(address, attribute.tag.Name());
     return toTheWeb ? LinkEdit::Replace(address + std::wstring(fragment)) : LinkEdit::Keep();
 }
 

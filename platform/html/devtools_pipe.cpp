@@ -54,7 +54,8 @@ void CloseBoth(int fds[2])
 } // namespace
 
 std::unique_ptr<DevToolsPipe> DevToolsPipe::Start(const std::vector<std::string>& arguments,
-                                                  const std::string& outputFile)
+                                                  const std::string& outputFile,
+                                                  const std::vector<std::string>& environment)
 {
     int commands[2] = {-1, -1};  // [0] the browser reads, [1] we write
     int replies[2] = {-1, -1};   // [0] we read, [1] the browser writes
@@ -67,6 +68,7 @@ std::unique_ptr<DevToolsPipe> DevToolsPipe::Start(const std::vector<std::string>
     shell::ChildProcess::Options options;
     options.descriptors = {{3, commands[0]}, {4, replies[1]}};
     options.outputFile = outputFile;
+    options.environment = environment;
     std::string error;
     auto child = shell::ChildProcess::Start(arguments, options, error);
     close(commands[0]);
@@ -239,6 +241,21 @@ void DevToolsPipe::Ended()
     const std::string last = LastOutputLine(outputFile_);
     throw DevToolsError("the browser " + (how == "ended" ? how : "ended (" + how + ")") +
                         (last.empty() ? "" : ": " + last));
+}
+
+json::value Evaluate(DevToolsPipe& pipe, const std::string& expression, const std::string& session, int context,
+                     std::chrono::milliseconds limit, bool awaitPromise)
+{
+    json::object params {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", awaitPromise}};
+    if (context) params["contextId"] = context;
+    const json::object result = pipe.Call("Runtime.evaluate", std::move(params), session, limit);
+    if (result.contains("exceptionDetails")) {
+        const json::object& details = JsonObject(result, "exceptionDetails");
+        throw DevToolsRefused("the page's script failed: " +
+                              JsonString(JsonObject(details, "exception"), "description", JsonString(details, "text")));
+    }
+    const json::value* value = JsonObject(result, "result").if_contains("value");
+    return value ? *value : json::value();
 }
 
 std::string JsonString(const json::object& object, std::string_view name, std::string fallback)

@@ -71,10 +71,11 @@ public:
 
     // Starts `arguments` (the browser and its switches, which must include
     // --remote-debugging-pipe) with the pipe on its descriptors 3 and 4,
-    // its output into `outputFile`. Raises DevToolsError when it cannot
-    // be started.
+    // its output into `outputFile`, and `environment`'s variables
+    // ("NAME=value") set. Raises DevToolsError when it cannot be started.
     static std::unique_ptr<DevToolsPipe> Start(const std::vector<std::string>& arguments,
-                                               const std::string& outputFile);
+                                               const std::string& outputFile,
+                                               const std::vector<std::string>& environment = {});
 
     // Kills the browser (its whole process group).
     ~DevToolsPipe();
@@ -125,6 +126,14 @@ private:
     std::map<std::int64_t, Answer> answers_;
     EventHandler onEvent_;
 };
+
+// The value of `expression` evaluated in the target `session` (in the
+// execution context `context`; 0: its main frame's own world), returned
+// by value, awaited when it is a promise and `awaitPromise`. Raises
+// DevToolsRefused when the expression throws, and what Call raises.
+boost::json::value Evaluate(DevToolsPipe& pipe, const std::string& expression, const std::string& session,
+                            int context = 0, std::chrono::milliseconds limit = DevToolsPipe::kCallLimit,
+                            bool awaitPromise = false);
 
 // Reading the protocol's JSON: the member `name` of `object` as a string,
 // number, boolean or object; the fallback when it is missing or of another

@@ -5,18 +5,19 @@
 #include "platform/html/devtools_pipe.h"
 #include "platform/html/dom_serializer_script.h"
 #include "platform/html/frame_documents.h"
+#include "platform/html/live_frames.h"
 #include "platform/net/credentials.h"
 #include "platform/net/download_cache.h"
 #include "platform/net/transfer_options.h"
-#include "platform/net/url_functions.h"
 #include "platform/shell/process.h"
 
-#include <boost/json/serialize.hpp>
-
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -35,8 +36,6 @@ constexpr milliseconds kQuietWindow {500};
 constexpr milliseconds kSettleLimit {10000};
 // The longest Chromium may take to give its first answer.
 constexpr milliseconds kStartLimit {15000};
-// The longest a frame's fonts may take to be ready.
-constexpr milliseconds kFontsLimit {5000};
 // The reader's window; the viewport is made as tall as the document, up to
 // kTallestViewport, and a taller document is scrolled through in that many
 // steps at most.
@@ -44,18 +43,19 @@ constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 800;
 constexpr int kTallestViewport = 8192;
 constexpr int kMostScrolls = 4;
+// The longest a page may take to draw a frame.
+constexpr milliseconds kFrameLimit {2000};
 // How often the caller hears how far the load has come.
 constexpr milliseconds kProgressInterval {100};
 // Bodies longer than this are left to the transfers.
 constexpr std::uint64_t kMostKeptBody = std::uint64_t {64} << 20;
-// The serialiser's world in each frame, and its name there.
-constexpr char kWorldName[] = "pagestower";
-constexpr char kSerializer[] = "globalThis.__pagestowerDom";
 
 // The resource types (the protocol's names) whose response bodies are kept.
+constexpr const char* kKeptTypes[] = {"Stylesheet", "Script", "Image", "Font", "Other"};
+
 bool KeptType(std::string_view type)
 {
-    for (const char* kept : {"Stylesheet", "Script", "Image", "Font", "TextTrack", "Other"})
+    for (const char* kept : kKeptTypes)
         if (type == kept) return true;
     return false;
 }
@@ -66,16 +66,6 @@ bool EndlessType(std::string_view type)
 {
     return type == "EventSource" || type == "WebSocket" || type == "Media" || type == "Ping";
 }
-
-bool Fetchable(const std::string& url)
-{
-    const std::string scheme = SchemeOf(url);
-    return scheme == "http" || scheme == "https" || scheme == "file";
-}
-
-bool IsHtmlType(const std::string& type) { return type == "text/html" || type == "application/xhtml+xml"; }
-
-std::string WithoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 std::string HeaderValue(const json::array& headers, std::string_view name)
 {
@@ -104,6 +94,22 @@ std::string NetworkErrorText(const std::string& error)
     return "Chromium could not load it (" + error + ")";
 }
 
+constexpr char kProfilePrefix[] = "pagestower-chromium-";
+
+// Removes the profile folders that runs killed before they could left
+// behind: each folder's name holds its run's process id.
+void RemoveAbandonedProfiles(const fs::path& folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(kProfilePrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen(kProfilePrefix), nullptr, 10);
+        std::error_code ignored;
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry->path(), ignored);
+    }
+}
+
 // A fresh profile folder for one run of the browser, removed with all it
 // holds.
 class TemporaryProfile {
@@ -111,7 +117,9 @@ public:
     TemporaryProfile()
     {
         std::error_code error;
-        std::string pattern = (fs::temp_directory_path(error) / "pagestower-chromium-XXXXXX").string();
+        const fs::path folder = fs::temp_directory_path(error);
+        RemoveAbandonedProfiles(folder);
+        std::string pattern = (folder / (kProfilePrefix + std::to_string(getpid()) + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) throw DevToolsError("cannot make a profile folder for Chromium");
         path_ = pattern;
     }
@@ -153,20 +161,6 @@ struct RequestRecord {
     bool counted = true;    // counts against quiet
 };
 
-// One frame of the page, wherever its document lives.
-struct FrameRecord {
-    std::string id;
-    std::string session;    // of the target the frame's document lives in
-    std::string parent;     // "" for the page's own
-    std::vector<std::string> children;
-    int world = 0;          // the serialiser's execution context there
-    std::string url;        // the document's address, as the browser has it
-    std::string contentType;
-    std::string characterSet;
-    std::string address;    // where its document is kept
-    std::string html;       // the serialisation; "" when it is no HTML
-};
-
 class LiveLoad {
 public:
     LiveLoad(std::string url, const LoadOptions& options);
@@ -178,7 +172,7 @@ public:
 private:
     void Start();
     void OpenPage();
-    void SetUpTarget(const std::string& session);
+    void SetUpTarget(const std::string& session, bool wait);
     void OnEvent(std::string_view method, const json::object& params, const std::string& session);
     void OnAttached(const json::object& params);
     void OnRequestSent(const json::object& params, const std::string& session);
@@ -192,17 +186,7 @@ private:
     bool WaitForQuiet(milliseconds most);
     void Settle();
     void ShowWholePage();
-    json::value Evaluate(const std::string& expression, const std::string& session, int context = 0,
-                         milliseconds limit = DevToolsPipe::kCallLimit, bool awaitPromise = false);
-
-    void CollectFrames();
-    void AddFrameTree(const json::object& tree, const std::string& session);
-    void ReadFrame(FrameRecord& frame);
-    void GiveAddresses(FrameRecord& frame, std::set<std::string>& used);
-    void SerialiseFrame(FrameRecord& frame);
-    std::map<std::string, std::vector<long>> ClosedShadowRoots(const std::string& session);
-    std::string ObjectIn(long backendNodeId, int world, const std::string& session);
-    ComPtr<HtmlDocument> MakeDocuments();
+    void AfterRendering();
 
     void ReportProgress();
     void Notice(const std::string& text) const;
@@ -228,17 +212,16 @@ private:
     long pageStatus_ = 0;
     std::map<std::string, int> pageWorlds_;            // frame id -> the page's own world there
     std::set<std::string> answeredChallenges_;         // interception ids given credentials
-    std::map<std::string, FrameRecord> frames_;        // by frame id
-    std::map<std::string, std::map<std::string, std::vector<long>>> closedRoots_;  // by session
 };
 
 LiveLoad::LiveLoad(std::string url, const LoadOptions& options) : url_(std::move(url)), options_(options)
 {
-    milliseconds limit = options.settleLimit;
+    // Without a bound of its own, the longest one transfer may take; with
+    // neither, none.
     const long transferSeconds = net::CurrentTransferOptions().totalTimeoutSeconds;
-    if (limit.count() <= 0) limit = transferSeconds > 0 ? milliseconds(transferSeconds * 1000) : milliseconds::max();
+    const milliseconds limit = options.settleLimit.count() > 0 ? options.settleLimit : milliseconds(transferSeconds * 1000);
     const auto now = Clock::now();
-    settleEnd_ = limit >= milliseconds(std::chrono::hours(24 * 365)) ? Clock::time_point::max() : now + limit;
+    settleEnd_ = limit.count() > 0 ? now + limit : Clock::time_point::max();
     lastActivity_ = lastReport_ = now;
 }
 
@@ -247,7 +230,11 @@ void LiveLoad::Start()
     const std::string program = ChromiumProgram();
     if (program.empty()) throw DevToolsError("Chromium was not found (no chromium on PATH, PAGESTOWER_CHROMIUM not set)");
     profile_ = std::make_unique<TemporaryProfile>();
-    pipe_ = DevToolsPipe::Start(ChromiumArguments(program, profile_->Path()), profile_->Path() + "/output.log");
+    // Its temporary files go with the profile too; not in a folder deeper
+    // down, since the path of the socket Chromium makes among them must
+    // stay short (108 bytes).
+    pipe_ = DevToolsPipe::Start(ChromiumArguments(program, profile_->Path()), profile_->Path() + "/output.log",
+                                {"TMPDIR=" + profile_->Path()});
     pipe_->SetEventHandler([this](std::string_view method, const json::object& params, const std::string& session) {
         OnEvent(method, params, session);
     });
@@ -273,7 +260,7 @@ void LiveLoad::OpenPage()
     sessions_.insert(pageSession_);
     // Popups are closed as they open (OnEvent).
     pipe_->Call("Target.setDiscoverTargets", {{"discover", true}});
-    SetUpTarget(pageSession_);
+    SetUpTarget(pageSession_, true);
     pipe_->Call("Emulation.setDeviceMetricsOverride", {{"width", kWindowWidth}, {"height", kWindowHeight},
                                                        {"deviceScaleFactor", 1}, {"mobile", false}},
                 pageSession_);
@@ -282,13 +269,15 @@ void LiveLoad::OpenPage()
 // The domains a page or frame target reports with, and the font watcher
 // before its scripts; its own frames of other sites attach paused, to be
 // set up the same way before they run.
-void LiveLoad::SetUpTarget(const std::string& session)
+void LiveLoad::SetUpTarget(const std::string& session, bool wait)
 {
     json::array patterns;
-    for (const char* type : {"Stylesheet", "Script", "Image", "Font", "TextTrack", "Other"})
+    for (const char* type : kKeptTypes)
         patterns.push_back(json::object {{"resourceType", type}, {"requestStage", "Response"}});
-    // Challenges are answered only for requests that are intercepted.
-    patterns.push_back(json::object {{"urlPattern", "*"}, {"requestStage", "Request"}});
+    // A server's challenge is heard only for requests that are held, so
+    // with credentials to give every request is held at its start too.
+    if (!options_.user.empty() || net::HasCredentials(url_))
+        patterns.push_back(json::object {{"urlPattern", "*"}, {"requestStage", "Request"}});
     const std::string watcher = std::string(kDomSerializerScript) + ".watchFontFaces()";
     for (auto& [method, params] : std::vector<std::pair<const char*, json::object>> {
              {"Page.enable", {}},
@@ -297,8 +286,12 @@ void LiveLoad::SetUpTarget(const std::string& session)
              {"Fetch.enable", {{"patterns", patterns}, {"handleAuthRequests", true}}},
              {"Page.addScriptToEvaluateOnNewDocument", {{"source", watcher}}},
              {"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
-         })
-        pipe_->Send(method, std::move(params), session, {});
+         }) {
+        // The page's own target is set up before it navigates; a frame's
+        // while it waits, paused.
+        if (wait) pipe_->Call(method, std::move(params), session);
+        else pipe_->Send(method, std::move(params), session, {});
+    }
 }
 
 void LiveLoad::OnEvent(std::string_view method, const json::object& params, const std::string& session)
@@ -365,7 +358,7 @@ void LiveLoad::OnAttached(const json::object& params)
     const std::string type = JsonString(JsonObject(params, "targetInfo"), "type");
     if (type == "iframe") {
         sessions_.insert(session);
-        SetUpTarget(session);
+        SetUpTarget(session, false);
     } else if (type == "worker") {
         pipe_->Send("Network.enable", {}, session, {});
     }
@@ -403,8 +396,7 @@ void LiveLoad::OnRequestPaused(const json::object& params, const std::string& se
 {
     const std::string id = JsonString(params, "requestId");
     const auto goOn = [this, id, session] { pipe_->Send("Fetch.continueRequest", {{"requestId", id}}, session, {}); };
-    const json::value* code = params.if_contains("responseStatusCode");
-    if (!code) return goOn();
+    if (!params.contains("responseStatusCode")) return goOn();
     const long status = static_cast<long>(JsonNumber(params, "responseStatusCode"));
     const std::string length = HeaderValue(JsonArray(params, "responseHeaders"), "content-length");
     const bool tooLong = !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kMostKeptBody;
@@ -513,33 +505,36 @@ void LiveLoad::ShowWholePage()
 {
     const char* height = "Math.max(document.documentElement ? document.documentElement.scrollHeight : 0,"
                          " document.body ? document.body.scrollHeight : 0)";
-    const json::value measured = Evaluate(height, pageSession_);
+    const json::value measured = Evaluate(*pipe_, height, pageSession_);
     const double documentHeight = measured.is_number() ? measured.to_number<double>() : 0;
     if (documentHeight <= kWindowHeight) return;
     const int viewport = static_cast<int>(std::min<double>(documentHeight, kTallestViewport));
     pipe_->Call("Emulation.setDeviceMetricsOverride",
                 {{"width", kWindowWidth}, {"height", viewport}, {"deviceScaleFactor", 1}, {"mobile", false}},
                 pageSession_);
-    for (int step = 1; step <= kMostScrolls && step * viewport < documentHeight; ++step) {
+    AfterRendering();
+    int step = 1;
+    for (; step <= kMostScrolls && step * viewport < documentHeight; ++step) {
         WaitForQuiet(kSettleLimit);
-        Evaluate("window.scrollTo(0, " + std::to_string(step * viewport) + ")", pageSession_);
+        Evaluate(*pipe_, "window.scrollTo(0, " + std::to_string(step * viewport) + ")", pageSession_);
+        AfterRendering();
     }
-    if (documentHeight > viewport) Evaluate("window.scrollTo(0, 0)", pageSession_);
+    if (step == 1) return;
+    WaitForQuiet(kSettleLimit);
+    Evaluate(*pipe_, "window.scrollTo(0, 0)", pageSession_);
 }
 
-json::value LiveLoad::Evaluate(const std::string& expression, const std::string& session, int context,
-                               milliseconds limit, bool awaitPromise)
+// Once the page has drawn what it now shows (two animation frames: its
+// intersection observers have run), the quiet it had before counts no more.
+void LiveLoad::AfterRendering()
 {
-    json::object params {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", awaitPromise}};
-    if (context) params["contextId"] = context;
-    const json::object result = pipe_->Call("Runtime.evaluate", std::move(params), session, limit);
-    if (result.contains("exceptionDetails")) {
-        const json::object& details = JsonObject(result, "exceptionDetails");
-        throw DevToolsRefused("the page's script failed: " +
-                              JsonString(JsonObject(details, "exception"), "description", JsonString(details, "text")));
+    try {
+        Evaluate(*pipe_, "new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))",
+                 pageSession_, 0, kFrameLimit, true);
+    } catch (const DevToolsTimeout&) {
+        // A page that draws no frame: its quiet is waited for all the same.
     }
-    const json::value* value = JsonObject(result, "result").if_contains("value");
-    return value ? *value : json::value();
+    lastActivity_ = Clock::now();
 }
 
 void LiveLoad::ReportProgress()
@@ -555,191 +550,6 @@ void LiveLoad::Notice(const std::string& text) const
     if (options_.notice) options_.notice(text);
 }
 
-// Every frame of the page: the frame trees of the page's target and of the
-// targets its frames of other sites run in.
-void LiveLoad::CollectFrames()
-{
-    frames_.clear();
-    // The page first: a frame of another site is also listed there, and
-    // its own target's tree, read later, tells where its document lives.
-    std::vector<std::string> order(sessions_.begin(), sessions_.end());
-    std::stable_partition(order.begin(), order.end(), [this](const std::string& s) { return s == pageSession_; });
-    for (const std::string& session : order) {
-        try {
-            AddFrameTree(JsonObject(pipe_->Call("Page.getFrameTree", {}, session), "frameTree"), session);
-        } catch (const DevToolsRefused&) {
-            // A frame's target that went away meanwhile.
-        }
-    }
-    for (auto& [id, frame] : frames_) {
-        const auto parent = frames_.find(frame.parent);
-        if (parent != frames_.end()) parent->second.children.push_back(id);
-    }
-}
-
-void LiveLoad::AddFrameTree(const json::object& tree, const std::string& session)
-{
-    const json::object& frame = JsonObject(tree, "frame");
-    FrameRecord& record = frames_[JsonString(frame, "id")];
-    record.id = JsonString(frame, "id");
-    record.session = session;
-    record.parent = JsonString(frame, "parentId");
-    for (const json::value& child : JsonArray(tree, "childFrames"))
-        if (child.is_object()) AddFrameTree(child.as_object(), session);
-}
-
-// Puts the serialiser in a world of its own in the frame, waits for the
-// frame's fonts, and reads the document's address and type.
-void LiveLoad::ReadFrame(FrameRecord& frame)
-{
-    const json::object world = pipe_->Call("Page.createIsolatedWorld",
-                                           {{"frameId", frame.id}, {"worldName", kWorldName}}, frame.session);
-    frame.world = static_cast<int>(JsonNumber(world, "executionContextId"));
-    Evaluate(std::string(kSerializer) + " = " + std::string(kDomSerializerScript) + "; 0", frame.session, frame.world);
-    const std::string facts = "({url: document.URL, type: document.contentType, charset: document.characterSet})";
-    json::value read;
-    try {
-        read = Evaluate("document.fonts.ready.then(() => " + facts + ")", frame.session, frame.world, kFontsLimit, true);
-    } catch (const DevToolsTimeout&) {
-        read = Evaluate(facts, frame.session, frame.world);  // fonts that never got ready
-    }
-    if (!read.is_object()) throw DevToolsRefused("the frame's document cannot be read");
-    frame.url = JsonString(read.as_object(), "url");
-    frame.contentType = JsonString(read.as_object(), "type");
-    frame.characterSet = JsonString(read.as_object(), "charset");
-}
-
-// Each frame's document is kept at the address the browser ended on, but
-// one with no address of its own to load from (about:blank, srcdoc, a
-// frame written by its parent's script, which takes its parent's
-// address): that one is given a made-up address beside its parent, unique
-// in the download cache.
-void LiveLoad::GiveAddresses(FrameRecord& frame, std::set<std::string>& used)
-{
-    std::set<std::string> lineage;
-    for (const FrameRecord* f = &frame; f; f = frames_.count(f->parent) ? &frames_[f->parent] : nullptr)
-        if (f != &frame) lineage.insert(f->address);
-    const std::string own = WithoutFragment(frame.url);
-    if (frame.id == pageTarget_) {
-        used.insert(frame.address = Fetchable(own) ? own : url_);
-    } else if (Fetchable(own) && !lineage.count(own) && (!IsHtmlType(frame.contentType) || used.insert(own).second)) {
-        frame.address = own;
-    } else {
-        const FrameRecord& parent = frames_.at(frame.parent);
-        const std::string base = parent.address.substr(0, parent.address.find('?'));
-        std::string stem = base.substr(base.rfind('/') + 1);
-        stem = stem.substr(0, stem.rfind('.'));
-        if (stem.empty()) stem = "index";
-        for (int n = 1;; ++n) {
-            const std::string address = ResolveAddress(base, Widen(stem + "-frame-" + std::to_string(n) + ".htm"));
-            if (!address.empty() && !used.count(address) && !net::DownloadCache::Instance().Lookup(address)) {
-                used.insert(frame.address = address);
-                break;
-            }
-        }
-    }
-    for (const std::string& child : frame.children) GiveAddresses(frames_.at(child), used);
-}
-
-// The closed shadow roots of every document the target holds, by frame id
-// (their backend node ids): the page's scripts alone can reach them, but
-// the protocol's document tree holds them all.
-std::map<std::string, std::vector<long>> LiveLoad::ClosedShadowRoots(const std::string& session)
-{
-    std::map<std::string, std::vector<long>> roots;
-    pipe_->Call("DOM.enable", {}, session);
-    const json::object document =
-        JsonObject(pipe_->Call("DOM.getDocument", {{"depth", -1}, {"pierce", true}}, session), "root");
-    // The target's own frame: the one whose parent lives elsewhere.
-    std::string top = JsonString(document, "frameId");
-    for (const auto& [id, frame] : frames_) {
-        const auto parent = frames_.find(frame.parent);
-        if (top.empty() && frame.session == session && (parent == frames_.end() || parent->second.session != session))
-            top = id;
-    }
-    std::vector<std::pair<const json::object*, std::string>> pending {{&document, top}};
-    while (!pending.empty()) {
-        auto [node, frame] = pending.back();
-        pending.pop_back();
-        for (const json::value& root : JsonArray(*node, "shadowRoots")) {
-            if (!root.is_object()) continue;
-            if (JsonString(root.as_object(), "shadowRootType") == "closed")
-                roots[frame].push_back(static_cast<long>(JsonNumber(root.as_object(), "backendNodeId")));
-            pending.emplace_back(&root.as_object(), frame);
-        }
-        for (const json::value& child : JsonArray(*node, "children"))
-            if (child.is_object()) pending.emplace_back(&child.as_object(), frame);
-        if (const json::value* content = node->if_contains("contentDocument"); content && content->is_object())
-            pending.emplace_back(&content->as_object(), JsonString(*node, "frameId", frame));
-    }
-    return roots;
-}
-
-// A handle in the serialiser's world on the node `backendNodeId`.
-std::string LiveLoad::ObjectIn(long backendNodeId, int world, const std::string& session)
-{
-    const json::object resolved = pipe_->Call("DOM.resolveNode",
-                                              {{"backendNodeId", backendNodeId}, {"executionContextId", world}}, session);
-    return JsonString(JsonObject(resolved, "object"), "objectId");
-}
-
-void LiveLoad::SerialiseFrame(FrameRecord& frame)
-{
-    const auto call = [&](const std::string& object, const std::string& function) {
-        const json::object result = pipe_->Call(
-            "Runtime.callFunctionOn",
-            {{"objectId", object}, {"functionDeclaration", "function () { return " + function + "; }"},
-             {"returnByValue", true}},
-            frame.session);
-        const json::value* value = JsonObject(result, "result").if_contains("value");
-        return value ? *value : json::value();
-    };
-    if (!closedRoots_.count(frame.session)) closedRoots_[frame.session] = ClosedShadowRoots(frame.session);
-    for (long root : closedRoots_[frame.session][frame.id])
-        call(ObjectIn(root, frame.world, frame.session), std::string(kSerializer) + ".knowShadowRoot(this)");
-
-    json::array sources;
-    for (const std::string& id : frame.children) {
-        const FrameRecord& child = frames_.at(id);
-        try {
-            const json::object owner = pipe_->Call("DOM.getFrameOwner", {{"frameId", id}}, frame.session);
-            const json::value index = call(ObjectIn(static_cast<long>(JsonNumber(owner, "backendNodeId")), frame.world,
-                                                    frame.session),
-                                           std::string(kSerializer) + ".frameIndex(this)");
-            const std::int64_t at = index.is_number() ? index.to_number<std::int64_t>() : -1;
-            if (at < 0 || at > 100000) continue;
-            while (sources.size() <= static_cast<std::size_t>(at)) sources.push_back("");
-            sources[static_cast<std::size_t>(at)] = child.address;
-        } catch (const DevToolsRefused&) {
-            // A frame whose element is gone: its document is not written.
-        }
-    }
-    json::object options {{"frameSources", std::move(sources)}};
-    if (const auto world = pageWorlds_.find(frame.id); world != pageWorlds_.end()) {
-        try {
-            options["extraHead"] =
-                Evaluate(std::string(kDomSerializerScript) + ".fontFaceRules()", frame.session, world->second);
-        } catch (const DevToolsRefused&) {
-            // The page's world went with a navigation: no fonts of its scripts.
-        }
-    }
-    const json::value written = Evaluate(std::string(kSerializer) + ".serialize(document, " +
-                                             json::serialize(options) + ")",
-                                         frame.session, frame.world);
-    if (written.is_object()) frame.html = JsonString(written.as_object(), "html");
-}
-
-ComPtr<HtmlDocument> LiveLoad::MakeDocuments()
-{
-    // Every address is one document's (GiveAddresses).
-    std::vector<SerialisedFrame> serialised;
-    for (auto& [id, frame] : frames_) {
-        if (frame.address.empty() || !IsHtmlType(frame.contentType)) continue;
-        serialised.push_back({frame.address, std::move(frame.html), frame.characterSet});
-    }
-    return MakeFrameDocuments(std::move(serialised), frames_.at(pageTarget_).address, options_);
-}
-
 ComPtr<HtmlDocument> LiveLoad::Run()
 {
     Start();
@@ -750,30 +560,15 @@ ComPtr<HtmlDocument> LiveLoad::Run()
     if (pageStatus_ >= 400)
         throw PageLoadError("cannot load " + url_ + ": the server answered HTTP " + std::to_string(pageStatus_),
                             PageLoadError::Cause::Status, pageStatus_);
-    CollectFrames();
-    if (!frames_.count(pageTarget_)) throw DevToolsError("the page's frame is gone");
-    for (auto& [id, frame] : frames_) {
-        try {
-            ReadFrame(frame);
-        } catch (const DevToolsRefused&) {
-            frame.contentType.clear();  // a frame that went away: not written
-        }
-    }
-    if (!IsHtmlType(frames_.at(pageTarget_).contentType)) return nullptr;
-    std::set<std::string> used;
-    GiveAddresses(frames_.at(pageTarget_), used);
-    for (auto& [id, frame] : frames_) {
-        if (!IsHtmlType(frame.contentType)) continue;
-        try {
-            SerialiseFrame(frame);
-        } catch (const DevToolsRefused&) {
-            frame.contentType.clear();
-        }
-    }
+    LiveFrames frames(*pipe_, pageTarget_, url_);
+    frames.Collect(sessions_, pageSession_);
+    if (!frames.Read()) return nullptr;
+    frames.Serialise(pageWorlds_);
     // The browser's part is done: it ends before the files load.
     pipe_.reset();
     profile_.reset();
-    return MakeDocuments();
+    const std::string pageAddress = frames.Page().address;
+    return MakeFrameDocuments(frames.TakeSerialisations(), pageAddress, options_);
 }
 
 } // namespace

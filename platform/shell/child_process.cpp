@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+extern char** environ;
 
 namespace shell {
 namespace {
@@ -24,6 +27,7 @@ constexpr int kFirstHighDescriptor = 64;
 struct ChildSetup {
     const char* program;
     char* const* argv;
+    char* const* envp;
     pid_t parent;
     int input;   // /dev/null
     int output;  // standard output and error
@@ -75,7 +79,7 @@ struct ChildSetup {
         }
         if (i < setup.count) from = to + 1;
     }
-    execv(setup.program, setup.argv);
+    execve(setup.program, setup.argv, setup.envp);
     Fail(report);
 }
 
@@ -108,7 +112,16 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    ChildSetup setup {program.c_str(), argv.data(), getpid(), -1, -1, &options.descriptors, {}, 0};
+    std::vector<char*> envp;
+    for (const auto& variable : options.environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view name(*variable, std::string_view(*variable).find('='));
+        const auto same = [&](const std::string& added) { return added.size() > name.size() && added.compare(0, name.size(), name) == 0 && added[name.size()] == '='; };
+        if (std::none_of(options.environment.begin(), options.environment.end(), same)) envp.push_back(*variable);
+    }
+    envp.push_back(nullptr);
+
+    ChildSetup setup {program.c_str(), argv.data(), envp.data(), getpid(), -1, -1, &options.descriptors, {}, 0};
     for (const auto& [target, source] : options.descriptors) setup.sorted[setup.count++] = target;
     std::sort(setup.sorted, setup.sorted + setup.count);
     setup.input = open("/dev/null", O_RDONLY | O_CLOEXEC);

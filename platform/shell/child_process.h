@@ -23,10 +23,14 @@ public:
         // Where its standard output and error go (created or truncated);
         // /dev/null when empty. Its standard input is /dev/null.
         std::string outputFile;
+        // Variables ("NAME=value") set in its environment, the caller's of
+        // the same names replaced; the rest of the caller's stay.
+        std::vector<std::string> environment;
     };
 
     // Starts `arguments[0]` (a path, or a name found on PATH) with the
-    // arguments as they are and the caller's environment. Null, with the
+    // arguments as they are and the caller's environment (with the
+    // options' variables). Null, with the
     // reason in `error`, when it cannot be started (no such program, the
     // exec failed). The thread that calls this must outlive the child: its
     // end ends the child.

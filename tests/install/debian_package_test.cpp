@@ -93,6 +93,7 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     ASSERT_TRUE(fs::is_regular_file(package)) << pack.out;
 
     EXPECT_EQ(Field(package, "Package"), "pagestower");
+    EXPECT_TRUE(PackagesOf(Field(package, "Recommends")).contains("chromium")) << Field(package, "Recommends");
     EXPECT_EQ(Field(package, "Version"), PAGESTOWER_VERSION);
     EXPECT_EQ(Field(package, "Architecture"), architecture);
     EXPECT_EQ(Field(package, "Section"), "web");

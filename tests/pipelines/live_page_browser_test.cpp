@@ -142,7 +142,10 @@ TEST_P(LivePageInBrowser, SavedCompleteAndAsAnArchiveLooksAsTheLivePage)
                                                "http://localhost:" + std::to_string(server.Port())));
         const std::string url = server.Url(page.path);
         std::string error;
-        ASSERT_TRUE(browser_->Screenshot(url, live, HeadlessChromium::Network::kLoopback, error, 1024, page.height))
+        // Taken once the page's timers and fetches are done, however busy
+        // the machine.
+        ASSERT_TRUE(browser_->Screenshot(url, live, HeadlessChromium::Network::kLoopback, error, 1024, page.height,
+                                         nullptr, {"--virtual-time-budget=5000"}))
             << error;
 
         auto shown = WebBrowser::Create();

@@ -173,6 +173,15 @@ TEST(LinkRewriting, CandidateListsPostersStylesAndStyleSheets)
     }
 }
 
+TEST(LinkRewriting, AScriptsLocalCopyKeepsTheQueryTheScriptReads)
+{
+    const std::wstring items =
+        L"<scripts><item src=\"http://h/dir/MathJax.js?config=TeX-AMS_HTML\" savedPath=\"/x/page_files/MathJax.js\"/>"
+        L"</scripts><images><item src=\"http://h/dir/a.gif?v=2\" savedPath=\"/x/page_files/a.gif\"/></images>";
+    EXPECT_EQ(Rewrite(items, L"<script src=\"MathJax.js?config=TeX-AMS_HTML\"></script><img src=\"a.gif?v=2\">"),
+              L"<script src=\"./page_files/MathJax.js?config=TeX-AMS_HTML\"></script><img src=\"./page_files/a.gif\">");
+}
+
 TEST(LinkRewriting, ResolvesAgainstTheDocumentsBase)
 {
     // The page at /dir/page.htm names its base /assets/; its image there is

@@ -78,7 +78,8 @@ std::unique_ptr<HeadlessChromium> HeadlessChromium::Start(std::string& whyNot)
 }
 
 bool HeadlessChromium::Screenshot(const std::string& url, const std::string& png, Network network,
-                                  std::string& error, int width, int height, std::vector<std::string>* requests) const
+                                  std::string& error, int width, int height, std::vector<std::string>* requests,
+                                  const std::vector<std::string>& extraSwitches) const
 {
     TempDir profile;
     std::vector<std::string> args = {kTimeLimit, program_, "--headless", "--disable-gpu", "--no-first-run",
@@ -100,6 +101,7 @@ bool HeadlessChromium::Screenshot(const std::string& url, const std::string& png
     }
     const std::string netLog = profile / "net-log.json";
     if (requests) args.push_back("--log-net-log=" + netLog);
+    args.insert(args.end(), extraSwitches.begin(), extraSwitches.end());
     args.push_back(url);
     std::filesystem::remove(png);
     ProgramOptions options;

@@ -31,8 +31,10 @@ public:
     // `requests`, it gets the addresses of the network requests the page
     // made (from Chromium's net log; the browser's own, to its services,
     // left out): with the network blocked, each of them failed.
+    // `extraSwitches` go on Chromium's command line too.
     bool Screenshot(const std::string& url, const std::string& png, Network network, std::string& error,
-                    int width = 1024, int height = 768, std::vector<std::string>* requests = nullptr) const;
+                    int width = 1024, int height = 768, std::vector<std::string>* requests = nullptr,
+                    const std::vector<std::string>& extraSwitches = {}) const;
 
 private:
     explicit HeadlessChromium(std::string program) : program_(std::move(program)) {}

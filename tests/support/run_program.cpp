@@ -4,6 +4,9 @@
 #include "tests/support/temp_dir.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <csignal>
 #include <fcntl.h>
@@ -89,6 +92,19 @@ ProgramResult RunOnPath(const std::string& name, const std::vector<std::string>&
     ProgramResult missing;
     missing.err = name + " is not on PATH";
     return missing;
+}
+
+int ProcessesNaming(const std::string& text)
+{
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::ifstream cmdline(entry->path() / "cmdline");
+        const std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos) ++count;
+    }
+    return count;
 }
 
 std::string HostProgram()

@@ -49,6 +49,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 ProgramResult RunOnPath(const std::string& name, const std::vector<std::string>& args,
                         const ProgramOptions& options = {});
 
+// How many processes have `text` in their command line (Chromium's each
+// name their profile folder, made in the run's TMPDIR).
+int ProcessesNaming(const std::string& text);
+
 // The path of the pagestower program of this build.
 std::string HostProgram();
 

@@ -2,6 +2,7 @@
 
 #include "platform/com/com_error.h"
 #include "platform/html/dom_node_interfaces.h"
+#include "platform/html/element_interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,32 @@ TEST(HtmlDocument, ListsSubresourcesInDocumentOrder)
               "iframe http://example.com/dir/f.html\n"
               "image http://example.com/abs.gif\n"
               "image http://other.example/x%20y.jpg\n");
+}
+
+TEST(HtmlDocument, ADeclarativeShadowRootsContentIsPartOfThePage)
+{
+    // What a shadow root shows loads with the page; a plain template's
+    // content does not.
+    auto document = HtmlDocument::Parse(
+        L"<x-card><template shadowrootmode=open><img src=shown.png></template></x-card>"
+        L"<template><img src=inert.png></template>",
+        "http://example.com/page.html");
+    EXPECT_EQ(Render(document->Subresources()), "image http://example.com/shown.png\n");
+}
+
+TEST(HtmlDocument, LeavesThePagesScriptsOutWhenAsked)
+{
+    const wchar_t* page = L"<body onload='go()'><script src=s.js></script><p onclick=x() title=t>p</p>"
+                          L"<svg><script>void 0</script></svg><noscript>n</noscript>";
+    auto kept = HtmlDocument::Parse(page, "http://example.com/page.html");
+    auto without = HtmlDocument::Parse(page, "http://example.com/page.html", false);
+    EXPECT_EQ(Render(kept->Subresources()), "script http://example.com/s.js\n");
+    EXPECT_EQ(Render(without->Subresources()), "");
+    std::wstring html;
+    ComPtr<IHTMLElement> root;
+    without->get_documentElement(root.put());
+    root->get_innerHTML(&html);
+    EXPECT_EQ(html, L"<head></head><body><p title=\"t\">p</p><svg></svg><noscript>n</noscript></body>");
 }
 
 TEST(HtmlDocument, HonoursTheFirstBaseHref)
