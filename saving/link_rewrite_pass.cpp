@@ -317,11 +317,18 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
 
 std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& targets) const
 {
-    std::wstring out;
-    out.reserve(html.size() + html.size() / 16);
+    std::string utf8;
+    RunInto(html, targets, utf8);
+    return Widen(utf8);
+}
+
+void CLinkRewritePass::RunInto(std::wstring_view html, const CLinkTargets& targets, std::string& out) const
+{
+    // Most of the text is copied as it is: about one byte a character.
+    out.reserve(out.size() + html.size() + html.size() / 16);
     std::size_t copied = 0; // html[0, copied) is in `out`
     auto copyUpTo = [&](std::size_t at) {
-        out.append(html.substr(copied, at - copied));
+        AppendNarrow(out, html.substr(copied, at - copied));
         copied = at;
     };
 
@@ -383,14 +390,16 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
                 std::size_t next = attribute.end;
                 while (next < html.size() && IsAsciiWhitespace(html[next])) ++next;
                 const wchar_t after = attribute.end < html.size() ? html[attribute.end] : L'>';
-                if (next < html.size() && html[next] == L'=') out += L" /";
-                else if (!IsAsciiWhitespace(after) && after != L'>') out += L' ';
+                if (next < html.size() && html[next] == L'=') out += " /";
+                else if (!IsAsciiWhitespace(after) && after != L'>') out += ' ';
                 copied = attribute.end;
             } else if (edit.action == LinkEdit::Action::kReplace && edit.value != attribute.value) {
                 copyUpTo(attribute.hasValue ? attribute.valueStart : attribute.end);
-                out += attribute.hasValue ? L"\"" : L"=\"";
-                html::AppendAttributeValue(out, edit.value);
-                out += L'"';
+                out += attribute.hasValue ? "\"" : "=\"";
+                std::wstring value;
+                html::AppendAttributeValue(value, edit.value);
+                AppendNarrow(out, value);
+                out += '"';
                 copied = attribute.end;
             }
         }
@@ -400,12 +409,11 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
         if (textHook_) {
             if (auto text = textHook_(tag.name_, html.substr(end, close - end), targets)) {
                 copyUpTo(end);
-                out += *text;
+                AppendNarrow(out, *text);
                 copied = close;
             }
         }
         pos = close;
     }
     copyUpTo(html.size());
-    return out;
 }

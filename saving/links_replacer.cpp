@@ -1,5 +1,7 @@
 #include "saving/links_replacer.h"
 
+#include "platform/com/text.h"
+
 namespace {
 
 // Saved or not: a link to one that was not saved leads to the web.
@@ -57,4 +59,12 @@ std::wstring CLinksReplacer::GetText()
         rewritten = true;
     }
     return text;
+}
+
+void CLinksReplacer::TakeText(std::string& out)
+{
+    if (rewritten) AppendNarrow(out, text);
+    else pass.RunInto(text, targets, out);
+    std::wstring().swap(text);
+    rewritten = true;
 }

@@ -40,6 +40,9 @@ public:
     // gathered until then (CSrcRelSrcToSrcReplacer adds the anchors' and
     // forms'); later calls give its result again.
     std::wstring GetText();
+    // The rewritten text appended to `out` as UTF-8, for the file it goes
+    // to; the replacer lets go of its own text. GetText is empty afterwards.
+    void TakeText(std::string& out);
 
     // For the rewriters' hooks and for CSrcRelSrcToSrcReplacer.
     CLinkRewritePass& Pass() { return pass; }

@@ -17,6 +17,8 @@ std::wstring Widen(const char* utf8);
 // Wide text to UTF-8. Code points UTF-8 cannot carry (surrogates, values
 // above U+10FFFF) come out as '?', the narrow side's default character.
 std::string Narrow(std::wstring_view wide);
+// The same, appended to `out`.
+void AppendNarrow(std::string& out, std::wstring_view wide);
 
 // Wide text as UTF-16 little-endian bytes, no byte order mark, no terminator.
 std::string ToUtf16LeBytes(std::wstring_view wide);
