@@ -336,3 +336,17 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at)
     }
     return length;
 }
+
+bool IsWellFormedUtf8(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(bytes, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}

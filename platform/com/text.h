@@ -42,6 +42,8 @@ std::string Utf8Encode(char32_t codePoint);
 // The length of the UTF-8 sequence starting at bytes[at], 0 when the bytes
 // there are not one well-formed sequence (RFC 3629) or `at` is past them.
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+// True when `bytes` are UTF-8 through and through (RFC 3629).
+bool IsWellFormedUtf8(std::string_view bytes);
 
 // ASCII-only case folding, for names and schemes: only A-Z and a-z change,
 // every other character (and byte of UTF-8) stays as it is.

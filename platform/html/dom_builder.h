@@ -4,6 +4,7 @@
 #include "platform/html/dom_tree.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace html {
@@ -14,5 +15,8 @@ namespace html {
 // the conversion iterates, so no page can exhaust the stack or make the
 // parser's work grow with the square of its size.
 std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page);
+// The same from UTF-8 text, which is what the parser reads: a large page
+// need not be held as wide text meanwhile.
+std::unique_ptr<DomTree> BuildDomTree(std::string utf8Page);
 
 } // namespace html

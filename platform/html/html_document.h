@@ -84,6 +84,8 @@ public:
     // standard's parser does; parsing never fails. The base address is the
     // first <base href> resolved against `url`, else `url`.
     static ComPtr<HtmlDocument> Parse(std::wstring_view html, const std::string& url);
+    // The same from UTF-8 text (what the parser reads), taken over.
+    static ComPtr<HtmlDocument> ParseUtf8(std::string html, const std::string& url);
 
     // The document at `url` whose text was not read (it passes the text
     // bound, net/content_limits.h): it has no element at all and loads

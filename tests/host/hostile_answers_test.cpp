@@ -398,7 +398,10 @@ TEST_F(HostileAnswers, FailuresOfTheSaveItselfSayWhatIsWrongInOneLine)
 TEST_F(HostileAnswers, AnArchiveThatRunsOutOfMemoryEndsInOneLine)
 {
     if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
-    // A page that loads within the limit and whose archive does not fit.
+    // A page whose load or archive does not fit in the limit: wherever
+    // memory runs out, the run ends in one line and the earlier archive
+    // stays. (The module's own way out, without its message box, is the
+    // browser object's test.)
     TestServer server;
     std::string page = "<html><body>";
     while (page.size() < 30u << 20) page += "<p class=x>" + std::string(150, 'w') + " <b>b</b></p>\n";
@@ -406,12 +409,12 @@ TEST_F(HostileAnswers, AnArchiveThatRunsOutOfMemoryEndsInOneLine)
     const std::string archive = dir / "big.mht";
     WriteFileBytes(archive, "the earlier copy");
     ProgramOptions options;
-    options.limits.push_back({RLIMIT_AS, rlim_t(900) << 20});
+    options.limits.push_back({RLIMIT_AS, rlim_t(400) << 20});
     const ProgramResult run = Save(server.Url("/big.html"), archive, {"--overwrite"}, options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "pagestower: out of memory; stopped\n");
-    EXPECT_EQ(ReadFileBytes(archive), "the earlier copy");
+    EXPECT_TRUE(ReadFileBytes(archive) == "the earlier copy");
 }
 
 } // namespace
