@@ -107,8 +107,8 @@ CFrameContentSaveProcessor::PreparedFile CFrameContentSaveProcessor::PrepareFram
     ComPtr<IXMLDOMNode> item;
     element->selectSingleNode(L"./dochtml/item", item.put());
     auto itemElement = NodeAttributes::AsElement(item.get());
-    std::wstring text;
-    if (itemElement && FAILED(item->get_text(&text))) text.clear();
+    std::string text;
+    if (itemElement && FAILED(item->get_textUtf8(&text))) text.clear();
 
     if (text.empty()) {
         // Not read by the browser: the document's own bytes, unchanged.

@@ -25,6 +25,8 @@ public:
     // `text` is the HTML to rewrite, `fromPath` the full path of the file it
     // will be written to. Process with the frame element as context.
     CLinksReplacer(std::wstring text, std::wstring fromPath);
+    // The same with the text as UTF-8, which the rewriting reads.
+    CLinksReplacer(std::string utf8Text, std::wstring fromPath);
     ~CLinksReplacer() = default;
 
     // Takes the document's address ("src") and base ("base") from the frame
@@ -49,7 +51,7 @@ public:
     CLinkTargets& Targets() { return targets; }
 
 private:
-    std::wstring text;
+    std::string text;   // UTF-8: a byte a character for most pages
     std::wstring fromPath;
     CLinkTargets targets;
     CLinkRewritePass pass;

@@ -195,6 +195,21 @@ public:
         return S_OK;
     }
 
+    HRESULT get_textUtf8(std::string* text) override
+    {
+        if (!text) return E_POINTER;
+        // One text child, as an item's text is: its content as it stands.
+        if (node_->type == XML_ELEMENT_NODE && node_->children && node_->children == node_->last &&
+            node_->children->type == XML_TEXT_NODE) {
+            const xmlChar* content = node_->children->content;
+            text->assign(content ? reinterpret_cast<const char*>(content) : "");
+            return S_OK;
+        }
+        CharPtr content(xmlNodeGetContent(node_));
+        text->assign(content ? reinterpret_cast<const char*>(content.get()) : "");
+        return S_OK;
+    }
+
     // Characters XML cannot carry become U+FFFD, so that the text survives
     // being written out and read back.
     HRESULT put_text(const std::wstring& text) override

@@ -39,6 +39,9 @@ struct IXMLDOMNode : IDispatch {
     virtual HRESULT get_nodeType(DOMNodeType* type) = 0;
     // The text content of the node and everything below it.
     virtual HRESULT get_text(std::wstring* text) = 0;
+    // The same as UTF-8, the form the document keeps it in: a large text
+    // (a page's HTML) read without a wide copy four times its size.
+    virtual HRESULT get_textUtf8(std::string* text) = 0;
     // Replaces the node's children by one text node holding `text`.
     virtual HRESULT put_text(const std::wstring& text) = 0;
     // The node serialised as XML; for a document, the whole text with its
