@@ -5,6 +5,7 @@
 // and nothing else; every file that could not be saved is named in the
 // summary with its reason, and its links lead to the web.
 #include "tests/support/raw_server.h"
+#include "tests/host/hostile_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -23,6 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using hostile_testing::kSanitized;
+using hostile_testing::SavedText;
 using testing_support::HostProgram;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
@@ -33,24 +36,11 @@ using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const std::string kGif("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89"
                        "\0\0\0\rIDATx\x9c" "c\xf8\xcf\xc0\xf0\x1f\0\x05\x00\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae" "B`\x82",
                        69);
 const std::string kPdf = "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n";
-
-// The text of a saved HTML file (UTF-8 after its byte order mark).
-std::string SavedText(const fs::path& file)
-{
-    const std::string bytes = ReadFileBytes(file);
-    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : std::string();
-}
 
 // The value written after `before` in `html`, up to the closing quote.
 std::string ValueAfter(const std::string& html, const std::string& before)

@@ -1,6 +1,7 @@
 // The save command against hostile servers and unlucky conditions: the real
 // program in a child process, with limits set there (memory, file size), a
 // small server of the test's own on 127.0.0.1, and the files it leaves.
+#include "tests/host/hostile_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -23,6 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using hostile_testing::kSanitized;
+using hostile_testing::SavedText;
 using testing_support::HostProgram;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
@@ -31,14 +34,6 @@ using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
-
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer reserves terabytes of address space for its shadow, so no
-// address-space limit can be set; its runs measure what the program held.
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
@@ -116,13 +111,6 @@ std::string RandomBase64(std::size_t count)
         c = kDigits[state & 63];
     }
     return text;
-}
-
-// The text of a saved HTML file (UTF-8 after its byte order mark).
-std::string SavedText(const fs::path& file)
-{
-    const std::string bytes = ReadFileBytes(file);
-    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : std::string();
 }
 
 // Every file below `folder` (names relative to it) with its size.
