@@ -26,12 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using hostile_testing::kSanitized;
 using hostile_testing::SavedText;
-using testing_support::HostProgram;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 using testing_support::RawServer;
 using testing_support::ReadFileBytes;
-using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
@@ -81,11 +79,7 @@ protected:
     ProgramResult Save(const std::string& url, const std::string& file, std::vector<std::string> extra = {},
                        ProgramOptions options = {})
     {
-        std::vector<std::string> args {"save", url, "-o", file};
-        args.insert(args.end(), extra.begin(), extra.end());
-        options.environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
-        options.environment.push_back("MALLOC_ARENA_MAX=2");
-        return RunProgram(HostProgram(), args, options);
+        return hostile_testing::SaveAsAUserDoes(config, url, file, std::move(extra), std::move(options));
     }
 
     TempDir dir;

@@ -129,17 +129,10 @@ int CountLines(const std::string& text) { return static_cast<int>(std::count(tex
 
 class HostilePages : public ::testing::Test {
 protected:
-    // The real program saving `url` to `file`, with a configuration of its
-    // own and glibc's per-thread heaps kept to two, so that an address-space
-    // limit measures memory in use rather than reservations.
     ProgramResult Save(const std::string& url, const std::string& file, std::vector<std::string> extra = {},
                        ProgramOptions options = {})
     {
-        std::vector<std::string> args {"save", url, "-o", file};
-        args.insert(args.end(), extra.begin(), extra.end());
-        options.environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
-        options.environment.push_back("MALLOC_ARENA_MAX=2");
-        return RunProgram(HostProgram(), args, options);
+        return hostile_testing::SaveAsAUserDoes(config, url, file, std::move(extra), std::move(options));
     }
 
     // Sends SIGINT to the program once `path` has been asked for.
