@@ -8,7 +8,7 @@ void CExtractorGroup::Process(ComPtr<IHTMLDocument2> document)
     for (CHTMLProcessor* member : members) {
         if (!member) continue;
         member->Process(document);
-        ImportXml(member->GetXml());
+        TakeElement(*member);
     }
 }
 

@@ -39,7 +39,7 @@ void CObjectsExtractor::Process(ComPtr<IHTMLDocument2> document)
         if (FAILED(objects->Next(1, object.put(), &fetched)) || fetched == 0) break;
         for (CUnknownProcessor* member : members) member->ProcessObject(object);
     }
-    for (CUnknownProcessor* member : members) ImportXml(member->GetXml());
+    for (CUnknownProcessor* member : members) TakeElement(*member);
 }
 
 void CFlashesExtractor::ProcessObject(ComPtr<IUnknown> object)

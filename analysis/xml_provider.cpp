@@ -74,4 +74,13 @@ ComPtr<IXMLDOMElement> CXmlProvider::ImportXml(const std::wstring& text)
     return QueryInterfaceAs<IXMLDOMElement>(copy);
 }
 
+ComPtr<IXMLDOMElement> CXmlProvider::TakeElement(CXmlProvider& source)
+{
+    ComPtr<IXMLDOMNode> moved;
+    if (FAILED(document->adoptNode(source.element.get(), moved.put())) || !moved) return nullptr;
+    source.ResetDocument();
+    AppendToElement(moved.get());
+    return QueryInterfaceAs<IXMLDOMElement>(moved);
+}
+
 } // namespace ZoXMLInfoExtractors

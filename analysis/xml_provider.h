@@ -35,6 +35,12 @@ public:
     // group element; returns the copy, or null (nothing appended) when the
     // text is not well-formed.
     ComPtr<IXMLDOMElement> ImportXml(const std::wstring& text);
+    // Appends `source`'s group element, with everything below it, to this
+    // group element: what ImportXml(source.GetXml()) appends, moved rather
+    // than copied, and without a text between. `source` is left reset, as
+    // its next run would leave it (a group takes each member's output once,
+    // when the member has run). Returns the appended element.
+    ComPtr<IXMLDOMElement> TakeElement(CXmlProvider& source);
 
 protected:
     ComPtr<IXMLDOMDocument2> document;

@@ -20,6 +20,18 @@ const wchar_t kForms[] = L"forms/item[@src != '' and @relsrc != '' ]";
 // before any declaration in the text, and read the style sheets the page
 // links in that encoding too.
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
+const char kHtmlEnd[] = "</html>";
+
+// A written file's bytes up to its text: the byte order mark, the doctype
+// and the html start tag.
+std::string FileStart(const std::wstring& doctype, const std::wstring& startTag)
+{
+    std::string bytes(kByteOrderMark);
+    AppendNarrow(bytes, doctype);
+    if (startTag.empty()) bytes += "<html>";
+    else AppendNarrow(bytes, startTag);
+    return bytes;
+}
 
 // Puts a page file's bytes in place of `path`, whole or not at all; false,
 // with errno set and `path` as it was, when that failed.
@@ -36,11 +48,9 @@ CFrameContentSaveProcessor::CFrameContentSaveProcessor() : CXPathNodeProcessor(k
 std::string CFrameContentSaveProcessor::FileBytes(const std::wstring& doctype, const std::wstring& startTag,
                                                   const std::wstring& text)
 {
-    std::string bytes(kByteOrderMark);
-    bytes += Narrow(doctype);
-    bytes += startTag.empty() ? "<html>" : Narrow(startTag);
-    bytes += Narrow(text);
-    bytes += "</html>";
+    std::string bytes = FileStart(doctype, startTag);
+    AppendNarrow(bytes, text);
+    bytes += kHtmlEnd;
     return bytes;
 }
 
@@ -97,8 +107,8 @@ CFrameContentSaveProcessor::PreparedFile CFrameContentSaveProcessor::PrepareFram
     ComPtr<IXMLDOMNode> item;
     element->selectSingleNode(L"./dochtml/item", item.put());
     auto itemElement = NodeAttributes::AsElement(item.get());
-    std::wstring text;
-    if (itemElement && FAILED(item->get_text(&text))) text.clear();
+    std::string text;
+    if (itemElement && FAILED(item->get_textUtf8(&text))) text.clear();
 
     if (text.empty()) {
         // Not read by the browser: the document's own bytes, unchanged.
@@ -111,15 +121,17 @@ CFrameContentSaveProcessor::PreparedFile CFrameContentSaveProcessor::PrepareFram
     NodeAttributes::Read(itemElement.get(), L"startTag", startTag);
 
     // Both replacers gather what the links lead to; the text is rewritten
-    // once, when it is taken.
-    CLinksReplacer links(text, file.reservedPath);
+    // once, when it is taken, straight into the file's bytes.
+    CLinksReplacer links(std::move(text), file.reservedPath);
     links.Process(node);
     CSrcRelSrcToSrcReplacer targets(kAnchors, links, L"[aA]");
     targets.Process(node);
     targets.SetXPath(kForms);
     targets.SetTagPattern(L"[fF][oO][rR][mM]");
     targets.Process(node);
-    file.bytes = FileBytes(doctype, startTag, targets.GetText());
+    file.bytes = FileStart(doctype, startTag);
+    targets.TakeText(file.bytes);
+    file.bytes += kHtmlEnd;
     return file;
 }
 

@@ -41,7 +41,7 @@ void CFrameProcessor::Process(ComPtr<IHTMLDocument2> document)
         childElement->setAttribute(L"src", VARIANT(src));
         const bool inlineFrame = static_cast<bool>(QueryInterfaceAs<IHTMLIFrameElement>(frameElement));
         if (inlineFrame) childElement->setAttribute(L"iframe", VARIANT(L""));
-        if (mask & (inlineFrame ? kInlineFrames : kFrames)) ImportXml(child.GetXml());
+        if (mask & (inlineFrame ? kInlineFrames : kFrames)) TakeElement(child);
     }
 }
 

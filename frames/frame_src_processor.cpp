@@ -9,6 +9,7 @@
 #include "platform/xml/mx_attributes.h"
 #include "platform/xml/mx_writer.h"
 #include "platform/xml/sax_reader.h"
+#include "platform/xml/xml_dom.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -186,12 +187,25 @@ std::wstring CSAXFrameSrcProcessor::ResolveSrc(const std::wstring& value,
 HRESULT CSAXFrameSrcProcessor::Run(const std::wstring& text)
 {
     result.clear();
+    return Filter(VARIANT(text), VARIANT());
+}
+
+HRESULT CSAXFrameSrcProcessor::Run(IXMLDOMNode* input, IXMLDOMDocument* output)
+{
+    result.clear();
+    if (!input || !output) return E_POINTER;
+    return Filter(VARIANT(static_cast<IUnknown*>(input)), VARIANT(static_cast<IUnknown*>(output)));
+}
+
+HRESULT CSAXFrameSrcProcessor::Filter(const VARIANT& input, const VARIANT& output)
+{
     // A malformed earlier document may have left frames open.
     frameSources.clear();
     auto reader = CreateInstance<ISAXXMLReader>(CLSID_SAXXMLReader40);
     auto writer = CreateInstance<IMXWriter>(CLSID_MXXMLWriter40);
     if (!reader || !writer) return E_FAIL;
     writer->put_standalone(VARIANT_FALSE);
+    if (output.vt != VT_EMPTY && FAILED(writer->put_output(output))) return E_INVALIDARG;
 
     next = QueryInterfaceAs<ISAXContentHandler>(writer);
     reader->putContentHandler(this);
@@ -205,13 +219,13 @@ HRESULT CSAXFrameSrcProcessor::Run(const std::wstring& text)
         ComPtr<ISAXContentHandler>& slot;
         ~ReleaseNext() { slot.reset(); }
     } releaseNext {next};
-    const HRESULT parsed = reader->parse(VARIANT(text));
+    const HRESULT parsed = reader->parse(input);
     next.reset();
 
     writer->flush();
-    VARIANT output;
-    writer->get_output(&output);
-    if (output.IsString()) result = output.bstrVal;
+    VARIANT written;
+    writer->get_output(&written);
+    if (written.IsString()) result = std::move(written.bstrVal);
     return parsed;
 }
 

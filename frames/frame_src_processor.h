@@ -23,6 +23,9 @@
 #include <vector>
 
 struct IMXAttributes;
+struct IXMLDOMDocument;
+struct IXMLDOMNode;
+struct VARIANT;
 
 namespace ZoXMLInfoExtractors {
 
@@ -41,6 +44,11 @@ public:
     // (which the caller must not use as the page-info document). Raises
     // CAtlException(E_OUTOFMEMORY) when memory runs out.
     HRESULT Run(const std::wstring& text);
+    // The same over a page-info document already in memory, with the
+    // filtered document built in `output` in place of a text (no text is
+    // made either way, so a large page-info costs its trees alone). The
+    // text result is left empty.
+    HRESULT Run(IXMLDOMNode* input, IXMLDOMDocument* output);
     // A copy of the text of the last run (empty when it produced nothing).
     std::wstring GetResult() const { return result; }
 
@@ -76,6 +84,10 @@ public:
                                    IMXAttributes* list);
 
 private:
+    // Filters what `input` holds (a text or a document) into `output` (the
+    // writer's string, or a document); the parse's result.
+    HRESULT Filter(const VARIANT& input, const VARIANT& output);
+
     // One entry per open "frame": its resolved address, or "" when it has
     // none usable.
     std::vector<std::wstring> frameSources;

@@ -37,43 +37,50 @@ const wchar_t kTypedSaverItems[] =
     L"(//images/item|//objects/*/item|//resources/item[not(@initiator = 'preload')])[@src != '']";
 const wchar_t kSavedSheets[] = L"(//css/item|//cssimports/item)[@savedPath != '']";
 
-// The analysers' tree through the stored stylesheet; empty when the
-// stylesheet cannot be read or applied.
-std::wstring TransformPageInfo(IXMLDOMElement* frameElement)
+// The analysers' tree through the stored stylesheet, as a document of its
+// own; null when the stylesheet cannot be read or applied.
+ComPtr<IXMLDOMDocument2> TransformPageInfo(IXMLDOMElement* frameElement)
 {
     std::string sheetText;
     if (!frameElement || !UnscrambleText(kStoredPageInfoStylesheet, kPageInfoStylesheetKey, sheetText))
-        return {};
+        return nullptr;
     auto sheet = CreateXmlDocument();
     VARIANT_BOOL loaded = VARIANT_FALSE;
     sheet->loadXML(Widen(sheetText), &loaded);
-    if (loaded != VARIANT_TRUE) return {};
-    std::wstring transformed;
-    if (FAILED(frameElement->transformNode(sheet.get(), &transformed))) return {};
+    if (loaded != VARIANT_TRUE) return nullptr;
+    auto transformed = CreateXmlDocument();
+    if (FAILED(frameElement->transformNodeToObject(sheet.get(), VARIANT(static_cast<IUnknown*>(transformed.get())))))
+        return nullptr;
     return transformed;
 }
 
 // Runs the analysers over the page and every frame, and gives the page-info
-// text with every address resolved: empty when it cannot be had whole (a
-// partial text would lose the frames after the point where it broke off).
+// document with every address resolved: null when it cannot be had whole (a
+// partial one would lose the frames after the point where it broke off).
 // The typed resources named by the analysers have their types detected
-// meanwhile.
-std::wstring AnalysePage(ComPtr<IHTMLDocument2> document, CItemWithSrcSaveProcessorWithMimeDetection& typed,
-                         ProgressCloser& progress, bool& cancelled)
+// meanwhile. Each stage's tree goes once the next is made from it: what a
+// large page costs is its largest tree, not the sum of them and their texts.
+ComPtr<IXMLDOMDocument2> AnalysePage(ComPtr<IHTMLDocument2> document,
+                                     CItemWithSrcSaveProcessorWithMimeDetection& typed, ProgressCloser& progress,
+                                     bool& cancelled)
 {
-    CPageAnalysers analysers;
-    analysers.Process(std::move(document));
-    typed.DetectAhead(analysers.frame.GetElement());
+    ComPtr<IXMLDOMDocument2> transformed;
+    {
+        CPageAnalysers analysers;
+        analysers.Process(std::move(document));
+        typed.DetectAhead(analysers.frame.GetElement());
 
-    if (!progress.Step(30, "Analyzing links...")) {
-        cancelled = true;
-        return {};
+        if (!progress.Step(30, "Analyzing links...")) {
+            cancelled = true;
+            return nullptr;
+        }
+        transformed = TransformPageInfo(analysers.frame.GetElement().get());
     }
-    std::wstring transformed = TransformPageInfo(analysers.frame.GetElement().get());
-    if (transformed.empty()) return {};
+    if (!transformed) return nullptr;
+    auto resolved = CreateXmlDocument();
     CSAXFrameSrcProcessor resolver;
-    if (FAILED(resolver.Run(transformed))) return {};
-    return resolver.GetResult();
+    if (FAILED(resolver.Run(transformed.get(), resolved.get()))) return nullptr;
+    return resolved;
 }
 
 // Removes, when the run ends whichever way, the reserved frame files that
@@ -188,15 +195,12 @@ SaveOutcome SaveCompletePage(ComPtr<IHTMLDocument2> document, const std::string&
     // resources while their addresses are being resolved.
     CItemWithSrcSaveProcessorWithMimeDetection typed(kTypedSaverItems, folder);
     bool cancelled = false;
-    std::wstring pageInfo = AnalysePage(std::move(document), typed, progress, cancelled);
+    const ComPtr<IXMLDOMDocument2> resolved = AnalysePage(std::move(document), typed, progress, cancelled);
     if (cancelled) return SaveOutcome::Cancelled;
 
     if (!progress.Step(40, "Saving files...")) return SaveOutcome::Cancelled;
-    auto resolved = CreateXmlDocument();
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    resolved->loadXML(pageInfo, &loaded);
     ComPtr<IXMLDOMElement> root;
-    if (loaded == VARIANT_TRUE) resolved->get_documentElement(root.put());
+    if (resolved) resolved->get_documentElement(root.put());
     // Without a root element there is nothing the savers could walk.
     if (!root) return SaveOutcome::NoPageInfo;
 

@@ -2,7 +2,9 @@
 <!--
   The page-info document as the saving stages read it. Everything the
   analysers wrote is copied unchanged, except each document's element-tree
-  copy ("HTMLDOM"), which no later stage reads. In its place every "frame"
+  copy ("HTMLDOM") and what the images analyser records of each image
+  beside its address (its size, dimensions and type), which no later stage
+  reads: a page of many images costs their addresses alone. In its place every "frame"
   gets an "anchors" and a "forms" group: one "item" per A element with an
   href and per FORM element with an action, the address as the page wrote
   it in "src". A document with a BASE element that has an href gets that
@@ -49,6 +51,13 @@
            of its nodes: the same copy, at a fraction of the work. -->
       <xsl:for-each select="node()[not(self::frame) and not(self::HTMLDOM)]">
         <xsl:choose>
+          <xsl:when test="self::images">
+            <images>
+              <xsl:for-each select="item">
+                <item src="{@src}"/>
+              </xsl:for-each>
+            </images>
+          </xsl:when>
           <xsl:when test=".//frame">
             <xsl:apply-templates select="."/>
           </xsl:when>

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t npos = std::wstring_view::npos;
+constexpr std::size_t npos = std::string_view::npos;
 
 // Elements whose content the tokenizer reads as text up to their end tag
 // (raw text and escapable raw text, WHATWG HTML section 13.1.2).
@@ -24,33 +24,46 @@ bool HoldsText(std::wstring_view element)
     return false;
 }
 
+// The text is UTF-8: every character that marks up (tags, quotes, blanks)
+// is ASCII, and a byte of a longer sequence is never one of them.
+
 // Where a comment, a doctype or another markup declaration that starts at
 // `lt` ends (just after it), or the end of the text.
-std::size_t SkipDeclaration(std::wstring_view html, std::size_t lt)
+std::size_t SkipDeclaration(std::string_view html, std::size_t lt)
 {
-    if (html.substr(lt, 4) == L"<!--") {
+    if (html.substr(lt, 4) == "<!--") {
         const std::size_t body = lt + 4;
         // "<!-->" and "<!--->" are whole comments.
-        if (html.substr(body, 1) == L">") return body + 1;
-        if (html.substr(body, 2) == L"->") return body + 2;
-        const std::size_t end = html.find(L"-->", body);
-        const std::size_t bang = html.find(L"--!>", body);
+        if (html.substr(body, 1) == ">") return body + 1;
+        if (html.substr(body, 2) == "->") return body + 2;
+        const std::size_t end = html.find("-->", body);
+        const std::size_t bang = html.find("--!>", body);
         if (bang < end) return bang + 4;
         return end == npos ? html.size() : end + 3;
     }
-    const std::size_t end = html.find(L'>', lt + 2);
+    const std::size_t end = html.find('>', lt + 2);
     return end == npos ? html.size() : end + 1;
+}
+
+// True when the bytes at html[at] spell `name` (lower-case ASCII) in any
+// letter case.
+bool NamedAt(std::string_view html, std::size_t at, std::wstring_view name)
+{
+    if (at + name.size() > html.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (static_cast<wchar_t>(AsciiLower(html[at + i])) != name[i]) return false;
+    return true;
 }
 
 // Where the end tag of `element` that closes its text, starting the search
 // at `from`, begins; the end of the text when there is none.
-std::size_t FindEndTag(std::wstring_view html, std::size_t from, std::wstring_view element)
+std::size_t FindEndTag(std::string_view html, std::size_t from, std::wstring_view element)
 {
     if (element == L"plaintext") return html.size();
-    for (std::size_t at = html.find(L"</", from); at != npos; at = html.find(L"</", at + 2)) {
+    for (std::size_t at = html.find("</", from); at != npos; at = html.find("</", at + 2)) {
         const std::size_t after = at + 2 + element.size();
-        if (after > html.size() || !EqualIgnoringAsciiCase(html.substr(at + 2, element.size()), element)) continue;
-        if (after == html.size() || IsAsciiWhitespace(html[after]) || html[after] == L'/' || html[after] == L'>')
+        if (!NamedAt(html, at + 2, element)) continue;
+        if (after == html.size() || IsAsciiWhitespace(html[after]) || html[after] == '/' || html[after] == '>')
             return at;
     }
     return html.size();
@@ -110,51 +123,59 @@ std::optional<std::wstring> ContentSayingUtf8(const std::wstring& content)
     }
 }
 
+// A name read from the text: ASCII letters in lower case; any other byte
+// (of a longer UTF-8 sequence too) as it stands, which no name the pass
+// looks for holds.
+void AppendNameByte(std::wstring& name, char c)
+{
+    name += static_cast<wchar_t>(static_cast<unsigned char>(AsciiLower(c)));
+}
+
 // Reads the name and attributes of a start or end tag whose name begins
 // at `i`; returns where the tag ends (just after its ">"), or npos when the
 // text ends inside it (a tag browsers drop).
-std::size_t ReadTag(std::wstring_view html, std::size_t i, std::wstring& name,
+std::size_t ReadTag(std::string_view html, std::size_t i, std::wstring& name,
                     std::vector<CStartTag::Attribute>& attributes)
 {
     const std::size_t n = html.size();
-    auto endsName = [&](wchar_t c) { return IsAsciiWhitespace(c) || c == L'/' || c == L'>'; };
+    auto endsName = [&](char c) { return IsAsciiWhitespace(c) || c == '/' || c == '>'; };
     name.clear();
     attributes.clear();
-    while (i < n && !endsName(html[i])) name += AsciiLower(html[i++]);
+    while (i < n && !endsName(html[i])) AppendNameByte(name, html[i++]);
     for (;;) {
-        while (i < n && (IsAsciiWhitespace(html[i]) || html[i] == L'/')) ++i;
+        while (i < n && (IsAsciiWhitespace(html[i]) || html[i] == '/')) ++i;
         if (i >= n) return npos;
-        if (html[i] == L'>') return i + 1;
+        if (html[i] == '>') return i + 1;
 
         CStartTag::Attribute attribute;
         attribute.start = i;
         // The first character belongs to the name even when it is "=".
-        attribute.name += AsciiLower(html[i++]);
-        while (i < n && !endsName(html[i]) && html[i] != L'=') attribute.name += AsciiLower(html[i++]);
+        AppendNameByte(attribute.name, html[i++]);
+        while (i < n && !endsName(html[i]) && html[i] != '=') AppendNameByte(attribute.name, html[i++]);
         attribute.end = i;
         while (i < n && IsAsciiWhitespace(html[i])) ++i;
-        if (i < n && html[i] == L'=') {
+        if (i < n && html[i] == '=') {
             ++i;
             while (i < n && IsAsciiWhitespace(html[i])) ++i;
             if (i >= n) return npos;
-            const wchar_t first = html[i];
-            std::wstring_view raw;
-            if (first == L'"' || first == L'\'') {
+            const char first = html[i];
+            std::string_view raw;
+            if (first == '"' || first == '\'') {
                 const std::size_t close = html.find(first, i + 1);
                 if (close == npos) return npos;
                 attribute.valueStart = i;
                 raw = html.substr(i + 1, close - i - 1);
                 i = close + 1;
-            } else if (first != L'>') {
+            } else if (first != '>') {
                 attribute.valueStart = i;
-                while (i < n && !IsAsciiWhitespace(html[i]) && html[i] != L'>') ++i;
+                while (i < n && !IsAsciiWhitespace(html[i]) && html[i] != '>') ++i;
                 raw = html.substr(attribute.valueStart, i - attribute.valueStart);
             }
             // "name=>" has an empty value and no text of it to replace.
-            if (first != L'>') {
+            if (first != '>') {
                 attribute.hasValue = true;
                 attribute.end = i;
-                attribute.value = CLinkRewritePass::DecodeCharacterReferences(raw);
+                attribute.value = CLinkRewritePass::DecodeCharacterReferences(Widen(raw));
             }
         }
         for (const auto& earlier : attributes)
@@ -330,8 +351,15 @@ LinkEdit CLinkRewritePass::Rewrite(const LinkAttribute& attribute, const CLinkTa
 
 std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& targets) const
 {
-    std::wstring out;
-    out.reserve(html.size() + html.size() / 16);
+    std::string utf8;
+    RunInto(Narrow(html), targets, utf8);
+    return Widen(utf8);
+}
+
+void CLinkRewritePass::RunInto(std::string_view html, const CLinkTargets& targets, std::string& out) const
+{
+    // Most of the text is copied as it is.
+    out.reserve(out.size() + html.size() + html.size() / 16);
     std::size_t copied = 0; // html[0, copied) is in `out`
     auto copyUpTo = [&](std::size_t at) {
         out.append(html.substr(copied, at - copied));
@@ -343,20 +371,20 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
     std::wstring endTagName;
     std::vector<CStartTag::Attribute> endTagAttributes;
     for (std::size_t pos = 0; pos < html.size();) {
-        const std::size_t lt = html.find(L'<', pos);
+        const std::size_t lt = html.find('<', pos);
         if (lt == npos || lt + 1 >= html.size()) break;
-        const wchar_t next = html[lt + 1];
-        if (next == L'!') {
+        const char next = html[lt + 1];
+        if (next == '!') {
             pos = SkipDeclaration(html, lt);
             continue;
         }
-        if (next == L'?' || (next == L'/' && lt + 2 < html.size() && !IsAsciiAlpha(html[lt + 2]))) {
+        if (next == '?' || (next == '/' && lt + 2 < html.size() && !IsAsciiAlpha(html[lt + 2]))) {
             // A bogus comment ("<?...>", "</3>"), or "</>", which is nothing.
-            const std::size_t end = html.find(L'>', lt + 2);
+            const std::size_t end = html.find('>', lt + 2);
             pos = end == npos ? html.size() : end + 1;
             continue;
         }
-        if (next == L'/') {
+        if (next == '/') {
             const std::size_t end = ReadTag(html, lt + 2, endTagName, endTagAttributes);
             pos = end == npos ? html.size() : end;
             continue;
@@ -395,15 +423,17 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
                 // before it a value.
                 std::size_t next = attribute.end;
                 while (next < html.size() && IsAsciiWhitespace(html[next])) ++next;
-                const wchar_t after = attribute.end < html.size() ? html[attribute.end] : L'>';
-                if (next < html.size() && html[next] == L'=') out += L" /";
-                else if (!IsAsciiWhitespace(after) && after != L'>') out += L' ';
+                const char after = attribute.end < html.size() ? html[attribute.end] : '>';
+                if (next < html.size() && html[next] == '=') out += " /";
+                else if (!IsAsciiWhitespace(after) && after != '>') out += ' ';
                 copied = attribute.end;
             } else if (edit.action == LinkEdit::Action::kReplace && edit.value != attribute.value) {
                 copyUpTo(attribute.hasValue ? attribute.valueStart : attribute.end);
-                out += attribute.hasValue ? L"\"" : L"=\"";
-                html::AppendAttributeValue(out, edit.value);
-                out += L'"';
+                out += attribute.hasValue ? "\"" : "=\"";
+                std::wstring value;
+                html::AppendAttributeValue(value, edit.value);
+                AppendNarrow(out, value);
+                out += '"';
                 copied = attribute.end;
             }
         }
@@ -411,14 +441,13 @@ std::wstring CLinkRewritePass::Run(std::wstring_view html, const CLinkTargets& t
         if (!HoldsText(tag.name_)) continue;
         const std::size_t close = FindEndTag(html, end, tag.name_);
         if (textHook_) {
-            if (auto text = textHook_(tag.name_, html.substr(end, close - end), targets)) {
+            if (auto text = textHook_(tag.name_, Widen(html.substr(end, close - end)), targets)) {
                 copyUpTo(end);
-                out += *text;
+                AppendNarrow(out, *text);
                 copied = close;
             }
         }
         pos = close;
     }
     copyUpTo(html.size());
-    return out;
 }

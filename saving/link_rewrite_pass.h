@@ -88,6 +88,10 @@ public:
 
     // `html` with its links rewritten for `targets`.
     std::wstring Run(std::wstring_view html, const CLinkTargets& targets) const;
+    // The same over UTF-8 text, appended to `out` as UTF-8: a large
+    // document is read and rewritten at about a byte a character, not a
+    // wide string's four.
+    void RunInto(std::string_view html, const CLinkTargets& targets, std::string& out) const;
 
     // The built-in handling of the kinds of link_candidates.h.
     static LinkEdit Rewrite(const LinkAttribute& attribute, const CLinkTargets& targets);

@@ -23,7 +23,9 @@ bool ResolvesAloneOf(std::wstring_view value)
 
 // Resolutions of such addresses, for every document of the save: each
 // saved item is looked up by the sheets' targets and by its document's.
-thread_local std::unordered_map<std::wstring, std::wstring> tAbsolute;
+// Kept as UTF-8, as the targets are: a byte a character.
+constexpr std::size_t kMostAbsolute = 16384;
+thread_local std::unordered_map<std::string, std::string> tAbsolute;
 
 } // namespace
 
@@ -42,20 +44,26 @@ void CLinkTargets::AddLocalCopy(std::wstring_view address, const std::wstring& p
 {
     if (address.empty() || path.empty()) return;
     // In the form Resolve gives: the page's own address comes as loaded.
-    Target& target = targets_[AddressOf(address)];
-    if (target.path.empty()) target.path = path;
+    Target& target = targets_[Narrow(AddressOf(address))];
+    if (target.path.empty()) target.path = Narrow(path);
 }
 
 void CLinkTargets::AddUnsaved(std::wstring_view address)
 {
     if (address.empty()) return;
-    targets_[AddressOf(address)].unsaved = true;
+    targets_[Narrow(AddressOf(address))].unsaved = true;
+}
+
+const CLinkTargets::Target* CLinkTargets::Find(const std::wstring& address) const
+{
+    auto found = targets_.find(Narrow(address));
+    return found == targets_.end() ? nullptr : &found->second;
 }
 
 bool CLinkTargets::IsUnsaved(const std::wstring& address) const
 {
-    auto found = targets_.find(address);
-    return found != targets_.end() && found->second.unsaved && found->second.path.empty();
+    const Target* target = Find(address);
+    return target && target->unsaved && target->path.empty();
 }
 
 void CLinkTargets::AddPageLink(std::wstring_view address, const std::wstring& elementPattern)
@@ -67,22 +75,23 @@ void CLinkTargets::AddPageLink(std::wstring_view address, const std::wstring& el
         patterns_.emplace_back(elementPattern, boost::regex::perl);
         patternTexts_.push_back(elementPattern);
     }
-    std::vector<std::size_t>& links = targets_[std::wstring(WithoutFragment(address))].pageLinks;
+    std::vector<std::size_t>& links = targets_[Narrow(WithoutFragment(address))].pageLinks;
     if (std::find(links.begin(), links.end(), index) == links.end()) links.push_back(index);
 }
 
 std::wstring CLinkTargets::AddressOf(std::wstring_view value) const
 {
     // Only such addresses are kept: one found needs no second look.
-    const auto known = tAbsolute.find(std::wstring(value));
-    if (known != tAbsolute.end()) return known->second;
+    const std::string key = Narrow(value);
+    const auto known = tAbsolute.find(key);
+    if (known != tAbsolute.end()) return Widen(known->second);
     const bool alone = ResolvesAloneOf(value);
     const std::wstring resolved =
         ZoXMLInfoExtractors::CSAXFrameSrcProcessor::ResolveSrc(std::wstring(value), base_, nullptr);
     std::wstring address(WithoutFragment(resolved));
     if (alone) {
-        if (tAbsolute.size() > 65536) tAbsolute.clear();
-        tAbsolute.emplace(value, address);
+        if (tAbsolute.size() > kMostAbsolute) tAbsolute.clear();
+        tAbsolute.emplace(key, Narrow(address));
     }
     return address;
 }
@@ -92,31 +101,32 @@ std::wstring CLinkTargets::Resolve(std::wstring_view value) const
     if (IsAsciiBlank(value)) return {};
     // The fragment takes no part: the address before it is resolved once
     // for all the fragments a page links to.
-    const std::wstring before(WithoutFragment(value));
-    auto known = resolved_.find(before);
-    if (known == resolved_.end()) known = resolved_.emplace(before, AddressOf(before)).first;
-    return known->second;
+    const std::wstring_view before = WithoutFragment(value);
+    const std::string key = Narrow(before);
+    auto known = resolved_.find(key);
+    if (known == resolved_.end()) known = resolved_.emplace(key, Narrow(AddressOf(before))).first;
+    return Widen(known->second);
 }
 
 std::optional<std::wstring> CLinkTargets::LocalLink(const std::wstring& address) const
 {
-    auto found = targets_.find(address);
-    if (found == targets_.end() || found->second.path.empty()) return std::nullopt;
-    const Target& target = found->second;
-    if (!target.link) {
+    const Target* target = Find(address);
+    if (!target || target->path.empty()) return std::nullopt;
+    if (!target->link) {
         std::wstring link;
-        if (!PathRelativePathTo(link, fromPath_, target.path)) link = target.path;
-        target.link = LinkForHtml(link);
+        const std::wstring path = Widen(target->path);
+        if (!PathRelativePathTo(link, fromPath_, path)) link = path;
+        target->link = Narrow(LinkForHtml(link));
     }
-    return target.link;
+    return Widen(*target->link);
 }
 
 bool CLinkTargets::IsPageLink(const std::wstring& address, std::wstring_view element) const
 {
-    auto found = targets_.find(address);
-    if (found == targets_.end()) return false;
+    const Target* target = Find(address);
+    if (!target) return false;
     const std::wstring name(element);
-    for (std::size_t index : found->second.pageLinks)
+    for (std::size_t index : target->pageLinks)
         if (boost::regex_match(name, patterns_[index])) return true;
     return false;
 }

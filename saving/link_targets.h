@@ -59,21 +59,24 @@ public:
     static std::wstring LinkForHtml(const std::wstring& path);
 
 private:
+    // Addresses and paths are kept as UTF-8: a page of many resources
+    // holds a target for each.
     struct Target {
-        std::wstring path;                    // the local copy; "" for none
+        std::string path;                     // the local copy; "" for none
         bool unsaved = false;                 // a resource that could not be had
         std::vector<std::size_t> pageLinks;   // indexes into patterns_
-        mutable std::optional<std::wstring> link;   // the relative link, made on first use
+        mutable std::optional<std::string> link;   // the relative link, made on first use
     };
 
     std::wstring AddressOf(std::wstring_view value) const;
+    const Target* Find(const std::wstring& address) const;
 
     std::wstring document_;     // the document's address, as Resolve gives it
     std::optional<std::wstring> base_;
     std::wstring fromPath_;
-    std::unordered_map<std::wstring, Target> targets_;
+    std::unordered_map<std::string, Target> targets_;
     std::vector<std::wstring> patternTexts_;
     std::vector<boost::wregex> patterns_;
     // Resolutions made so far: a page names the same address many times.
-    mutable std::unordered_map<std::wstring, std::wstring> resolved_;
+    mutable std::unordered_map<std::string, std::string> resolved_;
 };

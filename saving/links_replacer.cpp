@@ -1,5 +1,7 @@
 #include "saving/links_replacer.h"
 
+#include "platform/base/text.h"
+
 namespace {
 
 // Saved or not: a link to one that was not saved leads to the web.
@@ -12,7 +14,12 @@ const wchar_t kDocuments[] = L"//frame[@src != '' and @reservedPath != '']";
 } // namespace
 
 CLinksReplacer::CLinksReplacer(std::wstring text_, std::wstring fromPath_)
-    : CXPathNodeProcessor(kItems), text(std::move(text_)), fromPath(std::move(fromPath_))
+    : CLinksReplacer(Narrow(text_), std::move(fromPath_))
+{
+}
+
+CLinksReplacer::CLinksReplacer(std::string utf8Text, std::wstring fromPath_)
+    : CXPathNodeProcessor(kItems), text(std::move(utf8Text)), fromPath(std::move(fromPath_))
 {
 }
 
@@ -53,8 +60,18 @@ void CLinksReplacer::ProcessNode(ComPtr<IXMLDOMNode> node)
 std::wstring CLinksReplacer::GetText()
 {
     if (!rewritten) {
-        text = pass.Run(text, targets);
+        std::string out;
+        pass.RunInto(text, targets, out);
+        text = std::move(out);
         rewritten = true;
     }
-    return text;
+    return Widen(text);
+}
+
+void CLinksReplacer::TakeText(std::string& out)
+{
+    if (rewritten) out += text;
+    else pass.RunInto(text, targets, out);
+    std::string().swap(text);
+    rewritten = true;
 }

@@ -25,6 +25,8 @@ public:
     // `text` is the HTML to rewrite, `fromPath` the full path of the file it
     // will be written to. Process with the frame element as context.
     CLinksReplacer(std::wstring text, std::wstring fromPath);
+    // The same with the text as UTF-8, which the rewriting reads.
+    CLinksReplacer(std::string utf8Text, std::wstring fromPath);
     ~CLinksReplacer() = default;
 
     // Takes the document's address ("src") and base ("base") from the frame
@@ -40,13 +42,16 @@ public:
     // gathered until then (CSrcRelSrcToSrcReplacer adds the anchors' and
     // forms'); later calls give its result again.
     std::wstring GetText();
+    // The rewritten text appended to `out` as UTF-8, for the file it goes
+    // to; the replacer lets go of its own text. GetText is empty afterwards.
+    void TakeText(std::string& out);
 
     // For the rewriters' hooks and for CSrcRelSrcToSrcReplacer.
     CLinkRewritePass& Pass() { return pass; }
     CLinkTargets& Targets() { return targets; }
 
 private:
-    std::wstring text;
+    std::string text;   // UTF-8: a byte a character for most pages
     std::wstring fromPath;
     CLinkTargets targets;
     CLinkRewritePass pass;

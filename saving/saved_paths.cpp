@@ -5,18 +5,17 @@
 
 bool CSavedPaths::Reuse(IXMLDOMElement* element, const std::wstring& src) const
 {
-    const auto known = paths_.find(src);
+    const auto known = paths_.find(Narrow(src));
     if (known == paths_.end()) return false;
-    NodeAttributes::Write(element, L"savedPath", known->second);
+    NodeAttributes::Write(element, L"savedPath", Widen(known->second));
     return true;
 }
 
 void CSavedPaths::Record(IXMLDOMElement* element, const std::wstring& src, const std::string& path)
 {
-    const std::wstring saved = Widen(path);
-    paths_.emplace(src, saved);
+    paths_.emplace(Narrow(src), path);
     failures_.erase(src);
-    NodeAttributes::Write(element, L"savedPath", saved);
+    NodeAttributes::Write(element, L"savedPath", Widen(path));
 }
 
 void CSavedPaths::RecordFailure(const std::wstring& src, const std::string& reason)
@@ -26,7 +25,7 @@ void CSavedPaths::RecordFailure(const std::wstring& src, const std::string& reas
 
 void CSavedPaths::TakeBack(IXMLDOMElement* element, const std::wstring& src, const std::string& reason)
 {
-    paths_.erase(src);
+    paths_.erase(Narrow(src));
     if (element) element->removeAttribute(L"savedPath");
     RecordFailure(src, reason);
 }

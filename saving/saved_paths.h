@@ -32,7 +32,8 @@ public:
 
 private:
     // Addresses compare code unit by code unit: two different addresses
-    // never share a file. Looked up once per item: a hash map.
-    std::unordered_map<std::wstring, std::wstring> paths_;
+    // never share a file. Looked up once per item: a hash map, of UTF-8
+    // (a page of many resources holds an entry for each).
+    std::unordered_map<std::string, std::string> paths_;
     std::map<std::wstring, std::string> failures_;
 };

@@ -73,7 +73,17 @@ CSavedSheetRewriter::CSavedSheetRewriter(std::wstring expression) : CXPathNodePr
 void CSavedSheetRewriter::Process(ComPtr<IXMLDOMNode> context)
 {
     if (!context) return;
+    // What the saved copies are is gathered only for sheets to write, and
+    // let go once they are written.
+    struct Forget {
+        CLinkTargets& targets;
+        ~Forget() { targets = CLinkTargets(); }
+    } forget {targets_};
+    const ComPtr<IXMLDOMNodeList> sheets = Select(context);
+    std::int32_t count = 0;
+    if (sheets) sheets->get_length(&count);
     for (const wchar_t* group : kSavedItems) {
+        if (count == 0) break;
         ComPtr<IXMLDOMNodeList> items;
         context->selectNodes(std::wstring(group) + L"[@src != '' and @savedPath != '']", items.put());
         ComPtr<IXMLDOMNode> node;

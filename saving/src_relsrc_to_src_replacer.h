@@ -27,6 +27,8 @@ public:
     void SetTagPattern(const std::wstring& pattern) { tagPattern = pattern; }
     // The rewritten text (CLinksReplacer::GetText).
     std::wstring GetText() { return links.GetText(); }
+    // The rewritten text appended to `out` as UTF-8 (CLinksReplacer::TakeText).
+    void TakeText(std::string& out) { links.TakeText(out); }
 
 private:
     CLinksReplacer& links;

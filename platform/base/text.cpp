@@ -113,11 +113,11 @@ std::wstring Widen(std::string_view utf8)
 
 std::wstring Widen(const char* utf8) { return utf8 ? Widen(std::string_view(utf8)) : std::wstring(); }
 
-std::string Narrow(std::wstring_view wide)
+void AppendNarrow(std::string& out, std::wstring_view wide)
 {
     // One byte a character, grown when a character needs more.
-    std::string out(wide.size(), '\0');
-    std::size_t used = 0;
+    std::size_t used = out.size();
+    out.resize(used + wide.size());
     for (std::size_t i = 0; i < wide.size();) {
         while (wide.size() - i >= kBlock && AsciiBlock(wide.data() + i)) {
             CopyBlock(wide.data() + i, out.data() + used);
@@ -140,6 +140,12 @@ std::string Narrow(std::wstring_view wide)
         used += encoded.size();
     }
     out.resize(used);
+}
+
+std::string Narrow(std::wstring_view wide)
+{
+    std::string out;
+    AppendNarrow(out, wide);
     return out;
 }
 
@@ -329,4 +335,18 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at)
         if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
     }
     return length;
+}
+
+bool IsWellFormedUtf8(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(bytes, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
 }

@@ -17,6 +17,8 @@ std::wstring Widen(const char* utf8);
 // Wide text to UTF-8. Code points UTF-8 cannot carry (surrogates, values
 // above U+10FFFF) come out as '?', the narrow side's default character.
 std::string Narrow(std::wstring_view wide);
+// The same, appended to `out`.
+void AppendNarrow(std::string& out, std::wstring_view wide);
 
 // Wide text as UTF-16 little-endian bytes, no byte order mark, no terminator.
 std::string ToUtf16LeBytes(std::wstring_view wide);
@@ -40,6 +42,8 @@ std::string Utf8Encode(char32_t codePoint);
 // The length of the UTF-8 sequence starting at bytes[at], 0 when the bytes
 // there are not one well-formed sequence (RFC 3629) or `at` is past them.
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+// True when `bytes` are UTF-8 through and through (RFC 3629).
+bool IsWellFormedUtf8(std::string_view bytes);
 
 // ASCII-only case folding, for names and schemes: only A-Z and a-z change,
 // every other character (and byte of UTF-8) stays as it is.

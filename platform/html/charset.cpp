@@ -497,6 +497,16 @@ std::wstring DecodeText(std::string_view bytes, const std::string& encoding)
     return DecodeWithIconv(bytes, name, static_cast<iconv_t>(decoder.get()));
 }
 
+std::string DecodeTextToUtf8(std::string_view bytes, const std::string& encoding)
+{
+    std::string_view text = bytes;
+    if (encoding == "UTF-8" && EncodingFromBom(text) == encoding) text.remove_prefix(3);
+    const bool asIs = (IsAsciiCompatible(encoding) && IsAllAscii(text)) ||
+                      (encoding == "UTF-8" && IsWellFormedUtf8(text));
+    if (asIs) return std::string(text);
+    return Narrow(DecodeText(bytes, encoding));
+}
+
 bool EncodeText(std::wstring_view text, const std::string& encoding, std::string& bytes,
                 const std::function<std::string(wchar_t)>& substitute)
 {

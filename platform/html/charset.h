@@ -61,6 +61,9 @@ std::string SniffCssEncoding(std::string_view bytes, std::string_view contentTyp
 // that encoding is skipped). Bytes that cannot be decoded become U+FFFD; an
 // encoding iconv cannot provide decodes as windows-1252. Never fails.
 std::wstring DecodeText(std::string_view bytes, const std::string& encoding);
+// The same text as UTF-8: what DecodeText gives, narrowed, without a wide
+// copy of the whole where the bytes are UTF-8 (or ASCII) already.
+std::string DecodeTextToUtf8(std::string_view bytes, const std::string& encoding);
 
 // Encodes `text` in `encoding` (a name as above), without a byte-order
 // mark: the inverse of DecodeText, so that a decoded text written back

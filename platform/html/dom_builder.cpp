@@ -115,8 +115,13 @@ const GumboVector* ChildrenOf(const GumboNode& node)
 
 std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page, bool withScripts)
 {
+    return BuildDomTree(Narrow(page), withScripts);
+}
+
+std::unique_ptr<DomTree> BuildDomTree(std::string utf8Page, bool withScripts)
+{
     // The parser's output points into the text it was given.
-    const std::string utf8 = BoundNesting(Narrow(page));
+    const std::string utf8 = BoundNesting(std::move(utf8Page));
     GumboParsePtr parse = ParseHtml(utf8);
     auto tree = std::make_unique<DomTree>();
     Names names(*tree);
@@ -153,12 +158,12 @@ std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page, bool withScripts)
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA: {
             Node& text = tree->Append(*parent, NodeType::Text);
-            text.data = Widen(from->v.text.text);
+            text.data = from->v.text.text;
             break;
         }
         case GUMBO_NODE_COMMENT: {
             Node& comment = tree->Append(*parent, NodeType::Comment);
-            comment.data = Widen(from->v.text.text);
+            comment.data = from->v.text.text;
             break;
         }
         case GUMBO_NODE_DOCUMENT:

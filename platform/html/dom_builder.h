@@ -4,6 +4,7 @@
 #include "platform/html/dom_tree.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace html {
@@ -16,5 +17,8 @@ namespace html {
 // the page's scripts are left out: <script> elements (HTML and SVG) and
 // event handler attributes ("onclick").
 std::unique_ptr<DomTree> BuildDomTree(std::wstring_view page, bool withScripts = true);
+// The same from UTF-8 text, which is what the parser reads: a large page
+// need not be held as wide text meanwhile.
+std::unique_ptr<DomTree> BuildDomTree(std::string utf8Page, bool withScripts = true);
 
 } // namespace html

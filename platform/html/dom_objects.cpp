@@ -36,7 +36,7 @@ std::wstring TextContent(const Node& element)
 {
     std::wstring text;
     for (const Node* child : element.children)
-        if (child->type == NodeType::Text) text += child->data;
+        if (child->type == NodeType::Text) text += Widen(child->data);
     return text;
 }
 

@@ -29,8 +29,9 @@ struct Node {
     // interned in the tree.
     std::wstring_view name;
     std::vector<Attribute> attributes;
-    // Text and comment: their character data.
-    std::wstring data;
+    // Text and comment: their character data, as UTF-8 (a page's text is
+    // most of its document: a byte a character, not a wide string's four).
+    std::string data;
     Node* parent = nullptr;
     std::vector<Node*> children;   // owned by the tree, not by the node
     // Index of the element's load record in its document, -1 when none.

@@ -1,6 +1,5 @@
 #include "platform/html/frame_documents.h"
 
-#include "platform/base/text.h"
 #include "platform/net/download_cache.h"
 
 #include <map>
@@ -34,10 +33,8 @@ ComPtr<HtmlDocument> MakeFrameDocuments(std::vector<SerialisedFrame> frames, con
     std::map<std::string, MadeDocument> made;
     for (SerialisedFrame& frame : frames) {
         KeepSerialisation(frame, pageAddress);
-        made[frame.address] = {HtmlDocument::Parse(Widen(frame.html), frame.address, options.scripts),
+        made[frame.address] = {HtmlDocument::ParseUtf8(std::move(frame.html), frame.address, options.scripts),
                                frame.characterSet};
-        frame.html.clear();
-        frame.html.shrink_to_fit();
     }
     // A document is given to the first frame that names it.
     auto take = [&made](const std::string& url) {

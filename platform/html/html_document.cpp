@@ -68,7 +68,12 @@ HtmlDocument::~HtmlDocument() = default;
 
 ComPtr<HtmlDocument> HtmlDocument::Parse(std::wstring_view page, const std::string& url, bool withScripts)
 {
-    auto document = MakeCom<HtmlDocument>(html::BuildDomTree(page, withScripts), url);
+    return ParseUtf8(Narrow(page), url, withScripts);
+}
+
+ComPtr<HtmlDocument> HtmlDocument::ParseUtf8(std::string page, const std::string& url, bool withScripts)
+{
+    auto document = MakeCom<HtmlDocument>(html::BuildDomTree(std::move(page), withScripts), url);
     html::DomTree& tree = *document->tree_;
 
     // The HTML standard's document base URL: the first <base> with an href.
@@ -319,7 +324,7 @@ HRESULT HtmlDocument::get_title(std::wstring* title)
         if (!element->IsHtml(L"title")) continue;
         std::wstring text;
         for (const Node* child : element->children)
-            if (child->type == html::NodeType::Text) text += child->data;
+            if (child->type == html::NodeType::Text) text += Widen(child->data);
         bool pendingSpace = false;
         for (wchar_t c : text) {
             if (IsAsciiWhitespace(c)) {

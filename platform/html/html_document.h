@@ -86,6 +86,8 @@ public:
     // `withScripts` the page's scripts are left out of the document (script
     // elements and event handler attributes; html/dom_builder.h).
     static ComPtr<HtmlDocument> Parse(std::wstring_view html, const std::string& url, bool withScripts = true);
+    // The same from UTF-8 text (what the parser reads), taken over.
+    static ComPtr<HtmlDocument> ParseUtf8(std::string html, const std::string& url, bool withScripts = true);
 
     // The document at `url` whose text was not read (it passes the text
     // bound, net/content_limits.h): it has no element at all and loads

@@ -118,7 +118,11 @@ ComPtr<HtmlDocument> ParseResponse(const Response& response, const std::string& 
     std::string bytes = response->body->ReadAll();
     SniffedEncoding sniffed = SniffHtmlEncoding(bytes, response->contentType);
     *encoding = sniffed.encoding;
-    return HtmlDocument::Parse(DecodeText(bytes, sniffed.encoding), url, withScripts);
+    // The parser reads UTF-8: the bytes go once decoded, and no wide copy
+    // of the page is made.
+    std::string text = DecodeTextToUtf8(bytes, sniffed.encoding);
+    std::string().swap(bytes);
+    return HtmlDocument::ParseUtf8(std::move(text), url, withScripts);
 }
 
 class Loader {

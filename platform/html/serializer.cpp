@@ -1,5 +1,7 @@
 #include "platform/html/serializer.h"
 
+#include "platform/base/text.h"
+
 #include <array>
 #include <string_view>
 
@@ -65,7 +67,7 @@ bool KeepsLeadingNewline(const Node& element)
         return false;
     if (element.children.empty()) return false;
     const Node& first = *element.children.front();
-    return first.type == NodeType::Text && !first.data.empty() && first.data.front() == L'\n';
+    return first.type == NodeType::Text && !first.data.empty() && first.data.front() == '\n';
 }
 
 } // namespace
@@ -103,12 +105,12 @@ std::wstring SerializeChildren(const Node& node)
             pushChildren(*current);
             break;
         case NodeType::Text:
-            if (HoldsRawText(current->parent)) out += current->data;
-            else AppendEscaped(out, current->data, false);
+            if (HoldsRawText(current->parent)) out += Widen(current->data);
+            else AppendEscaped(out, Widen(current->data), false);
             break;
         case NodeType::Comment:
             out += L"<!--";
-            out += current->data;
+            out += Widen(current->data);
             out += L"-->";
             break;
         case NodeType::Document:

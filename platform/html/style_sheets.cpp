@@ -142,7 +142,7 @@ std::wstring StyleElementText(const Node& element)
 {
     std::wstring text;
     for (const Node* child : element.children)
-        if (child->type == NodeType::Text) text += child->data;
+        if (child->type == NodeType::Text) text += Widen(child->data);
     return text;
 }
 

@@ -293,21 +293,21 @@ std::string ClosedEarly(CURL* handle)
     return "the connection closed after " + std::to_string(got) + " bytes, before the body's end";
 }
 
-// A redirect to a scheme transfers do not take, or an empty text when the
-// answer was no redirect. A chain of redirects is at most this long (the
-// transfers' bound is lower).
-constexpr int kMostRedirects = 64;
+// The most answers of one transfer looked at for a redirect's target (the
+// transfers follow fewer redirects than this).
+constexpr int kMostAnswers = 64;
+
+// The refusal of a redirect to a scheme transfers do not take, or an empty
+// text when the transfer met no redirect.
 std::string RefusedRedirect(CURL* handle)
 {
-    // The last answer that names one; the request refused has none.
+    // The last answer that names a target; the refused request has none.
     std::string target;
-    for (int request = 0; handle && request <= kMostRedirects; ++request) {
+    for (int request = 0; handle && request < kMostAnswers; ++request) {
         curl_header* location = nullptr;
         const CURLHcode found = curl_easy_header(handle, "Location", 0, CURLH_HEADER, request, &location);
-        if (found == CURLHE_NOREQUEST || found == CURLHE_NOHEADERS || found == CURLHE_BAD_ARGUMENT
-            || found == CURLHE_NOT_BUILT_IN)
-            break;
         if (found == CURLHE_OK && location) target = location->value;
+        else if (found != CURLHE_MISSING) break;   // no such answer, or no headers kept
     }
     if (target.empty()) return {};
     // A target of another scheme is written in full (a relative one keeps

@@ -42,7 +42,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMostAnswers = 65536;
+    // A stage asks again what it asked shortly before: a few thousand
+    // answers serve it, and a page of a hundred thousand addresses costs
+    // no more than that.
+    static constexpr std::size_t kMostAnswers = 16384;
     using Table = std::unordered_map<std::string, std::optional<Answer>>;
     using Parts = LockedParts<Table>;
     Parts answers_;

@@ -277,10 +277,12 @@ void TransferQueue::FitFreeDescriptors()
         return static_cast<long>(newLanes) * kDescriptorsPerLane + static_cast<long>(parallel_) * kDescriptorsPerTransfer;
     };
     while (parallel_ > 1 && needed() > room) --parallel_;
-    // Idle connections hold descriptors too: each lane keeps no more than
-    // it runs at once.
-    const long share = static_cast<long>((static_cast<std::size_t>(parallel_) + LaneCount() - 1) / LaneCount());
-    for (auto& lane : lanes_) curl_multi_setopt(lane->multi.get(), CURLMOPT_MAXCONNECTS, share);
+    for (auto& lane : lanes_) curl_multi_setopt(lane->multi.get(), CURLMOPT_MAXCONNECTS, ConnectionsPerLane());
+}
+
+long TransferQueue::ConnectionsPerLane() const
+{
+    return static_cast<long>((static_cast<std::size_t>(parallel_) + LaneCount() - 1) / LaneCount());
 }
 
 TransferQueue::Lane& TransferQueue::LaneAt(std::size_t index)
@@ -296,8 +298,7 @@ TransferQueue::Lane& TransferQueue::LaneAt(std::size_t index)
         const long lanes = static_cast<long>(LaneCount());
         curl_multi_setopt(lane->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
                           std::max(1L, (kConnectionsPerHost + lanes - 1) / lanes));
-        curl_multi_setopt(lane->multi.get(), CURLMOPT_MAXCONNECTS,
-                          static_cast<long>((static_cast<std::size_t>(parallel_) + LaneCount() - 1) / LaneCount()));
+        curl_multi_setopt(lane->multi.get(), CURLMOPT_MAXCONNECTS, ConnectionsPerLane());
         lanes_.push_back(std::move(lane));
     }
     return *lanes_[index];

@@ -114,6 +114,9 @@ private:
     // that a transfer is not refused a socket and the rest of the process
     // (the save's files) keeps some.
     void FitFreeDescriptors();
+    // The connections a lane keeps, idle ones too (they hold descriptors):
+    // no more than it runs at once.
+    long ConnectionsPerLane() const;
     Lane& LaneAt(std::size_t index);
     // Starts `url` on `lane`; a transfer libcurl refuses gives a completion.
     void Start(Lane& lane, const std::string& url, std::vector<Completion>& done);

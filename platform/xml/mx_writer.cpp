@@ -4,9 +4,11 @@
 #include "platform/com/com_object.h"
 #include "platform/base/text.h"
 #include "platform/xml/libxml.h"
+#include "platform/xml/xml_tree.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,12 +104,170 @@ std::string QuotedLiteral(const std::wstring& value)
     return out + "\"";
 }
 
+// The writer's output when it is a DOM document: the events build a tree,
+// handed to the document object on flush and at the document's end. Text is
+// gathered (as UTF-8) until the next event of another kind, so a run of text
+// given in pieces becomes one text node.
+class DomSink {
+public:
+    explicit DomSink(ComPtr<IXmlTreeNode> target) : target_(std::move(target)) {}
+
+    HRESULT StartDocument()
+    {
+        doc_ = nullptr;
+        tree_.reset();
+        current_ = nullptr;
+        Ensure();
+        return S_OK;
+    }
+    HRESULT StartElement(const std::wstring& qName, const std::vector<std::pair<std::wstring, std::wstring>>& namespaces,
+                         const std::vector<std::pair<std::wstring, std::wstring>>& attributes)
+    {
+        FlushText();
+        xmlNode* element = xmlNewDocNode(Ensure(), nullptr, ToXml(Narrow(qName)), nullptr);
+        if (!element) AtlThrow(E_OUTOFMEMORY);
+        Link(element);
+        current_ = element;
+        for (const auto& [prefix, uri] : namespaces) Declare(element, prefix, uri);
+        for (const auto& [name, value] : attributes) {
+            if (name == L"xmlns") Declare(element, L"", value);
+            else if (name.starts_with(L"xmlns:")) Declare(element, name.substr(6), value);
+        }
+        // The element's own namespace, and its attributes', once all its
+        // declarations are in place.
+        const std::string name = Narrow(qName);
+        const std::size_t colon = name.find(':');
+        xmlNs* ns = xmlSearchNs(doc_, element, colon == std::string::npos ? nullptr
+                                                                          : ToXml(name.substr(0, colon)));
+        if (ns) {
+            xmlSetNs(element, ns);
+            if (colon != std::string::npos) xmlNodeSetName(element, ToXml(name.substr(colon + 1)));
+        }
+        for (const auto& [attributeName, value] : attributes) {
+            if (attributeName == L"xmlns" || attributeName.starts_with(L"xmlns:")) continue;
+            const std::string utf8 = Narrow(attributeName);
+            const std::size_t at = utf8.find(':');
+            xmlNs* attributeNs = at == std::string::npos ? nullptr : xmlSearchNs(doc_, element, ToXml(utf8.substr(0, at)));
+            const std::string local = attributeNs ? utf8.substr(at + 1) : utf8;
+            if (!xmlNewNsProp(element, attributeNs, ToXml(local), ToXml(Narrow(value)))) AtlThrow(E_OUTOFMEMORY);
+        }
+        return S_OK;
+    }
+    HRESULT EndElement()
+    {
+        FlushText();
+        if (!current_) return E_FAIL;
+        current_ = current_->parent && current_->parent->type == XML_ELEMENT_NODE ? current_->parent : nullptr;
+        return S_OK;
+    }
+    HRESULT Characters(const std::wstring& text)
+    {
+        text_ += Narrow(text);
+        return S_OK;
+    }
+    HRESULT ProcessingInstruction(const std::wstring& target, const std::wstring& data)
+    {
+        FlushText();
+        return Add(xmlNewDocPI(Ensure(), ToXml(Narrow(target)), data.empty() ? nullptr : ToXml(Narrow(data))));
+    }
+    HRESULT Comment(const std::wstring& text)
+    {
+        FlushText();
+        return Add(xmlNewDocComment(Ensure(), ToXml(Narrow(text))));
+    }
+    HRESULT SkippedEntity(const std::wstring& name)
+    {
+        FlushText();
+        return Add(xmlNewReference(Ensure(), ToXml("&" + Narrow(name) + ";")));
+    }
+    HRESULT StartCData()
+    {
+        FlushText();
+        inCData_ = true;
+        return S_OK;
+    }
+    HRESULT EndCData()
+    {
+        const std::string text = std::move(text_);
+        text_.clear();
+        inCData_ = false;
+        return Add(xmlNewCDataBlock(Ensure(), ToXml(text), static_cast<int>(text.size())));
+    }
+    // Makes what was built so far the target's content.
+    HRESULT Flush()
+    {
+        if (!inCData_) FlushText();
+        Ensure();
+        return S_OK;
+    }
+
+private:
+    xmlDoc* Ensure()
+    {
+        if (doc_) return doc_;
+        DocPtr doc(xmlNewDoc(BAD_CAST "1.0"));
+        if (!doc) AtlThrow(E_OUTOFMEMORY);
+        doc_ = doc.get();
+        tree_ = std::make_shared<Tree>(std::move(doc));
+        target_->TakeTree(tree_);
+        return doc_;
+    }
+    void Link(xmlNode* node)
+    {
+        if (current_) xmlAddChild(current_, node);
+        else xmlAddChild(reinterpret_cast<xmlNode*>(doc_), node);
+    }
+    HRESULT Add(xmlNode* node)
+    {
+        if (!node) AtlThrow(E_OUTOFMEMORY);
+        Link(node);
+        return S_OK;
+    }
+    void FlushText()
+    {
+        if (text_.empty()) return;
+        xmlNode* text = xmlNewDocTextLen(Ensure(), ToXml(text_), static_cast<int>(text_.size()));
+        text_.clear();
+        if (!text) AtlThrow(E_OUTOFMEMORY);
+        // Not xmlAddChild: it would merge the text into a text node before it.
+        text->parent = current_ ? current_ : reinterpret_cast<xmlNode*>(doc_);
+        text->prev = text->parent->last;
+        if (text->parent->last) text->parent->last->next = text;
+        else text->parent->children = text;
+        text->parent->last = text;
+    }
+    void Declare(xmlNode* element, const std::wstring& prefix, const std::wstring& uri)
+    {
+        const std::string utf8Prefix = Narrow(prefix);
+        for (xmlNs* ns = element->nsDef; ns; ns = ns->next)
+            if (utf8Prefix.empty() ? !ns->prefix : (ns->prefix && utf8Prefix == reinterpret_cast<const char*>(ns->prefix)))
+                return;
+        if (!xmlNewNs(element, ToXml(Narrow(uri)), utf8Prefix.empty() ? nullptr : ToXml(utf8Prefix)))
+            AtlThrow(E_OUTOFMEMORY);
+    }
+
+    ComPtr<IXmlTreeNode> target_;
+    TreeRef tree_;                 // the target's, once handed over
+    xmlDoc* doc_ = nullptr;        // tree_'s document
+    xmlNode* current_ = nullptr;   // the open element
+    std::string text_;             // text not yet in the tree
+    bool inCData_ = false;
+};
+
 class MxWriter final : public ComObject<IMXWriter, ISAXContentHandler, ISAXDTDHandler,
                                         ISAXErrorHandler, ISAXLexicalHandler, ISAXDeclHandler> {
 public:
     // IMXWriter
     HRESULT put_output(const VARIANT& destination) override
     {
+        if (destination.vt == VT_UNKNOWN || destination.vt == VT_DISPATCH) {
+            auto target = QueryInterfaceAs<IXmlTreeNode>(destination.Object());
+            if (!target || target->RawNode()->type != XML_DOCUMENT_NODE) return E_INVALIDARG;
+            Reset();
+            output_ = QueryInterfaceAs<IXMLDOMDocument>(destination.Object());
+            dom_.emplace(std::move(target));
+            return S_OK;
+        }
         if (destination.vt != VT_EMPTY && !(destination.IsString() && destination.bstrVal.empty()))
             return E_INVALIDARG;
         Reset();
@@ -117,6 +277,10 @@ public:
     {
         if (!output) return E_POINTER;
         flush();
+        if (dom_) {
+            *output = VARIANT(static_cast<IUnknown*>(output_.get()));
+            return S_OK;
+        }
         *output = VARIANT(buffer_ ? Widen(xmlBufferContent(buffer_.get())) : std::wstring());
         return S_OK;
     }
@@ -140,6 +304,7 @@ public:
     HRESULT get_indent(VARIANT_BOOL* indent) override { return GetFlag(indent_, indent); }
     HRESULT flush() override
     {
+        if (dom_) return dom_->Flush();
         if (!writer_) return S_OK;
         return Run([&] { return xmlTextWriterFlush(writer_.get()); });
     }
@@ -148,6 +313,7 @@ public:
     HRESULT putDocumentLocator(ISAXLocator*) override { return S_OK; }
     HRESULT startDocument() override
     {
+        if (dom_) return dom_->StartDocument();
         Ensure();
         if (omitDeclaration_) return S_OK;
         return Run([&] {
@@ -156,6 +322,7 @@ public:
     }
     HRESULT endDocument() override
     {
+        if (dom_) return dom_->Flush();
         if (!writer_) return S_OK;
         return Run([&] { return xmlTextWriterEndDocument(writer_.get()); });
     }
@@ -169,12 +336,14 @@ public:
                          ISAXAttributes* attributes) override;
     HRESULT endElement(const std::wstring&, const std::wstring&, const std::wstring&) override
     {
+        if (dom_) return dom_->EndElement();
         return Run([&] { return xmlTextWriterEndElement(writer_.get()); });
     }
     // Written raw once escaped: libxml2 would convert the text and escape it
     // a second time. Also an empty text ends an open start tag, as content.
     HRESULT characters(const std::wstring& text) override
     {
+        if (dom_) return dom_->Characters(text);
         scratch_.clear();
         AppendEscaped(scratch_, text, inCData_ ? Escape::kNone : Escape::kText);
         return Run([&] {
@@ -184,10 +353,12 @@ public:
     HRESULT ignorableWhitespace(const std::wstring& text) override { return characters(text); }
     HRESULT processingInstruction(const std::wstring& target, const std::wstring& data) override
     {
+        if (dom_) return dom_->ProcessingInstruction(target, data);
         return Run([&] { return xmlTextWriterWritePI(writer_.get(), Utf8(target).get(), Utf8(data).orNull()); });
     }
     HRESULT skippedEntity(const std::wstring& name) override
     {
+        if (dom_) return dom_->SkippedEntity(name);
         const std::string reference = "&" + Narrow(name) + ";";
         return Run([&] { return xmlTextWriterWriteRaw(writer_.get(), ToXml(reference)); });
     }
@@ -217,11 +388,13 @@ public:
     HRESULT startDTD(const std::wstring& name, const std::wstring& publicId,
                      const std::wstring& systemId) override
     {
+        if (dom_) return S_OK;  // a tree takes no document type from events
         return Run([&] { return xmlTextWriterStartDTD(writer_.get(), Utf8(name).get(), Utf8(publicId).orNull(),
                                            Utf8(systemId).orNull()); });
     }
     HRESULT endDTD() override
     {
+        if (dom_) return S_OK;
         return Run([&] { return xmlTextWriterEndDTD(writer_.get()); });
     }
     // Entity text arrives expanded; its bounds leave no mark in the output.
@@ -229,17 +402,20 @@ public:
     HRESULT endEntity(const std::wstring&) override { return S_OK; }
     HRESULT startCDATA() override
     {
+        if (dom_) return dom_->StartCData();
         HRESULT hr = Run([&] { return xmlTextWriterStartCDATA(writer_.get()); });
         if (SUCCEEDED(hr)) inCData_ = true;
         return hr;
     }
     HRESULT endCDATA() override
     {
+        if (dom_) return dom_->EndCData();
         inCData_ = false;
         return Run([&] { return xmlTextWriterEndCDATA(writer_.get()); });
     }
     HRESULT comment(const std::wstring& text) override
     {
+        if (dom_) return dom_->Comment(text);
         return Run([&] { return xmlTextWriterWriteComment(writer_.get(), Utf8(text).get()); });
     }
 
@@ -291,6 +467,8 @@ private:
     template <class Call>
     HRESULT Run(Call call)
     {
+        // Declarations have no place in a tree built from events.
+        if (dom_) return S_OK;
         Ensure();
         QuietErrors quiet;
         return Check(call());
@@ -339,6 +517,8 @@ private:
 
     void Reset()
     {
+        dom_.reset();
+        output_.reset();
         writer_.reset();
         buffer_.reset();
         pendingNamespaces_.clear();
@@ -368,14 +548,19 @@ private:
     bool inCData_ = false;
     // The escaped text of the event being written, kept to reuse its memory.
     std::string scratch_;
+    // A DOM document as the output, in place of text.
+    std::optional<DomSink> dom_;
+    ComPtr<IXMLDOMDocument> output_;
 };
 
 HRESULT MxWriter::startElement(const std::wstring&, const std::wstring&, const std::wstring& qName,
                                ISAXAttributes* attributes)
 {
-    Ensure();
-    QuietErrors quiet;
-    if (FAILED(Check(xmlTextWriterStartElement(writer_.get(), Utf8(qName).get())))) return E_FAIL;
+    if (!dom_) {
+        Ensure();
+        QuietErrors quiet;
+        if (FAILED(Check(xmlTextWriterStartElement(writer_.get(), Utf8(qName).get())))) return E_FAIL;
+    }
 
     Attributes written;
     int length = 0;
@@ -388,6 +573,7 @@ HRESULT MxWriter::startElement(const std::wstring&, const std::wstring&, const s
     }
     std::vector<std::pair<std::wstring, std::wstring>> namespaces = std::move(pendingNamespaces_);
     pendingNamespaces_.clear();
+    if (dom_) return dom_->StartElement(qName, namespaces, written);
     // The declarations first, each unless the element lists it itself.
     Attributes all;
     all.reserve(namespaces.size() + written.size());

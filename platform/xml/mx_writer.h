@@ -21,11 +21,16 @@ struct IMXWriter : IUnknown {
     static constexpr IID iid = MakeGuid("{47E527A2-586E-48E1-B345-77F12B1080E2}");
     using Base = IUnknown;
 
-    // The output is always a string. Putting VT_EMPTY (or an empty string)
-    // starts a new, empty output and forgets open elements; any other value
-    // gives E_INVALIDARG.
+    // The output is a string, or a DOM document of the XML layer. Putting
+    // VT_EMPTY (or an empty string) starts a new, empty string output and
+    // forgets open elements; putting a document (VT_UNKNOWN or VT_DISPATCH)
+    // makes the events build its content in place of text: elements,
+    // attributes, namespaces, text, CDATA sections, comments and processing
+    // instructions (no document type, no declarations), given to the
+    // document at flush and at the document's end. Any other value gives
+    // E_INVALIDARG.
     virtual HRESULT put_output(const VARIANT& destination) = 0;
-    // The text written so far, as VT_BSTR.
+    // The text written so far, as VT_BSTR; the document, for a document output.
     virtual HRESULT get_output(VARIANT* output) = 0;
     // standalone="yes" or "no" in the declaration; false by default.
     virtual HRESULT put_standalone(VARIANT_BOOL standalone) = 0;

@@ -5,7 +5,9 @@
 #include "platform/base/text.h"
 #include "platform/xml/libxml.h"
 #include "platform/xml/mx_attributes.h"
+#include "platform/xml/xml_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -57,6 +59,28 @@ std::wstring ElementModelText(int type, xmlElementContent* content)
     char buffer[5000] = {};
     xmlSnprintfElementContent(buffer, sizeof buffer, content, 1);
     return Widen(buffer);
+}
+
+// Text goes to the content handler in pieces of at most this many bytes of
+// UTF-8 (the text of a large page would otherwise be one wide string of
+// four times its size): SAX hands one run of text in as many calls as it
+// likes.
+constexpr std::size_t kTextPiece = 256 * 1024;
+
+// Calls `give` with `utf8` as wide text, piece by piece, each ending on a
+// whole character; stops at the first failure and returns it.
+template <class Give>
+HRESULT GiveInPieces(std::string_view utf8, Give give)
+{
+    while (!utf8.empty()) {
+        std::size_t end = std::min(utf8.size(), kTextPiece);
+        while (end < utf8.size() && end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        if (end == 0) end = utf8.size();
+        const HRESULT hr = give(Widen(reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(end)));
+        if (FAILED(hr)) return hr;
+        utf8.remove_prefix(end);
+    }
+    return S_OK;
 }
 
 // The message of a libxml2 error without its closing line break.
@@ -249,10 +273,17 @@ private:
     static void FlushText(Parse& parse)
     {
         if (parse.text.empty()) return;
-        const std::wstring text = Widen(parse.text);
+        const std::string text = std::move(parse.text);
         parse.text.clear();
-        DeliverNow(parse, parse.reader->content_, [&](ISAXContentHandler* h) { return h->characters(text); });
+        DeliverNow(parse, parse.reader->content_, [&](ISAXContentHandler* h) {
+            return GiveInPieces(text, [h](const std::wstring& piece) { return h->characters(piece); });
+        });
     }
+
+    // Reports a document (or the subtree of a node) of this layer, already
+    // parsed: the events a parse of its text would give, without the text.
+    HRESULT Walk(xmlNode* top);
+    class TreeWalk;
 
     static const xmlSAXHandler& Callbacks();
 
@@ -338,8 +369,20 @@ const xmlSAXHandler& SaxReader::Callbacks()
 
 HRESULT SaxReader::parse(const VARIANT& input)
 {
-    if (!input.IsString()) return E_INVALIDARG;
     if (parsing_) return E_UNEXPECTED;
+    if (input.vt == VT_UNKNOWN || input.vt == VT_DISPATCH) {
+        auto node = QueryInterfaceAs<IXmlTreeNode>(input.Object());
+        if (!node) return E_INVALIDARG;
+        // The tree is held while its events go out.
+        const TreeRef tree = node->OwningTree();
+        parsing_ = true;
+        struct Done {
+            bool& parsing;
+            ~Done() { parsing = false; }
+        } done {parsing_};
+        return Walk(node->RawNode());
+    }
+    if (!input.IsString()) return E_INVALIDARG;
     InitOnce();
     const std::string text = Narrow(input.bstrVal);
 
@@ -613,6 +656,144 @@ void SaxReader::OnError(void* context, xmlError* error)
         return error->level == XML_ERR_WARNING ? h->ignorableWarning(locator, message, SAX_E_PARSEERROR)
                                                : h->error(locator, message, SAX_E_PARSEERROR);
     });
+}
+
+// One walk over a tree: its handlers' calls, the names it has converted,
+// and the first failure a handler returned (which ends the walk).
+class SaxReader::TreeWalk {
+public:
+    explicit TreeWalk(SaxReader& reader) : reader_(reader), locator_(MakeCom<Locator>()) {}
+
+    HRESULT Run(xmlNode* top)
+    {
+        Content([&](ISAXContentHandler* h) { return h->putDocumentLocator(locator_.get()); });
+        Content([](ISAXContentHandler* h) { return h->startDocument(); });
+        if (top->type == XML_DOCUMENT_NODE) {
+            for (xmlNode* child = top->children; child && SUCCEEDED(failure_); child = child->next) Subtree(child);
+        } else {
+            Subtree(top);
+        }
+        Content([](ISAXContentHandler* h) { return h->endDocument(); });
+        return failure_;
+    }
+
+private:
+    template <class Handler, class Call>
+    void Deliver(const ComPtr<Handler>& handler, Call call)
+    {
+        if (!handler || FAILED(failure_)) return;
+        const HRESULT hr = call(handler.get());
+        if (FAILED(hr)) failure_ = hr;
+    }
+    template <class Call>
+    void Content(Call call) { Deliver(reader_.content_, call); }
+
+    const std::wstring& Name(const xmlChar* name)
+    {
+        std::string key = name ? reinterpret_cast<const char*>(name) : "";
+        auto found = names_.find(key);
+        if (found == names_.end()) found = names_.emplace(key, Widen(key)).first;
+        return found->second;
+    }
+    std::wstring QualifiedName(const xmlNs* ns, const xmlChar* name)
+    {
+        if (!ns || !ns->prefix) return Name(name);
+        return Name(ns->prefix) + L":" + Name(name);
+    }
+
+    // Pre-order, without recursion: a deep tree needs no deep stack.
+    void Subtree(xmlNode* root)
+    {
+        for (xmlNode* node = root; node && SUCCEEDED(failure_);) {
+            Enter(node);
+            if (node->type == XML_ELEMENT_NODE && node->children) {
+                node = node->children;
+                continue;
+            }
+            for (;;) {
+                if (node->type == XML_ELEMENT_NODE) Leave(node);
+                if (node == root) return;
+                if (node->next) {
+                    node = node->next;
+                    break;
+                }
+                node = node->parent;
+            }
+        }
+    }
+
+    void Enter(xmlNode* node)
+    {
+        switch (node->type) {
+        case XML_ELEMENT_NODE: return StartElement(node);
+        case XML_TEXT_NODE: return Text(node);
+        case XML_CDATA_SECTION_NODE:
+            Deliver(reader_.lexical_, [](ISAXLexicalHandler* h) { return h->startCDATA(); });
+            Text(node);
+            return Deliver(reader_.lexical_, [](ISAXLexicalHandler* h) { return h->endCDATA(); });
+        case XML_PI_NODE:
+            return Content([&](ISAXContentHandler* h) {
+                return h->processingInstruction(Name(node->name), Widen(node->content));
+            });
+        case XML_COMMENT_NODE:
+            return Deliver(reader_.lexical_, [&](ISAXLexicalHandler* h) { return h->comment(Widen(node->content)); });
+        case XML_ENTITY_REF_NODE:
+            return Content([&](ISAXContentHandler* h) { return h->skippedEntity(Name(node->name)); });
+        default:
+            return;
+        }
+    }
+
+    void Text(xmlNode* node)
+    {
+        if (!node->content) return;
+        const std::string_view text(reinterpret_cast<const char*>(node->content));
+        Content([&](ISAXContentHandler* h) {
+            return GiveInPieces(text, [h](const std::wstring& piece) { return h->characters(piece); });
+        });
+    }
+
+    void StartElement(xmlNode* node)
+    {
+        for (xmlNs* ns = node->nsDef; ns; ns = ns->next) {
+            const std::wstring prefix = ns->prefix ? Widen(ns->prefix) : std::wstring();
+            Content([&](ISAXContentHandler* h) { return h->startPrefixMapping(prefix, Widen(ns->href)); });
+        }
+        static const std::wstring kCData = L"CDATA";
+        ComPtr<IMXAttributes> list = NewSaxAttributeList();
+        for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+            CharPtr value(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute)));
+            list->addAttribute(attribute->ns ? Widen(attribute->ns->href) : std::wstring(), Name(attribute->name),
+                               QualifiedName(attribute->ns, attribute->name), kCData, Widen(value.get()));
+        }
+        auto readable = QueryInterfaceAs<ISAXAttributes>(list);
+        const std::wstring uri = node->ns ? Widen(node->ns->href) : std::wstring();
+        Content([&](ISAXContentHandler* h) {
+            return h->startElement(uri, Name(node->name), QualifiedName(node->ns, node->name), readable.get());
+        });
+    }
+
+    void Leave(xmlNode* node)
+    {
+        const std::wstring uri = node->ns ? Widen(node->ns->href) : std::wstring();
+        Content([&](ISAXContentHandler* h) {
+            return h->endElement(uri, Name(node->name), QualifiedName(node->ns, node->name));
+        });
+        for (xmlNs* ns = node->nsDef; ns; ns = ns->next) {
+            const std::wstring prefix = ns->prefix ? Widen(ns->prefix) : std::wstring();
+            Content([&](ISAXContentHandler* h) { return h->endPrefixMapping(prefix); });
+        }
+    }
+
+    SaxReader& reader_;
+    ComPtr<Locator> locator_;
+    HRESULT failure_ = S_OK;
+    std::unordered_map<std::string, std::wstring> names_;
+};
+
+HRESULT SaxReader::Walk(xmlNode* top)
+{
+    return TreeWalk(*this).Run(top);
 }
 
 const bool kRegistered = RegisterPlatformClass(

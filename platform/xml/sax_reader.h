@@ -44,10 +44,15 @@ struct ISAXXMLReader : IUnknown {
     virtual HRESULT getErrorHandler(ISAXErrorHandler** handler) = 0;
     virtual HRESULT putErrorHandler(ISAXErrorHandler* handler) = 0;
     // Parses the XML text held by a VT_BSTR variant (an encoding named in
-    // its declaration is ignored: the text is already decoded). Returns S_OK
-    // for a well-formed document, SAX_E_PARSEERROR when a fatal error ended
-    // the parse, the handler's failure when a handler returned one,
-    // E_INVALIDARG for a variant that holds no string.
+    // its declaration is ignored: the text is already decoded), or reports
+    // the tree of a DOM document (or the subtree of a node) of the XML layer
+    // held by a VT_UNKNOWN or VT_DISPATCH variant, as a parse of its text
+    // would (the document's own events, then its nodes in order; the
+    // attributes of each start tag with the type "CDATA"). Text goes to the
+    // content handler in pieces of at most 256 KB. Returns S_OK for a
+    // well-formed document, SAX_E_PARSEERROR when a fatal error ended the
+    // parse, the handler's failure when a handler returned one, E_INVALIDARG
+    // for a variant that holds neither.
     virtual HRESULT parse(const VARIANT& input) = 0;
 
 protected:

@@ -150,6 +150,7 @@ class NodeObject : public DispatchObject<Interfaces..., IXmlTreeNode> {
 public:
     TreeRef OwningTree() override { return tree_; }
     xmlNode* RawNode() override { return node_; }
+    bool TakeTree(TreeRef) override { return false; }
 
     HRESULT get_nodeName(std::wstring* name) override
     {
@@ -191,6 +192,21 @@ public:
         if (!text) return E_POINTER;
         CharPtr content(xmlNodeGetContent(node_));
         *text = Widen(content.get());
+        return S_OK;
+    }
+
+    HRESULT get_textUtf8(std::string* text) override
+    {
+        if (!text) return E_POINTER;
+        // One text child, as an item's text is: its content as it stands.
+        if (node_->type == XML_ELEMENT_NODE && node_->children && node_->children == node_->last &&
+            node_->children->type == XML_TEXT_NODE) {
+            const xmlChar* content = node_->children->content;
+            text->assign(content ? reinterpret_cast<const char*>(content) : "");
+            return S_OK;
+        }
+        CharPtr content(xmlNodeGetContent(node_));
+        text->assign(content ? reinterpret_cast<const char*>(content.get()) : "");
         return S_OK;
     }
 
@@ -312,13 +328,52 @@ public:
     HRESULT transformNode(IXMLDOMNode* stylesheet, std::wstring* result) override
     {
         if (!result) return E_POINTER;
+        DocPtr output;
+        StylesheetPtr sheet;
+        if (HRESULT hr = Transform(stylesheet, output, sheet); FAILED(hr)) return hr;
+        xmlChar* text = nullptr;
+        int length = 0;
+        if (xsltSaveResultToString(&text, &length, output.get(), sheet.get()) != 0) return E_FAIL;
+        CharPtr owned(text);
+        *result = text ? Widen(std::string_view(reinterpret_cast<const char*>(text), length))
+                       : std::wstring();
+        return S_OK;
+    }
+
+    HRESULT transformNodeToObject(IXMLDOMNode* stylesheet, const VARIANT& output) override
+    {
+        auto target = output.vt == VT_UNKNOWN || output.vt == VT_DISPATCH
+                          ? QueryInterfaceAs<IXmlTreeNode>(output.Object())
+                          : nullptr;
+        if (!target || target->RawNode()->type != XML_DOCUMENT_NODE) return E_INVALIDARG;
+        DocPtr result;
+        StylesheetPtr sheet;
+        if (HRESULT hr = Transform(stylesheet, result, sheet); FAILED(hr)) return hr;
+        target->TakeTree(std::make_shared<Tree>(std::move(result)));
+        return S_OK;
+    }
+
+protected:
+    ~NodeObject() override = default;
+
+    NodeObject(TreeRef tree, xmlNode* node) : tree_(std::move(tree)), node_(node) {}
+
+    TreeRef tree_;
+    xmlNode* node_;
+
+private:
+    // Applies the XSLT stylesheet document to this node as the root of the
+    // input; the result tree in `output`, the compiled sheet (which the
+    // result's serialisation reads) in `sheet`.
+    HRESULT Transform(IXMLDOMNode* stylesheet, DocPtr& output, StylesheetPtr& sheet)
+    {
         auto sheetNode = QueryInterfaceAs<IXmlTreeNode>(stylesheet);
         if (!sheetNode) return E_INVALIDARG;
         QuietErrors quiet;
         DocPtr sheetCopy(xmlCopyDoc(sheetNode->OwningTree()->Doc(), 1));
         if (!sheetCopy) return E_FAIL;
         // On success the stylesheet owns the copy; on failure it is still ours.
-        StylesheetPtr sheet(xsltParseStylesheetDoc(sheetCopy.get()));
+        sheet.reset(xsltParseStylesheetDoc(sheetCopy.get()));
         if (!sheet) return E_FAIL;
         sheetCopy.release();
 
@@ -340,26 +395,10 @@ public:
             xmlDocSetRootElement(ownInput.get(), copy);
             input = ownInput.get();
         }
-        DocPtr output(xsltApplyStylesheet(sheet.get(), input, nullptr));
-        if (!output) return E_FAIL;
-        xmlChar* text = nullptr;
-        int length = 0;
-        if (xsltSaveResultToString(&text, &length, output.get(), sheet.get()) != 0) return E_FAIL;
-        CharPtr owned(text);
-        *result = text ? Widen(std::string_view(reinterpret_cast<const char*>(text), length))
-                       : std::wstring();
-        return S_OK;
+        output.reset(xsltApplyStylesheet(sheet.get(), input, nullptr));
+        return output ? S_OK : E_FAIL;
     }
 
-protected:
-    ~NodeObject() override = default;
-
-    NodeObject(TreeRef tree, xmlNode* node) : tree_(std::move(tree)), node_(node) {}
-
-    TreeRef tree_;
-    xmlNode* node_;
-
-private:
     HRESULT Select(const std::wstring& xpath, std::vector<xmlNode*>& nodes)
     {
         QuietErrors quiet;
@@ -436,6 +475,13 @@ public:
 
     HRESULT put_async(VARIANT_BOOL) override { return S_OK; }
 
+    bool TakeTree(TreeRef tree) override
+    {
+        tree_ = std::move(tree);
+        node_ = reinterpret_cast<xmlNode*>(tree_->Doc());
+        return true;
+    }
+
     HRESULT loadXML(const std::wstring& text, VARIANT_BOOL* success) override
     {
         const std::string utf8 = Narrow(text);
@@ -448,8 +494,7 @@ public:
         const bool parsed = doc != nullptr;
         auto tree = std::make_shared<Tree>(parsed ? std::move(doc) : EmptyDoc());
         tree->loadedDeclaration = parsed && utf8.starts_with("<?xml");
-        tree_ = tree;
-        node_ = reinterpret_cast<xmlNode*>(tree_->Doc());
+        TakeTree(std::move(tree));
         if (success) *success = parsed ? VARIANT_TRUE : VARIANT_FALSE;
         return parsed ? S_OK : S_FALSE;
     }
@@ -504,6 +549,28 @@ public:
         return S_OK;
     }
 
+    HRESULT adoptNode(IXMLDOMNode* node, IXMLDOMNode** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        auto inner = QueryInterfaceAs<IXmlTreeNode>(node);
+        if (!inner) return E_INVALIDARG;
+        xmlNode* raw = inner->RawNode();
+        const TreeRef from = inner->OwningTree();
+        if (from == tree_ || (raw->type != XML_ELEMENT_NODE && raw->type != XML_TEXT_NODE)) return E_INVALIDARG;
+        xmlUnlinkNode(raw);
+        from->Release(raw);
+        // Names and texts the old document keeps in its dictionary are
+        // copied for this one.
+        if (xmlDOMWrapAdoptNode(nullptr, from->Doc(), raw, tree_->Doc(), nullptr, 0) != 0) {
+            xmlFreeNode(raw);
+            AtlThrow(E_OUTOFMEMORY);
+        }
+        tree_->Adopt(raw);
+        *out = WrapNode(tree_, raw).detach();
+        return S_OK;
+    }
+
 private:
     ~XmlDocument() override = default;
 };
@@ -524,6 +591,21 @@ Tree::~Tree()
     for (xmlNode* node : made_)
         if (!node->parent) roots.insert(node);
     for (xmlNode* root : roots) xmlFreeNode(root);
+}
+
+void Tree::Release(xmlNode* root)
+{
+    std::unordered_set<xmlNode*> moved;
+    for (xmlNode* node = root; node;) {
+        moved.insert(node);
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node != root && !node->next) node = node->parent;
+        node = node == root ? nullptr : node->next;
+    }
+    std::erase_if(made_, [&moved](xmlNode* node) { return moved.count(node) != 0; });
 }
 
 ComPtr<IXMLDOMNode> WrapNode(const TreeRef& tree, xmlNode* node)

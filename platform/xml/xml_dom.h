@@ -39,6 +39,9 @@ struct IXMLDOMNode : IDispatch {
     virtual HRESULT get_nodeType(DOMNodeType* type) = 0;
     // The text content of the node and everything below it.
     virtual HRESULT get_text(std::wstring* text) = 0;
+    // The same as UTF-8, the form the document keeps it in: a large text
+    // (a page's HTML) read without a wide copy four times its size.
+    virtual HRESULT get_textUtf8(std::string* text) = 0;
     // Replaces the node's children by one text node holding `text`.
     virtual HRESULT put_text(const std::wstring& text) = 0;
     // The node serialised as XML; for a document, the whole text with its
@@ -62,6 +65,11 @@ struct IXMLDOMNode : IDispatch {
     // input) and gives the result as text. E_FAIL when the stylesheet is not
     // a valid XSLT document or the transformation fails.
     virtual HRESULT transformNode(IXMLDOMNode* stylesheet, std::wstring* result) = 0;
+    // The same, with the result in `output` (a DOM document, VT_UNKNOWN or
+    // VT_DISPATCH), whose content it replaces: no text is made, so a large
+    // result costs its tree alone. E_INVALIDARG when `output` holds no
+    // document of this layer.
+    virtual HRESULT transformNodeToObject(IXMLDOMNode* stylesheet, const VARIANT& output) = 0;
 
 protected:
     ~IXMLDOMNode() = default;
@@ -126,6 +134,13 @@ struct IXMLDOMDocument : IXMLDOMNode {
     // made by this document and not yet in its tree: the way to move content
     // between documents, since appendChild takes nodes of its own document.
     virtual HRESULT importNode(IXMLDOMNode* node, VARIANT_BOOL deep, IXMLDOMNode** out) = 0;
+    // Moves `node` (an element or text, with everything below it) out of its
+    // own document into this one, not yet in its tree (DOM Level 3's
+    // adoptNode): what importNode does without the copy, for content its
+    // old document no longer needs. Objects still held for nodes inside it
+    // must not be used afterwards. E_INVALIDARG for a document, an
+    // attribute, or a node of this document.
+    virtual HRESULT adoptNode(IXMLDOMNode* node, IXMLDOMNode** out) = 0;
 
 protected:
     ~IXMLDOMDocument() = default;

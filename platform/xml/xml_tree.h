@@ -26,6 +26,10 @@ public:
     // then it has been appended somewhere in it.
     void Adopt(xmlNode* node) { made_.push_back(node); }
 
+    // Forgets the nodes made outside the tree that lie in `root`'s subtree:
+    // they have moved to another document (adoptNode), which frees them.
+    void Release(xmlNode* root);
+
     // The text loaded began with an XML declaration; get_xml writes one.
     bool loadedDeclaration = false;
 
@@ -42,6 +46,9 @@ struct IXmlTreeNode : IUnknown {
     using Base = IUnknown;
     virtual TreeRef OwningTree() = 0;
     virtual xmlNode* RawNode() = 0;
+    // A document object takes `tree` as its content, as loading a text
+    // would give it; false for any other node.
+    virtual bool TakeTree(TreeRef tree) = 0;
 
 protected:
     ~IXmlTreeNode() = default;

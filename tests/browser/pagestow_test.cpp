@@ -176,10 +176,16 @@ TEST_F(BrowserObject, TheStampGoesBeforeTheExtensionAndTheFinalPathIsWhatIsAsked
     EXPECT_NE(ReadFileBytes(dir / "mine.htm"), "the user's own page");
 }
 
-// A document whose address cannot be read: a failure nobody foresaw.
+// A document whose address cannot be read: a failure nobody foresaw, or
+// memory running out.
 class BrokenDocument final : public DispatchObject<IHTMLDocument2> {
 public:
-    HRESULT get_URL(std::wstring*) override { throw std::runtime_error("the document broke"); }
+    explicit BrokenDocument(bool outOfMemory) : outOfMemory_(outOfMemory) {}
+    HRESULT get_URL(std::wstring*) override
+    {
+        if (outOfMemory_) throw std::bad_alloc();
+        throw std::runtime_error("the document broke");
+    }
     HRESULT get_title(std::wstring* title) override { return title ? (title->clear(), S_OK) : E_POINTER; }
     HRESULT get_all(IHTMLElementCollection**) override { return E_NOTIMPL; }
     HRESULT get_images(IHTMLElementCollection**) override { return E_NOTIMPL; }
@@ -189,7 +195,8 @@ public:
 
 private:
     ~BrokenDocument() override = default;
-    friend ComPtr<BrokenDocument> MakeCom<BrokenDocument>();
+    friend ComPtr<BrokenDocument> MakeCom<BrokenDocument>(bool&&);
+    const bool outOfMemory_;
 };
 
 TEST_F(BrowserObject, AFailureBelowTheRequestIsOneMessageAndTheCursorComesBack)
@@ -198,11 +205,20 @@ TEST_F(BrowserObject, AFailureBelowTheRequestIsOneMessageAndTheCursorComesBack)
     const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     SetCursor(arrow);
     testing::internal::CaptureStderr();
-    const SaveRequestOutcome failed = Save2(object, MakeCom<BrokenDocument>().get(), Answers("broken"));
+    const SaveRequestOutcome failed = Save2(object, MakeCom<BrokenDocument>(false).get(), Answers("broken"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pagestower error: Sorry, unexpected failure\n");
     EXPECT_EQ(failed.kind, Kind::Failed);
     EXPECT_EQ(failed.failure, "the document broke");
     EXPECT_FALSE(failed.outOfMemory);
+    EXPECT_EQ(GetCursor(), arrow);
+
+    // Memory running out shows no message: the outcome says it, and the
+    // program ends with its one line.
+    testing::internal::CaptureStderr();
+    const SaveRequestOutcome exhausted = Save2(object, MakeCom<BrokenDocument>(true).get(), Answers("broken"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(exhausted.kind, Kind::Failed);
+    EXPECT_TRUE(exhausted.outOfMemory);
     EXPECT_EQ(GetCursor(), arrow);
 
     // An archive that cannot be written is a failure foreseen: no message,

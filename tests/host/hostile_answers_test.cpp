@@ -5,6 +5,7 @@
 // and nothing else; every file that could not be saved is named in the
 // summary with its reason, and its links lead to the web.
 #include "tests/support/raw_server.h"
+#include "tests/host/hostile_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -23,34 +24,21 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::HostProgram;
+using hostile_testing::kSanitized;
+using hostile_testing::SavedText;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 using testing_support::RawServer;
 using testing_support::ReadFileBytes;
-using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 const std::string kGif("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89"
                        "\0\0\0\rIDATx\x9c" "c\xf8\xcf\xc0\xf0\x1f\0\x05\x00\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae" "B`\x82",
                        69);
 const std::string kPdf = "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n";
-
-// The text of a saved HTML file (UTF-8 after its byte order mark).
-std::string SavedText(const fs::path& file)
-{
-    const std::string bytes = ReadFileBytes(file);
-    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : std::string();
-}
 
 // The value written after `before` in `html`, up to the closing quote.
 std::string ValueAfter(const std::string& html, const std::string& before)
@@ -91,11 +79,7 @@ protected:
     ProgramResult Save(const std::string& url, const std::string& file, std::vector<std::string> extra = {},
                        ProgramOptions options = {})
     {
-        std::vector<std::string> args {"save", url, "-o", file};
-        args.insert(args.end(), extra.begin(), extra.end());
-        options.environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
-        options.environment.push_back("MALLOC_ARENA_MAX=2");
-        return RunProgram(HostProgram(), args, options);
+        return hostile_testing::SaveAsAUserDoes(config, url, file, std::move(extra), std::move(options));
     }
 
     TempDir dir;
@@ -398,7 +382,10 @@ TEST_F(HostileAnswers, FailuresOfTheSaveItselfSayWhatIsWrongInOneLine)
 TEST_F(HostileAnswers, AnArchiveThatRunsOutOfMemoryEndsInOneLine)
 {
     if (kSanitized) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
-    // A page that loads within the limit and whose archive does not fit.
+    // A page whose load or archive does not fit in the limit: wherever
+    // memory runs out, the run ends in one line and the earlier archive
+    // stays. (The module's own way out, without its message box, is the
+    // browser object's test.)
     TestServer server;
     std::string page = "<html><body>";
     while (page.size() < 30u << 20) page += "<p class=x>" + std::string(150, 'w') + " <b>b</b></p>\n";
@@ -406,12 +393,12 @@ TEST_F(HostileAnswers, AnArchiveThatRunsOutOfMemoryEndsInOneLine)
     const std::string archive = dir / "big.mht";
     WriteFileBytes(archive, "the earlier copy");
     ProgramOptions options;
-    options.limits.push_back({RLIMIT_AS, rlim_t(700) << 20});
+    options.limits.push_back({RLIMIT_AS, rlim_t(400) << 20});
     const ProgramResult run = Save(server.Url("/big.html"), archive, {"--overwrite"}, options);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "pagestower: out of memory; stopped\n");
-    EXPECT_EQ(ReadFileBytes(archive), "the earlier copy");
+    EXPECT_TRUE(ReadFileBytes(archive) == "the earlier copy");
 }
 
 } // namespace

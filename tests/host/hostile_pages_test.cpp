@@ -1,6 +1,7 @@
 // The save command against hostile servers and unlucky conditions: the real
 // program in a child process, with limits set there (memory, file size), a
 // small server of the test's own on 127.0.0.1, and the files it leaves.
+#include "tests/host/hostile_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -23,6 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using hostile_testing::kSanitized;
+using hostile_testing::SavedText;
 using testing_support::HostProgram;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
@@ -31,14 +34,6 @@ using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
-
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer reserves terabytes of address space for its shadow, so no
-// address-space limit can be set; its runs measure what the program held.
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
@@ -118,13 +113,6 @@ std::string RandomBase64(std::size_t count)
     return text;
 }
 
-// The text of a saved HTML file (UTF-8 after its byte order mark).
-std::string SavedText(const fs::path& file)
-{
-    const std::string bytes = ReadFileBytes(file);
-    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : std::string();
-}
-
 // Every file below `folder` (names relative to it) with its size.
 std::map<std::string, std::uintmax_t> FilesIn(const fs::path& folder)
 {
@@ -141,17 +129,10 @@ int CountLines(const std::string& text) { return static_cast<int>(std::count(tex
 
 class HostilePages : public ::testing::Test {
 protected:
-    // The real program saving `url` to `file`, with a configuration of its
-    // own and glibc's per-thread heaps kept to two, so that an address-space
-    // limit measures memory in use rather than reservations.
     ProgramResult Save(const std::string& url, const std::string& file, std::vector<std::string> extra = {},
                        ProgramOptions options = {})
     {
-        std::vector<std::string> args {"save", url, "-o", file};
-        args.insert(args.end(), extra.begin(), extra.end());
-        options.environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
-        options.environment.push_back("MALLOC_ARENA_MAX=2");
-        return RunProgram(HostProgram(), args, options);
+        return hostile_testing::SaveAsAUserDoes(config, url, file, std::move(extra), std::move(options));
     }
 
     // Sends SIGINT to the program once `path` has been asked for.

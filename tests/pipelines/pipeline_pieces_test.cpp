@@ -124,12 +124,13 @@ TEST(PageInfoStylesheet, AddsAnchorsAndFormsPerFrameAndDropsTheTreeCopy)
         // The first attribute named href decides, empty or not.
         {"/frame/frame/frame/anchors/item/@src", "src=#top"},
         {"/frame/frame/frame/forms|/frame/frame/frame/forms/*", "forms"},
-        // What the analysers wrote stays as it was.
+        // What else the analysers wrote stays as it was.
         {"/frame/frame/@*", "src=left.htm"},
         // The first BASE element with an href in any letter case gives the
         // frame its base, as written.
         {"/frame/frame/frame/@*", "src=deep/inner.htm|iframe=|base=first/"},
-        {"/frame/images/item/@*", "src=img/logo.gif|href=|width=10|height=10"},
+        // An image keeps its address alone: nothing later reads the rest.
+        {"/frame/images/item/@*", "src=img/logo.gif"},
         {"/frame/css/item/@*|/frame/css/item/text()", "src=|body { color: red }"},
         {"/frame/scripts/item/@*", "src=js/app.js"},
         {"/frame/dochtml/item/text()", "<BODY><A href=\"a.htm\">a</A></BODY>"},

@@ -209,7 +209,7 @@ TEST(DomNodes, SerialisingADeepTreeIterates)
             parent = &tree.Append(*parent, html::NodeType::Element);
             parent->name = span;
         }
-        tree.Append(*parent, html::NodeType::Text).data = L"deep";
+        tree.Append(*parent, html::NodeType::Text).data = "deep";
         std::wstring html = html::SerializeChildren(tree.Document());
         EXPECT_EQ(html.size(), depth * std::wstring_view(L"<span></span>").size() + 4);
         EXPECT_EQ(html.substr(depth * 6, 4), L"deep");

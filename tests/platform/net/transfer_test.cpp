@@ -419,15 +419,28 @@ TEST_F(TransferTest, BodiesPastTheBoundsFailWithTheReason)
 {
     const net::ContentLimits saved = net::CurrentContentLimits();
     net::CurrentContentLimits().maxBodyBytes = 4000;
-    TestServer server;
+    TestServer server([](httplib::Server& s) {
+        // No length announced: the body is refused as it grows past.
+        s.Get("/chunked.bin", [](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                const std::string piece(1000, 'c');
+                for (int i = 0; i < 5; ++i) sink.write(piece.data(), piece.size());
+                sink.done();
+                return true;
+            });
+        });
+    });
     server.Serve("/fits.bin", std::string(4000, 'f'), "application/octet-stream");
     server.Serve("/long.bin", std::string(4001, 'l'), "application/octet-stream");
-    auto responses = net::FetchAll({server.Url("/fits.bin"), server.Url("/long.bin")});
+    auto responses =
+        net::FetchAll({server.Url("/fits.bin"), server.Url("/long.bin"), server.Url("/chunked.bin")});
     net::CurrentContentLimits() = saved;
     EXPECT_TRUE(net::IsOk(*responses[0])) << responses[0]->error;
     EXPECT_FALSE(responses[1]->complete);
     // Announced longer than the bound, it is refused before it comes.
     EXPECT_EQ(responses[1]->error, "the body is announced as longer than 4000 bytes, the bound for one body");
+    EXPECT_FALSE(responses[2]->complete);
+    EXPECT_EQ(responses[2]->error, "the body grew past 4000 bytes, the bound for one body");
 }
 
 TEST_F(TransferTest, CancelEndsEveryTransferAtOnceAndKeepsNothing)

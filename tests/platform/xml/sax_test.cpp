@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/xml/mx_attributes.h"
 #include "platform/xml/mx_writer.h"
+#include "platform/xml/xml_dom.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,50 @@ TEST(SaxReaderAndWriter, PassEveryEventThrough)
         EXPECT_EQ(pipe.Run(row.input, &hr), std::wstring(kDeclaration) + row.expected);
         EXPECT_EQ(hr, S_OK);
     }
+}
+
+// A document already in memory goes through as its text would, and the
+// writer can build a document in place of a text: the page-info stages
+// pass their trees on so, without a text between.
+TEST(SaxReaderAndWriter, PassADocumentIntoADocument)
+{
+    const std::wstring longText(300 * 1024, L'\u00e9');
+    const std::wstring inputs[] = {
+        L"<frame src='a' z='1' b='2'><item src='x'/></frame>",
+        L"<a t='&quot;&lt;&amp;&apos;&#10;'>x &lt; y &amp;&amp; z &gt; w</a>",
+        L"<!--top--><a><?pi data?><![CDATA[<raw> & ]]><!-- in --></a>",
+        L"<p:a xmlns:p='urn:p' xmlns='urn:d' p:x='1'><b/><p:c>t</p:c></p:a>",
+        // Longer than one piece of text: it arrives in several, and is one
+        // text node again.
+        L"<a>" + longText + L"<b/></a>",
+    };
+    for (const std::wstring& input : inputs) {
+        SCOPED_TRACE(Narrow(input.substr(0, 60)));
+        auto source = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument);
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        source->loadXML(input, &loaded);
+        ASSERT_EQ(loaded, VARIANT_TRUE);
+        Pipe pipe;
+        auto target = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument);
+        ASSERT_EQ(pipe.writer->put_output(VARIANT(static_cast<IUnknown*>(target.get()))), S_OK);
+        EXPECT_EQ(pipe.reader->parse(VARIANT(static_cast<IUnknown*>(source.get()))), S_OK);
+        std::wstring expected, got;
+        source->get_xml(&expected);
+        target->get_xml(&got);
+        EXPECT_EQ(got, expected);
+    }
+    auto source = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    source->loadXML(inputs[4], &loaded);
+    Pipe pipe;
+    auto target = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument);
+    pipe.writer->put_output(VARIANT(static_cast<IUnknown*>(target.get())));
+    pipe.reader->parse(VARIANT(static_cast<IUnknown*>(source.get())));
+    ComPtr<IXMLDOMNodeList> texts;
+    target->selectNodes(L"/a/text()", texts.put());
+    std::int32_t count = 0;
+    texts->get_length(&count);
+    EXPECT_EQ(count, 1);
 }
 
 // Records every event as one line of text.

@@ -170,6 +170,30 @@ TEST(XmlDom, CloneAppendAndReplaceText)
     EXPECT_EQ(Xml(b.get()), L"<b/>");
 }
 
+TEST(XmlDom, AdoptNodeMovesASubtreeBetweenDocuments)
+{
+    auto from = NewDocument();
+    auto fromRoot = Load(from.get(), L"<group><item src='a'>text<b/></item><item src='b'/></group>");
+    ComPtr<IXMLDOMNode> first;
+    fromRoot->selectSingleNode(L"item", first.put());
+    auto to = NewDocument();
+    auto toRoot = Load(to.get(), L"<frame/>");
+    ComPtr<IXMLDOMNode> moved;
+    ASSERT_EQ(to->adoptNode(first.get(), moved.put()), S_OK);
+    // Out of its old tree at once, not yet in the new one.
+    EXPECT_EQ(Xml(fromRoot.get()), L"<group><item src=\"b\"/></group>");
+    EXPECT_EQ(Xml(toRoot.get()), L"<frame/>");
+    ASSERT_EQ(toRoot->appendChild(moved.get(), nullptr), S_OK);
+    EXPECT_EQ(Xml(toRoot.get()), L"<frame><item src=\"a\">text<b/></item></frame>");
+    // The old document may go first, or last: each frees what it holds.
+    first.reset();
+    from.reset();
+    fromRoot.reset();
+    EXPECT_EQ(Xml(toRoot.get()), L"<frame><item src=\"a\">text<b/></item></frame>");
+    EXPECT_EQ(to->adoptNode(toRoot.get(), moved.put()), E_INVALIDARG);   // its own
+    EXPECT_EQ(to->adoptNode(to.get(), moved.put()), E_INVALIDARG);       // a document
+}
+
 TEST(XmlDom, TransformsANodeWithAStylesheet)
 {
     auto sheet = NewDocument();
@@ -190,6 +214,15 @@ TEST(XmlDom, TransformsANodeWithAStylesheet)
     auto notASheet = NewDocument();
     Load(notASheet.get(), L"<plain/>");
     EXPECT_EQ(frame->transformNode(notASheet.get(), &result), E_FAIL);
+
+    // The same result as a document's content, in place of its text.
+    auto output = NewDocument();
+    Load(output.get(), L"<old/>");
+    ASSERT_EQ(frame->transformNodeToObject(sheet.get(), VARIANT(static_cast<IUnknown*>(output.get()))), S_OK);
+    ComPtr<IXMLDOMElement> out;
+    output->get_documentElement(out.put());
+    EXPECT_EQ(Xml(out.get()), L"<out>2frame</out>");
+    EXPECT_EQ(frame->transformNodeToObject(sheet.get(), VARIANT(static_cast<IUnknown*>(frame.get()))), E_INVALIDARG);
 
     // A document's root element too is the only node at the top of the
     // input, and its document stays as it was.
