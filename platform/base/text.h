@@ -40,6 +40,11 @@ std::string Utf8Encode(char32_t codePoint);
 // The length of the UTF-8 sequence starting at bytes[at], 0 when the bytes
 // there are not one well-formed sequence (RFC 3629) or `at` is past them.
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+// `bytes` as well-formed UTF-8: each ill-formed part (the longest run of
+// bytes that begins a sequence without finishing it, or one byte that
+// begins none) becomes one U+FFFD, as the Encoding Standard's decoder and
+// Unicode's practice for replacement characters count them.
+std::string ValidUtf8(std::string_view bytes);
 
 // ASCII-only case folding, for names and schemes: only A-Z and a-z change,
 // every other character (and byte of UTF-8) stays as it is.

@@ -27,7 +27,6 @@ constexpr std::size_t kReadBlock = 1 << 20;
 constexpr std::size_t kMaxJsonDepth = 1 << 16;
 
 const json::object kEmpty;
-const json::array kEmptyArray;
 
 // The last line the browser wrote, without the log prefix Chromium puts
 // before each ("[0104/000856.268:ERROR:file.cc:12] ").
@@ -256,40 +255,6 @@ json::value Evaluate(DevToolsPipe& pipe, const std::string& expression, const st
     }
     const json::value* value = JsonObject(result, "result").if_contains("value");
     return value ? *value : json::value();
-}
-
-std::string JsonString(const json::object& object, std::string_view name, std::string fallback)
-{
-    const json::value* value = object.if_contains(name);
-    return value && value->is_string() ? std::string(value->as_string()) : fallback;
-}
-
-double JsonNumber(const json::object& object, std::string_view name, double fallback)
-{
-    const json::value* value = object.if_contains(name);
-    if (!value) return fallback;
-    if (value->is_double()) return value->as_double();
-    if (value->is_int64()) return static_cast<double>(value->as_int64());
-    if (value->is_uint64()) return static_cast<double>(value->as_uint64());
-    return fallback;
-}
-
-bool JsonBool(const json::object& object, std::string_view name, bool fallback)
-{
-    const json::value* value = object.if_contains(name);
-    return value && value->is_bool() ? value->as_bool() : fallback;
-}
-
-const json::object& JsonObject(const json::object& object, std::string_view name)
-{
-    const json::value* value = object.if_contains(name);
-    return value && value->is_object() ? value->as_object() : kEmpty;
-}
-
-const json::array& JsonArray(const json::object& object, std::string_view name)
-{
-    const json::value* value = object.if_contains(name);
-    return value && value->is_array() ? value->as_array() : kEmptyArray;
 }
 
 } // namespace html
