@@ -21,8 +21,8 @@ packages=(
   # The desktop's windows.
   libgtk-3-dev
   # The live engine's browser: pages loaded, their scripts run, in
-  # headless Chromium.
-  chromium
+  # headless Chromium; certutil gives it the certificates a run trusts.
+  chromium libnss3-tools
   media-types
   # The sample's loopback server, and the tests' servers.
   libcpp-httplib-dev

@@ -28,8 +28,14 @@ constexpr std::size_t kMaxJsonDepth = 1 << 16;
 
 const json::object kEmpty;
 
-// The last line the browser wrote, without the log prefix Chromium puts
-// before each ("[0104/000856.268:ERROR:file.cc:12] ").
+void CloseBoth(int fds[2])
+{
+    for (int i = 0; i < 2; ++i)
+        if (fds[i] >= 0) close(fds[i]);
+}
+
+} // namespace
+
 std::string LastOutputLine(const std::string& file)
 {
     std::ifstream in(file);
@@ -43,14 +49,6 @@ std::string LastOutputLine(const std::string& file)
     while (!last.empty() && (last.back() == '\r' || last.back() == ' ')) last.pop_back();
     return last;
 }
-
-void CloseBoth(int fds[2])
-{
-    for (int i = 0; i < 2; ++i)
-        if (fds[i] >= 0) close(fds[i]);
-}
-
-} // namespace
 
 std::unique_ptr<DevToolsPipe> DevToolsPipe::Start(const std::vector<std::string>& arguments,
                                                   const std::string& outputFile,

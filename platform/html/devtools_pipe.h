@@ -128,6 +128,11 @@ private:
     EventHandler onEvent_;
 };
 
+// The last line a program wrote to its output file `file`, without the
+// prefix Chromium's log puts before each ("[0104/000856.268:ERROR:file.cc:12]
+// "); "" when it wrote none.
+std::string LastOutputLine(const std::string& file);
+
 // The value of `expression` evaluated in the target `session` (in the
 // execution context `context`; 0: its main frame's own world), returned
 // by value, awaited when it is a promise and `awaitPromise`. Raises
