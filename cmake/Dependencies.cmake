@@ -5,8 +5,6 @@ find_package(LibXslt REQUIRED)
 find_package(CURL REQUIRED)
 find_package(Boost 1.81 REQUIRED COMPONENTS url json)
 find_package(Threads REQUIRED)
-# The JSON lines of the save command's report (header-only).
-find_package(nlohmann_json 3.10 REQUIRED)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)

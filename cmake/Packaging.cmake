@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The system's MIME table and the certificates of https sites are read at
 # run time, not linked; the live engine runs Chromium (without it the
-# built-in engine loads pages); the help topic opens in the desktop's viewer.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "media-types, ca-certificates, chromium")
+# built-in engine loads pages), and gives it the certificates a run trusts
+# with certutil; the help topic opens in the desktop's viewer.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "media-types, ca-certificates, chromium, libnss3-tools")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, bash-completion")
 
 # The system's manifests of the browser extension's native host.

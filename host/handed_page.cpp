@@ -1,27 +1,15 @@
 #include "host/handed_page.h"
 
+#include "platform/html/json_members.h"
 #include "platform/net/url_functions.h"
 
 #include <set>
 
 namespace {
 
-using nlohmann::json;
-
-// The string member `name` of `object`; nullopt when it is missing or no
-// string.
-std::optional<std::string> StringMember(const json& object, const char* name)
-{
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
-bool BoolMember(const json& object, const char* name)
-{
-    const auto found = object.find(name);
-    return found != object.end() && found->is_boolean() && found->get<bool>();
-}
+namespace json = boost::json;
+using html::JsonBool;
+using html::JsonString;
 
 // Why `address` cannot be one of the page's documents; "" when it can.
 std::string AddressProblem(const std::string& address, const std::string& pageScheme)
@@ -43,31 +31,32 @@ bool PlainField(const std::string& text)
     return true;
 }
 
-bool ReadFrames(const json& frames, HandedPage& page, std::string& problem)
+bool ReadFrames(const json::value* frames, HandedPage& page, std::string& problem)
 {
-    if (!frames.is_array() || frames.empty()) {
+    if (!frames || !frames->is_array() || frames->get_array().empty()) {
         problem = "the save names no frames";
         return false;
     }
-    if (frames.size() > 1 + html::kMaxFrameDocuments) {
+    if (frames->get_array().size() > 1 + html::kMaxFrameDocuments) {
         problem = "the save names more frames than a page may have (" + std::to_string(html::kMaxFrameDocuments) + ")";
         return false;
     }
     const std::string pageScheme = SchemeOf(page.address);
     std::set<std::string> addresses;
-    for (const json& frame : frames) {
-        const auto address = frame.is_object() ? StringMember(frame, "address") : std::nullopt;
-        if (!address) {
+    for (const json::value& frame : frames->get_array()) {
+        const json::value* address = frame.is_object() ? frame.get_object().if_contains("address") : nullptr;
+        if (!address || !address->is_string()) {
             problem = "a frame has no address";
             return false;
         }
-        problem = AddressProblem(*address, pageScheme);
+        const std::string text(address->get_string());
+        problem = AddressProblem(text, pageScheme);
         if (!problem.empty()) return false;
-        if (!addresses.insert(*address).second) {
-            problem = "two frames are at " + *address;
+        if (!addresses.insert(text).second) {
+            problem = "two frames are at " + text;
             return false;
         }
-        page.frames.push_back({*address, "", StringMember(frame, "characterSet").value_or("UTF-8")});
+        page.frames.push_back({text, "", JsonString(frame.get_object(), "characterSet", "UTF-8")});
     }
     if (page.frames.front().address != page.address) {
         problem = "the first frame is not the page's own";
@@ -76,15 +65,15 @@ bool ReadFrames(const json& frames, HandedPage& page, std::string& problem)
     return true;
 }
 
-bool ReadCookies(const json& message, HandedPage& page, std::string& problem)
+bool ReadCookies(const json::object& message, HandedPage& page, std::string& problem)
 {
-    const auto cookies = message.find("cookies");
-    if (cookies == message.end()) return true;
+    const json::value* cookies = message.if_contains("cookies");
+    if (!cookies) return true;
     if (!cookies->is_array()) {
         problem = "the cookies are no list";
         return false;
     }
-    for (const json& cookie : *cookies) {
+    for (const json::value& cookie : cookies->get_array()) {
         auto line = CookieLine(cookie);
         if (!line) {
             problem = "a cookie cannot be used (no domain or name, or a control character in it)";
@@ -97,43 +86,42 @@ bool ReadCookies(const json& message, HandedPage& page, std::string& problem)
 
 } // namespace
 
-std::optional<std::string> CookieLine(const json& cookie)
+std::optional<std::string> CookieLine(const json::value& given)
 {
-    if (!cookie.is_object()) return std::nullopt;
-    const std::string domain = StringMember(cookie, "domain").value_or("");
-    const std::string path = StringMember(cookie, "path").value_or("/");
-    const std::string name = StringMember(cookie, "name").value_or("");
-    const std::string value = StringMember(cookie, "value").value_or("");
+    if (!given.is_object()) return std::nullopt;
+    const json::object& cookie = given.get_object();
+    const std::string domain = JsonString(cookie, "domain");
+    const std::string path = JsonString(cookie, "path", "/");
+    const std::string name = JsonString(cookie, "name");
+    const std::string value = JsonString(cookie, "value");
     if (domain.empty() || name.empty()) return std::nullopt;
     for (const std::string* field : {&domain, &path, &name, &value})
         if (!PlainField(*field)) return std::nullopt;
     // A session cookie has no expiry: 0 in cookies.txt.
-    long long expires = 0;
-    if (const auto found = cookie.find("expirationDate"); found != cookie.end() && found->is_number())
-        expires = static_cast<long long>(found->get<double>());
+    const auto expires = static_cast<long long>(html::JsonNumber(cookie, "expirationDate"));
     // A cookie only for its host is written without the leading dot and
     // not for the host's subdomains (RFC 6265 section 5.3, step 6).
-    const bool hostOnly = BoolMember(cookie, "hostOnly");
+    const bool hostOnly = JsonBool(cookie, "hostOnly");
     const std::string host = hostOnly && domain.front() == '.' ? domain.substr(1) : domain;
-    return std::string(BoolMember(cookie, "httpOnly") ? "#HttpOnly_" : "") + host + '\t' +
-           (hostOnly ? "FALSE" : "TRUE") + '\t' + path + '\t' + (BoolMember(cookie, "secure") ? "TRUE" : "FALSE") +
+    return std::string(JsonBool(cookie, "httpOnly") ? "#HttpOnly_" : "") + host + '\t' +
+           (hostOnly ? "FALSE" : "TRUE") + '\t' + path + '\t' + (JsonBool(cookie, "secure") ? "TRUE" : "FALSE") +
            '\t' + std::to_string(expires) + '\t' + name + '\t' + value;
 }
 
-std::optional<HandedPage> ReadHandedPage(const json& message, std::string& problem)
+std::optional<HandedPage> ReadHandedPage(const json::object& message, std::string& problem)
 {
     HandedPage page;
-    const auto way = StringMember(message, "way");
+    const std::string way = JsonString(message, "way");
     if (way == "toolbar") page.way = Way::ToolbarButton;
     else if (way == "menu") page.way = Way::ContextMenu;
     else {
         problem = "the save names no way (toolbar or menu)";
         return std::nullopt;
     }
-    page.address = StringMember(message, "page").value_or("");
+    page.address = JsonString(message, "page");
     problem = AddressProblem(page.address, SchemeOf(page.address));
     if (!problem.empty()) return std::nullopt;
-    if (!ReadFrames(message.value("frames", json()), page, problem)) return std::nullopt;
+    if (!ReadFrames(message.if_contains("frames"), page, problem)) return std::nullopt;
     if (!ReadCookies(message, page, problem)) return std::nullopt;
     return page;
 }

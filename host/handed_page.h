@@ -8,7 +8,8 @@
 #include "host/save_options.h"
 #include "platform/html/frame_documents.h"
 
-#include <nlohmann/json.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 
 #include <optional>
 #include <string>
@@ -31,14 +32,14 @@ struct HandedPage {
 // is not absolute http:, https: or file: (file: only on a file: page), one
 // that carries a login, two frames at one address, a cookie no cookies.txt
 // line can hold.
-std::optional<HandedPage> ReadHandedPage(const nlohmann::json& message, std::string& problem);
+std::optional<HandedPage> ReadHandedPage(const boost::json::object& message, std::string& problem);
 
 // The line of cookies.txt (the Netscape format) for one cookie as the
 // browsers' cookies API gives it (domain, hostOnly, path, secure,
 // httpOnly, expirationDate, name, value); nullopt for one that has no
 // domain or name, or a field with a tab, line break or other control
 // character.
-std::optional<std::string> CookieLine(const nlohmann::json& cookie);
+std::optional<std::string> CookieLine(const boost::json::value& cookie);
 
 // Saves `page` the way it names, as save and menu save a page they load,
 // and tells how it went. The save dialog and every message are the

@@ -28,6 +28,7 @@
 #include "host/handed_page.h"
 #include "host/native_messaging.h"
 #include "pagestower/version.h"
+#include "platform/html/json_members.h"
 #include "platform/net/content_limits.h"
 #include "platform/ui/desktop.h"
 
@@ -39,7 +40,15 @@
 
 namespace {
 
-using nlohmann::json;
+namespace json = boost::json;
+
+// The whole number of no sign `value` holds; nullopt for any other value.
+std::optional<std::uint64_t> Unsigned(const json::value* value)
+{
+    if (value && value->is_uint64()) return value->get_uint64();
+    if (value && value->is_int64() && value->get_int64() >= 0) return static_cast<std::uint64_t>(value->get_int64());
+    return std::nullopt;
+}
 
 // Whether the browser started the host for the Pagestower extension.
 bool FromOwnExtension(const CommandArgs& args)
@@ -69,8 +78,8 @@ public:
 
 private:
     // Each answers one message; true once the session is over.
-    bool OnSave(const json& message);
-    bool OnPart(const json& message);
+    bool OnSave(const json::object& message);
+    bool OnPart(const json::object& message);
     bool OnEnd();
     bool Error(const std::string& text)
     {
@@ -86,7 +95,7 @@ private:
 int HostSession::Serve()
 {
     for (;;) {
-        json message;
+        json::object message;
         std::string problem;
         switch (channel_.Next(message, problem)) {
         case NativeMessageChannel::Read::Ended:
@@ -97,8 +106,7 @@ int HostSession::Serve()
         case NativeMessageChannel::Read::Message:
             break;
         }
-        const auto command = message.find("command");
-        const std::string name = command != message.end() && command->is_string() ? command->get<std::string>() : "";
+        const std::string name = html::JsonString(message, "command");
         bool over = false;
         if (name == "version") channel_.Send({{"type", "version"}, {"version", PAGESTOWER_VERSION}});
         else if (name == "save") over = OnSave(message);
@@ -109,7 +117,7 @@ int HostSession::Serve()
     }
 }
 
-bool HostSession::OnSave(const json& message)
+bool HostSession::OnSave(const json::object& message)
 {
     if (page_) return Error("a save has begun already");
     std::string problem;
@@ -122,20 +130,19 @@ bool HostSession::OnSave(const json& message)
     return false;
 }
 
-bool HostSession::OnPart(const json& message)
+bool HostSession::OnPart(const json::object& message)
 {
     if (!page_) return Error("a part came before its save");
-    const auto frame = message.find("frame");
-    const auto text = message.find("text");
-    if (frame == message.end() || !frame->is_number_unsigned() || frame->get<std::size_t>() >= page_->frames.size())
-        return Error("a part names no frame of the save");
-    if (text == message.end() || !text->is_string()) return Error("a part has no text");
-    std::string& html = page_->frames[frame->get<std::size_t>()].html;
-    const std::string& more = text->get_ref<const std::string&>();
+    const std::optional<std::uint64_t> frame = Unsigned(message.if_contains("frame"));
+    const json::value* text = message.if_contains("text");
+    if (!frame || *frame >= page_->frames.size()) return Error("a part names no frame of the save");
+    if (!text || !text->is_string()) return Error("a part has no text");
+    std::string& html = page_->frames[*frame].html;
+    const std::string_view more = text->get_string();
     const std::uint64_t bound = net::CurrentContentLimits().maxTextBytes;
     if (html.size() + more.size() > bound) {
         page_.reset();
-        return Error("frame " + std::to_string(frame->get<std::size_t>()) + "'s document is longer than " +
+        return Error("frame " + std::to_string(*frame) + "'s document is longer than " +
                      std::to_string(bound >> 20) + " MB: the page is not saved");
     }
     html += more;

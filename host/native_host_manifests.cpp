@@ -1,9 +1,8 @@
 #include "host/native_host_manifests.h"
 
 #include "host/extension_identity.h"
+#include "host/json_text.h"
 #include "host/native_host_template.h"
-
-#include <nlohmann/json.hpp>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -30,7 +29,7 @@ std::string HomeFolder()
 // `text` as the inside of a JSON string.
 std::string JsonEscaped(const std::string& text)
 {
-    const std::string quoted = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string quoted = JsonText(boost::json::string_view(text));
     return quoted.substr(1, quoted.size() - 2);
 }
 

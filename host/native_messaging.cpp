@@ -1,5 +1,9 @@
 #include "host/native_messaging.h"
 
+#include "host/json_text.h"
+
+#include <boost/json/parse.hpp>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +24,9 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 }
 
 std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Far deeper than any message of the extension's nests.
+constexpr std::size_t kMostDepth = 1000;
 
 } // namespace
 
@@ -48,7 +55,7 @@ bool NativeMessageChannel::Skip(std::uint64_t size)
     return true;
 }
 
-NativeMessageChannel::Read NativeMessageChannel::Next(nlohmann::json& message, std::string& problem)
+NativeMessageChannel::Read NativeMessageChannel::Next(boost::json::object& message, std::string& problem)
 {
     std::uint32_t length = 0;
     if (!ReadExactly(reinterpret_cast<char*>(&length), sizeof length)) return Read::Ended;
@@ -59,17 +66,22 @@ NativeMessageChannel::Read NativeMessageChannel::Next(nlohmann::json& message, s
     }
     std::string text(length, '\0');
     if (!ReadExactly(text.data(), text.size())) return Read::Ended;
-    message = nlohmann::json::parse(text, nullptr, false);
-    if (message.is_discarded()) problem = "a message is no JSON";
-    else if (!message.is_object()) problem = "a message is no JSON object";
+    boost::system::error_code failed;
+    boost::json::parse_options options;
+    options.max_depth = kMostDepth;
+    boost::json::value parsed = boost::json::parse(text, failed, {}, options);
+    if (failed) problem = "a message is no JSON";
+    else if (!parsed.is_object()) problem = "a message is no JSON object";
+    else message = std::move(parsed.get_object());
     return problem.empty() ? Read::Message : Read::Refused;
 }
 
-bool NativeMessageChannel::Send(const nlohmann::json& message)
+bool NativeMessageChannel::Send(const boost::json::object& message)
 {
-    std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = JsonText(message, JsonKeys::Sorted);
     if (text.size() > kMostOutgoing)
-        text = nlohmann::json {{"type", "error"}, {"message", "the answer is too long to send"}}.dump();
+        text = JsonText(boost::json::object {{"type", "error"}, {"message", "the answer is too long to send"}},
+                        JsonKeys::Sorted);
     const auto length = static_cast<std::uint32_t>(text.size());
     return WriteAll(out_, reinterpret_cast<const char*>(&length), sizeof length) &&
            WriteAll(out_, text.data(), text.size());

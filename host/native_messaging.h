@@ -3,7 +3,7 @@
 // order, then that many bytes of JSON (UTF-8).
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <boost/json/object.hpp>
 
 #include <cstdint>
 #include <string>
@@ -23,11 +23,12 @@ public:
         Refused,  // a message was read whole but is too long, no JSON or no object; `problem` says why
         Ended,    // the browser closed the channel (mid-message too)
     };
-    Read Next(nlohmann::json& message, std::string& problem);
+    Read Next(boost::json::object& message, std::string& problem);
 
-    // Sends `message` (one longer than kMostOutgoing is sent as an error
-    // saying so); false when the browser has gone.
-    bool Send(const nlohmann::json& message);
+    // Sends `message`, its members in the order of their names (one
+    // longer than kMostOutgoing is sent as an error saying so); false when
+    // the browser has gone.
+    bool Send(const boost::json::object& message);
 
 private:
     bool ReadExactly(char* data, std::size_t size);

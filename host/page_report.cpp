@@ -1,43 +1,67 @@
 #include "host/page_report.h"
 
-#include <nlohmann/json.hpp>
+#include "host/json_text.h"
+
+#include <boost/json/parse.hpp>
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
+
+namespace {
+
+namespace json = boost::json;
+
+// The member `name` of `line` as a T; false when it is missing or holds
+// no T.
+template <typename T>
+bool Read(const json::object& line, std::string_view name, T& into)
+{
+    const json::value* value = line.if_contains(name);
+    if (!value) return false;
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (!value->is_string()) return false;
+        into = std::string(value->get_string());
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!value->is_bool()) return false;
+        into = value->get_bool();
+    } else {
+        boost::system::error_code failed;
+        into = value->to_number<T>(failed);
+        if (failed) return false;
+    }
+    return true;
+}
+
+} // namespace
 
 std::string ToJsonLine(const PageReport& report)
 {
-    const nlohmann::ordered_json line = {
+    return JsonText(json::object {
         {"address", report.address},   {"file", report.file},
         {"status", report.status},     {"reason", report.reason},
         {"skipped", report.skipped},   {"saved", report.savedFiles},
         {"failed", report.failedFiles}, {"bytes", report.bytes},
         {"seconds", static_cast<double>(static_cast<long long>(report.seconds * 1000 + 0.5)) / 1000},
-    };
-    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    });
 }
 
 std::optional<PageReport> FromJsonLine(const std::string& line)
 {
-    const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
-    if (!parsed.is_object()) return std::nullopt;
-    try {
-        PageReport report;
-        report.address = parsed.at("address").get<std::string>();
-        report.file = parsed.at("file").get<std::string>();
-        report.status = parsed.at("status").get<int>();
-        report.reason = parsed.at("reason").get<std::string>();
-        report.skipped = parsed.at("skipped").get<bool>();
-        report.savedFiles = parsed.at("saved").get<std::size_t>();
-        report.failedFiles = parsed.at("failed").get<std::size_t>();
-        report.bytes = parsed.at("bytes").get<std::uint64_t>();
-        report.seconds = parsed.at("seconds").get<double>();
+    boost::system::error_code failed;
+    const json::value parsed = json::parse(line, failed);
+    if (failed || !parsed.is_object()) return std::nullopt;
+    const json::object& fields = parsed.get_object();
+    PageReport report;
+    if (Read(fields, "address", report.address) && Read(fields, "file", report.file) &&
+        Read(fields, "status", report.status) && Read(fields, "reason", report.reason) &&
+        Read(fields, "skipped", report.skipped) && Read(fields, "saved", report.savedFiles) &&
+        Read(fields, "failed", report.failedFiles) && Read(fields, "bytes", report.bytes) &&
+        Read(fields, "seconds", report.seconds))
         return report;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    return std::nullopt;
 }
 
 ReportFile::~ReportFile()

@@ -10,7 +10,8 @@ packages=(
   cmake g++ make pkg-config
   libxml2-dev libxslt1-dev
   libboost1.81-dev libboost-url1.81-dev
-  # The live engine speaks the DevTools protocol's JSON with Boost.JSON.
+  # JSON: the live engine's DevTools messages, the save command's report
+  # lines, the browser extension's messages.
   libboost-json1.81-dev
   libcurl4-openssl-dev ca-certificates
   libgumbo-dev
@@ -20,13 +21,11 @@ packages=(
   # The desktop's windows.
   libgtk-3-dev
   # The live engine's browser: pages loaded, their scripts run, in
-  # headless Chromium.
-  chromium
+  # headless Chromium; certutil gives it the certificates a run trusts.
+  chromium libnss3-tools
   media-types
   # The sample's loopback server, and the tests' servers.
   libcpp-httplib-dev
-  # The save command's JSON report lines.
-  nlohmann-json3-dev
 )
 
 test_packages=(

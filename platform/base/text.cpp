@@ -311,30 +311,63 @@ bool HasAsciiToken(std::wstring_view list, std::wstring_view token)
     return false;
 }
 
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at)
+namespace {
+
+// How many bytes a sequence starting at bytes[at] needs (0 for a byte none
+// starts with), and how many of those there agree with a well-formed one
+// (RFC 3629); `at` is within the bytes.
+struct SequenceMatch {
+    std::size_t needed = 0;
+    std::size_t matched = 1;
+};
+
+SequenceMatch MatchSequence(std::string_view bytes, std::size_t at)
 {
-    if (at >= bytes.size()) return 0;
     const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-    std::size_t length = 0;
+    SequenceMatch match;
     unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xC2 && lead <= 0xDF) match.needed = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
+        match.needed = 3;
         if (lead == 0xE0) low = 0xA0;
         if (lead == 0xED) high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
+        match.needed = 4;
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
     }
-    if (at + length > bytes.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char c = static_cast<unsigned char>(bytes[at + k]);
-        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+    while (match.matched < match.needed && at + match.matched < bytes.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes[at + match.matched]);
+        if (c < (match.matched == 1 ? low : 0x80) || c > (match.matched == 1 ? high : 0xBF)) break;
+        ++match.matched;
     }
-    return length;
+    return match;
+}
+
+} // namespace
+
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at)
+{
+    if (at >= bytes.size()) return 0;
+    const SequenceMatch match = MatchSequence(bytes, at);
+    return match.needed != 0 && match.matched == match.needed ? match.needed : 0;
+}
+
+std::string ValidUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            text += bytes[at++];
+            continue;
+        }
+        const SequenceMatch match = MatchSequence(bytes, at);
+        if (match.needed != 0 && match.matched == match.needed) text.append(bytes.substr(at, match.needed));
+        else text += "\xEF\xBF\xBD";
+        at += match.matched;
+    }
+    return text;
 }
 
 bool IsWellFormedUtf8(std::string_view bytes)

@@ -44,6 +44,11 @@ std::string Utf8Encode(char32_t codePoint);
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
 // True when `bytes` are UTF-8 through and through (RFC 3629).
 bool IsWellFormedUtf8(std::string_view bytes);
+// `bytes` as well-formed UTF-8: each ill-formed part (the longest run of
+// bytes that begins a sequence without finishing it, or one byte that
+// begins none) becomes one U+FFFD, as the Encoding Standard's decoder and
+// Unicode's practice for replacement characters count them.
+std::string ValidUtf8(std::string_view bytes);
 
 // ASCII-only case folding, for names and schemes: only A-Z and a-z change,
 // every other character (and byte of UTF-8) stays as it is.

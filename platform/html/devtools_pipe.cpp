@@ -27,10 +27,15 @@ constexpr std::size_t kReadBlock = 1 << 20;
 constexpr std::size_t kMaxJsonDepth = 1 << 16;
 
 const json::object kEmpty;
-const json::array kEmptyArray;
 
-// The last line the browser wrote, without the log prefix Chromium puts
-// before each ("[0104/000856.268:ERROR:file.cc:12] ").
+void CloseBoth(int fds[2])
+{
+    for (int i = 0; i < 2; ++i)
+        if (fds[i] >= 0) close(fds[i]);
+}
+
+} // namespace
+
 std::string LastOutputLine(const std::string& file)
 {
     std::ifstream in(file);
@@ -44,14 +49,6 @@ std::string LastOutputLine(const std::string& file)
     while (!last.empty() && (last.back() == '\r' || last.back() == ' ')) last.pop_back();
     return last;
 }
-
-void CloseBoth(int fds[2])
-{
-    for (int i = 0; i < 2; ++i)
-        if (fds[i] >= 0) close(fds[i]);
-}
-
-} // namespace
 
 std::unique_ptr<DevToolsPipe> DevToolsPipe::Start(const std::vector<std::string>& arguments,
                                                   const std::string& outputFile,
@@ -256,40 +253,6 @@ json::value Evaluate(DevToolsPipe& pipe, const std::string& expression, const st
     }
     const json::value* value = JsonObject(result, "result").if_contains("value");
     return value ? *value : json::value();
-}
-
-std::string JsonString(const json::object& object, std::string_view name, std::string fallback)
-{
-    const json::value* value = object.if_contains(name);
-    return value && value->is_string() ? std::string(value->as_string()) : fallback;
-}
-
-double JsonNumber(const json::object& object, std::string_view name, double fallback)
-{
-    const json::value* value = object.if_contains(name);
-    if (!value) return fallback;
-    if (value->is_double()) return value->as_double();
-    if (value->is_int64()) return static_cast<double>(value->as_int64());
-    if (value->is_uint64()) return static_cast<double>(value->as_uint64());
-    return fallback;
-}
-
-bool JsonBool(const json::object& object, std::string_view name, bool fallback)
-{
-    const json::value* value = object.if_contains(name);
-    return value && value->is_bool() ? value->as_bool() : fallback;
-}
-
-const json::object& JsonObject(const json::object& object, std::string_view name)
-{
-    const json::value* value = object.if_contains(name);
-    return value && value->is_object() ? value->as_object() : kEmpty;
-}
-
-const json::array& JsonArray(const json::object& object, std::string_view name)
-{
-    const json::value* value = object.if_contains(name);
-    return value && value->is_array() ? value->as_array() : kEmptyArray;
 }
 
 } // namespace html

@@ -12,6 +12,7 @@
 // the thread that started it (platform/shell/child_process.h).
 #pragma once
 
+#include "platform/html/json_members.h"
 #include "platform/shell/child_process.h"
 
 #include <boost/json/object.hpp>
@@ -127,6 +128,11 @@ private:
     EventHandler onEvent_;
 };
 
+// The last line a program wrote to its output file `file`, without the
+// prefix Chromium's log puts before each ("[0104/000856.268:ERROR:file.cc:12]
+// "); "" when it wrote none.
+std::string LastOutputLine(const std::string& file);
+
 // The value of `expression` evaluated in the target `session` (in the
 // execution context `context`; 0: its main frame's own world), returned
 // by value, awaited when it is a promise and `awaitPromise`. Raises
@@ -134,14 +140,5 @@ private:
 boost::json::value Evaluate(DevToolsPipe& pipe, const std::string& expression, const std::string& session,
                             int context = 0, std::chrono::milliseconds limit = DevToolsPipe::kCallLimit,
                             bool awaitPromise = false);
-
-// Reading the protocol's JSON: the member `name` of `object` as a string,
-// number, boolean or object; the fallback when it is missing or of another
-// kind.
-std::string JsonString(const boost::json::object& object, std::string_view name, std::string fallback = {});
-double JsonNumber(const boost::json::object& object, std::string_view name, double fallback = 0);
-bool JsonBool(const boost::json::object& object, std::string_view name, bool fallback = false);
-const boost::json::object& JsonObject(const boost::json::object& object, std::string_view name);
-const boost::json::array& JsonArray(const boost::json::object& object, std::string_view name);
 
 } // namespace html

@@ -6,6 +6,7 @@
 #include "platform/html/dom_serializer_script.h"
 #include "platform/html/frame_documents.h"
 #include "platform/html/live_frames.h"
+#include "platform/html/live_request_settings.h"
 #include "platform/net/credentials.h"
 #include "platform/net/download_cache.h"
 #include "platform/net/transfer_options.h"
@@ -110,14 +111,12 @@ void RemoveAbandonedProfiles(const fs::path& folder)
     }
 }
 
-// A fresh profile folder for one run of the browser, removed with all it
-// holds.
+// A fresh profile folder for one run of the browser, in `folder`, removed
+// with all it holds.
 class TemporaryProfile {
 public:
-    TemporaryProfile()
+    explicit TemporaryProfile(const fs::path& folder)
     {
-        std::error_code error;
-        const fs::path folder = fs::temp_directory_path(error);
         RemoveAbandonedProfiles(folder);
         std::string pattern = (folder / (kProfilePrefix + std::to_string(getpid()) + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) throw DevToolsError("cannot make a profile folder for Chromium");
@@ -137,7 +136,8 @@ private:
     std::string path_;
 };
 
-std::vector<std::string> ChromiumArguments(const std::string& program, const std::string& profile)
+std::vector<std::string> ChromiumArguments(const std::string& program, const std::string& profile,
+                                           const LiveRequestSettings& settings)
 {
     std::vector<std::string> arguments = {
         program, "--headless", "--remote-debugging-pipe", "--user-data-dir=" + profile,
@@ -148,6 +148,7 @@ std::vector<std::string> ChromiumArguments(const std::string& program, const std
     // Chromium's sandbox needs an unprivileged user: as root it refuses to
     // start with it.
     if (geteuid() == 0) arguments.push_back("--no-sandbox");
+    for (std::string& setting : settings.Switches()) arguments.push_back(std::move(setting));
     arguments.push_back("about:blank");
     return arguments;
 }
@@ -179,6 +180,7 @@ private:
     void OnRequestEnded(const json::object& params, bool finished);
     void OnRequestPaused(const json::object& params, const std::string& session);
     void KeepBody(const json::object& paused, const json::object& body);
+    void SetCookies();
     void OnAuthRequired(const json::object& params, const std::string& session);
 
     void Navigate();
@@ -193,9 +195,11 @@ private:
 
     const std::string url_;
     const LoadOptions& options_;
+    const LiveRequestSettings settings_ {net::CurrentTransferOptions()};
     Clock::time_point settleEnd_;
     std::unique_ptr<TemporaryProfile> profile_;
     std::unique_ptr<DevToolsPipe> pipe_;
+    std::string context_;
     std::string pageTarget_;
     std::string pageSession_;
     std::set<std::string> sessions_;                   // the page's and its frames' targets
@@ -229,12 +233,28 @@ void LiveLoad::Start()
 {
     const std::string program = ChromiumProgram();
     if (program.empty()) throw DevToolsError("Chromium was not found (no chromium on PATH, PAGESTOWER_CHROMIUM not set)");
-    profile_ = std::make_unique<TemporaryProfile>();
+    std::error_code error;
+    profile_ = std::make_unique<TemporaryProfile>(fs::temp_directory_path(error));
+    // A home of its own, where it writes what it would write in the user's
+    // (its crash reports' settings, NSS's database, dconf's cache).
+    const std::string home = profile_->Path() + "/home";
+    fs::create_directory(home, error);
+    if (settings_.TrustsCertificates()) {
+        // Made where writes cost no syncs, memory's file system, if it can.
+        const bool memory = access("/dev/shm", W_OK | X_OK) == 0;
+        const TemporaryProfile scratch(memory ? fs::path("/dev/shm") : fs::path(profile_->Path()));
+        try {
+            settings_.TrustCertificates(home, scratch.Path());
+        } catch (const DevToolsError& failure) {
+            throw PageLoadError("cannot load " + url_ + ": " + failure.what(), PageLoadError::Cause::Tls);
+        }
+    }
     // Its temporary files go with the profile too; not in a folder deeper
     // down, since the path of the socket Chromium makes among them must
     // stay short (108 bytes).
-    pipe_ = DevToolsPipe::Start(ChromiumArguments(program, profile_->Path()), profile_->Path() + "/output.log",
-                                {"TMPDIR=" + profile_->Path()});
+    pipe_ = DevToolsPipe::Start(ChromiumArguments(program, profile_->Path(), settings_), profile_->Path() + "/output.log",
+                                {"TMPDIR=" + profile_->Path(), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                 "XDG_CACHE_HOME=" + home + "/.cache", "XDG_DATA_HOME=" + home + "/.local/share"});
     pipe_->SetEventHandler([this](std::string_view method, const json::object& params, const std::string& session) {
         OnEvent(method, params, session);
     });
@@ -249,18 +269,23 @@ void LiveLoad::Start()
     } catch (const DevToolsError& error) {
         throw DevToolsError("Chromium (" + program + ") did not start: " + error.what());
     }
-    pipe_->Call("Browser.setDownloadBehavior", {{"behavior", "deny"}, {"eventsEnabled", true}});
 }
 
 void LiveLoad::OpenPage()
 {
-    pageTarget_ = JsonString(pipe_->Call("Target.createTarget", {{"url", "about:blank"}}), "targetId");
+    // A context of its own, whose cookies are held in memory only.
+    context_ = JsonString(pipe_->Call("Target.createBrowserContext"), "browserContextId");
+    pipe_->Call("Browser.setDownloadBehavior",
+                {{"behavior", "deny"}, {"eventsEnabled", true}, {"browserContextId", context_}});
+    pageTarget_ = JsonString(pipe_->Call("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", context_}}),
+                             "targetId");
     pageSession_ = JsonString(pipe_->Call("Target.attachToTarget", {{"targetId", pageTarget_}, {"flatten", true}}),
                               "sessionId");
     sessions_.insert(pageSession_);
     // Popups are closed as they open (OnEvent).
     pipe_->Call("Target.setDiscoverTargets", {{"discover", true}});
     SetUpTarget(pageSession_, true);
+    SetCookies();
     pipe_->Call("Emulation.setDeviceMetricsOverride", {{"width", kWindowWidth}, {"height", kWindowHeight},
                                                        {"deviceScaleFactor", 1}, {"mobile", false}},
                 pageSession_);
@@ -275,14 +300,16 @@ void LiveLoad::SetUpTarget(const std::string& session, bool wait)
     for (const char* type : kKeptTypes)
         patterns.push_back(json::object {{"resourceType", type}, {"requestStage", "Response"}});
     // A server's challenge is heard only for requests that are held, so
-    // with credentials to give every request is held at its start too.
-    if (!options_.user.empty() || net::HasCredentials(url_))
+    // with credentials to give every request is held at its start too; so
+    // it is when a login's request lines go to one site only.
+    if (!options_.user.empty() || net::HasCredentials(url_) || settings_.HoldsRequests())
         patterns.push_back(json::object {{"urlPattern", "*"}, {"requestStage", "Request"}});
     const std::string watcher = std::string(kDomSerializerScript) + ".watchFontFaces()";
     for (auto& [method, params] : std::vector<std::pair<const char*, json::object>> {
              {"Page.enable", {}},
              {"Runtime.enable", {}},
              {"Network.enable", {}},
+             {"Network.setExtraHTTPHeaders", {{"headers", settings_.ExtraHeaders()}}},
              {"Fetch.enable", {{"patterns", patterns}, {"handleAuthRequests", true}}},
              {"Page.addScriptToEvaluateOnNewDocument", {{"source", watcher}}},
              {"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
@@ -361,6 +388,7 @@ void LiveLoad::OnAttached(const json::object& params)
         SetUpTarget(session, false);
     } else if (type == "worker") {
         pipe_->Send("Network.enable", {}, session, {});
+        pipe_->Send("Network.setExtraHTTPHeaders", {{"headers", settings_.ExtraHeaders()}}, session, {});
     }
     pipe_->Send("Runtime.runIfWaitingForDebugger", {}, session, {});
 }
@@ -396,7 +424,13 @@ void LiveLoad::OnRequestPaused(const json::object& params, const std::string& se
 {
     const std::string id = JsonString(params, "requestId");
     const auto goOn = [this, id, session] { pipe_->Send("Fetch.continueRequest", {{"requestId", id}}, session, {}); };
-    if (!params.contains("responseStatusCode")) return goOn();
+    if (!params.contains("responseStatusCode")) {
+        const json::object& request = JsonObject(params, "request");
+        auto headers = settings_.RequestHeaders(JsonString(request, "url"), JsonObject(request, "headers"));
+        if (!headers) return goOn();
+        pipe_->Send("Fetch.continueRequest", {{"requestId", id}, {"headers", std::move(*headers)}}, session, {});
+        return;
+    }
     const long status = static_cast<long>(JsonNumber(params, "responseStatusCode"));
     const std::string length = HeaderValue(JsonArray(params, "responseHeaders"), "content-length");
     const bool tooLong = !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kMostKeptBody;
@@ -430,6 +464,26 @@ void LiveLoad::KeepBody(const json::object& paused, const json::object& body)
     net::DownloadCache::Instance().Store(std::move(response));
 }
 
+// The cookies the transfers send, in the page's cookie store before it
+// loads; those Chromium refuses are told of (by number: no cookie is named).
+void LiveLoad::SetCookies()
+{
+    std::size_t refused = 0, asked = 0;
+    for (json::object& cookie : settings_.Cookies()) {
+        ++asked;
+        pipe_->Send("Network.setCookie", std::move(cookie), pageSession_,
+                    [&refused](const json::object& result, const std::string& error) {
+                        if (!error.empty() || !JsonBool(result, "success", true)) ++refused;
+                    });
+    }
+    // (The answers count into `refused`: none may come after this.)
+    if (!WaitUntil([this] { return pipe_->Pending() == 0; }, Clock::now() + DevToolsPipe::kCallLimit))
+        throw DevToolsError("the browser did not answer Network.setCookie");
+    if (refused > 0)
+        Notice("Chromium refused " + std::to_string(refused) + " of the " + std::to_string(asked) +
+               " cookies; the page's requests go without them");
+}
+
 // The page's server asks for a login: the credentials of the page's origin
 // go to that origin only, once a request; any other challenge is refused.
 void LiveLoad::OnAuthRequired(const json::object& params, const std::string& session)
@@ -452,9 +506,15 @@ void LiveLoad::Navigate()
 {
     // Answered once the page's response has come (or failed to).
     const auto left = std::chrono::duration_cast<milliseconds>(settleEnd_ - std::min(settleEnd_, Clock::now()));
+    json::object navigation {{"url", url_}};
+    if (!settings_.Referer().empty()) {
+        // Sent as given, as the transfers send it, to any site.
+        navigation["referrer"] = settings_.Referer();
+        navigation["referrerPolicy"] = "unsafeUrl";
+    }
     json::object result;
     try {
-        result = pipe_->Call("Page.navigate", {{"url", url_}}, pageSession_, std::max(left, milliseconds(1000)));
+        result = pipe_->Call("Page.navigate", std::move(navigation), pageSession_, std::max(left, milliseconds(1000)));
     } catch (const DevToolsTimeout&) {
         throw PageLoadError("cannot load " + url_ + ": the server did not answer in time",
                             PageLoadError::Cause::Transfer);
@@ -464,7 +524,9 @@ void LiveLoad::Navigate()
     if (download_ || error.empty()) return;
     if (error == "net::ERR_ABORTED" && WaitUntil([this] { return download_; }, Clock::now() + milliseconds(500)))
         return;
-    throw PageLoadError("cannot load " + url_ + ": " + NetworkErrorText(error), PageLoadError::Cause::Transfer);
+    const bool tls = error.rfind("net::ERR_CERT_", 0) == 0 || error.rfind("net::ERR_SSL_", 0) == 0;
+    throw PageLoadError("cannot load " + url_ + ": " + NetworkErrorText(error),
+                        tls ? PageLoadError::Cause::Tls : PageLoadError::Cause::Transfer);
 }
 
 bool LiveLoad::WaitUntil(const std::function<bool()>& done, Clock::time_point end)
@@ -556,6 +618,9 @@ ComPtr<HtmlDocument> LiveLoad::Run()
     OpenPage();
     Navigate();
     Settle();
+    // What the servers set meanwhile goes with the transfers that follow.
+    if (settings_.SendsCookies())
+        GiveCookiesToTransfers(JsonArray(pipe_->Call("Storage.getCookies", {{"browserContextId", context_}}), "cookies"));
     if (download_) return nullptr;
     if (pageStatus_ >= 400)
         throw PageLoadError("cannot load " + url_ + ": the server answered HTTP " + std::to_string(pageStatus_),

@@ -1,9 +1,14 @@
 // The live engine: the page as Chromium shows it after its scripts ran.
 //
 // 1. Headless Chromium starts with a fresh profile of its own (a temporary
-//    folder, removed afterwards; the user's profile is never read), driven
-//    over the DevTools pipe (devtools_pipe.h). Frames of other sites, which
-//    Chromium runs as targets of their own, are attached as they appear.
+//    folder, removed afterwards, which holds its home too: it writes
+//    nothing elsewhere, and the user's profile is never read), driven over
+//    the DevTools pipe (devtools_pipe.h). The page opens in a browser
+//    context of its own, which keeps its cookies in memory. What the user
+//    adds to every request (cookies, request lines, user agent, referer,
+//    certificates) is given to it as live_request_settings.h tells. Frames
+//    of other sites, which Chromium runs as targets of their own, are
+//    attached as they appear.
 // 2. The page is navigated to; the load waits for its load event and for
 //    the network to go quiet (no request running for half a second), then
 //    gives the page a viewport as tall as the document (scrolling where it

@@ -113,9 +113,8 @@ private:
     std::mutex locks_[CURL_LOCK_DATA_LAST];
 };
 
-// The engine for the cookies of the options, made when first asked for.
-// Other cookies make a new engine; the earlier ones stay for the transfers
-// that may still use them.
+} // namespace
+
 CURLSH* SharedCookies(const TransferOptions& options)
 {
     using Cookies = std::pair<std::string, std::vector<std::string>>;
@@ -128,11 +127,7 @@ CURLSH* SharedCookies(const TransferOptions& options)
     return engines.back().second->Share();
 }
 
-bool CarriesLogin(const std::string& line)
-{
-    const std::string name = AsciiLower(TrimAsciiWhitespace(std::string_view(line).substr(0, line.find(':'))));
-    return name == "authorization" || name == "cookie";
-}
+namespace {
 
 // Appends the lines of `text` ("Name: value" separated by line breaks).
 void AppendLines(Slist& list, const std::string& text)
@@ -241,7 +236,7 @@ Slist RequestHeaders(const std::string& url, const std::string& extra)
     bool ownSite = false, asked = false;
     for (const std::string& line : options.headers) {
         if (CarriesLogin(line)) {
-            if (!asked) ownSite = !options.loginSite.empty() && OriginOf(url) == OriginOf(options.loginSite);
+            if (!asked) ownSite = ForLoginSite(options, url);
             asked = true;
             if (!ownSite) continue;
         }

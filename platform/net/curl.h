@@ -47,6 +47,12 @@ Multi MakeMulti();
 // thread).
 void ApplyCommonOptions(CURL* handle, const std::string& userAgent);
 
+// The cookie engine for the cookies of `options` (cookieFile, cookies),
+// made when first asked for and shared by every transfer; other cookies
+// make a new engine, the earlier ones staying for the transfers that may
+// still use them. Raises std::bad_alloc.
+CURLSH* SharedCookies(const TransferOptions& options);
+
 // The request lines of a transfer to `url`: the user's (TransferOptions::
 // headers, a login's only for its site) and then `extra` ("Name: value"
 // separated by line breaks). Raises std::bad_alloc.

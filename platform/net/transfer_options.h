@@ -51,4 +51,11 @@ struct TransferOptions {
 // (tests shorten the time-outs).
 TransferOptions& CurrentTransferOptions();
 
+// True when the request line `line` carries a login: an Authorization or
+// Cookie line.
+bool CarriesLogin(const std::string& line);
+// True when a request to `url` is for the site of `options.loginSite`, the
+// one site the lines that carry a login go to.
+bool ForLoginSite(const TransferOptions& options, const std::string& url);
+
 } // namespace net

@@ -12,10 +12,11 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
+#include "platform/html/json_members.h"
 #include "platform/shell/process.h"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -36,7 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 using extension_testing::kTypedName;
 using extension_testing::MembersSite;
-using nlohmann::json;
+namespace json = boost::json;
+using html::JsonBool;
+using html::JsonObject;
+using html::JsonString;
 using testing_support::DesktopSession;
 using testing_support::HeadlessChromium;
 using testing_support::HostProgram;
@@ -89,33 +93,40 @@ public:
         return false;
     }
 
-    // The command's result; a failure of the test, and null, on an error.
-    json Call(const std::string& command, const json& parameters = json::object())
+    // The command's result; a failure of the test, and an empty object, on
+    // an error.
+    json::object Call(const std::string& command, const json::object& parameters = {})
     {
-        const std::string message = json::array({0, ++id_, command, parameters}).dump();
+        const std::string message = json::serialize(json::array {0, ++id_, command, parameters});
         const std::string framed = std::to_string(message.size()) + ":" + message;
-        if (write(fd_, framed.data(), framed.size()) != static_cast<ssize_t>(framed.size())) return nullptr;
+        if (write(fd_, framed.data(), framed.size()) != static_cast<ssize_t>(framed.size())) return {};
         std::string text;
         if (!Read(text)) {
             ADD_FAILURE() << command << ": Firefox did not answer";
-            return nullptr;
+            return {};
         }
-        const json answer = json::parse(text, nullptr, false);
-        if (!answer.is_array() || answer.size() != 4 || !answer[2].is_null()) {
+        boost::system::error_code failed;
+        const json::value answer = json::parse(text, failed);
+        if (failed || !answer.is_array() || answer.get_array().size() != 4 || !answer.get_array()[2].is_null() ||
+            !answer.get_array()[3].is_object()) {
             ADD_FAILURE() << command << ": " << text;
-            return nullptr;
+            return {};
         }
-        return answer[3];
+        return answer.get_array()[3].get_object();
     }
 
     // The id of the element `selector` finds.
     std::string Element(const std::string& selector)
     {
-        const json found = Call("WebDriver:FindElement", {{"using", "css selector"}, {"value", selector}});
-        return found.is_object() ? found["value"].value(kElementKey, "") : "";
+        return JsonString(JsonObject(Call("WebDriver:FindElement", {{"using", "css selector"}, {"value", selector}}),
+                                     "value"),
+                          kElementKey);
     }
 
-    json Script(const std::string& body) { return Call("WebDriver:ExecuteScript", {{"script", body}, {"args", json::array()}}); }
+    json::object Script(const std::string& body)
+    {
+        return Call("WebDriver:ExecuteScript", {{"script", body}, {"args", json::array()}});
+    }
 
 private:
     bool Read(std::string& text)
@@ -208,16 +219,16 @@ TEST(ExtensionInFirefox, TheToolbarActionsKeySavesThePageAsTheTabShowsIt)
     Marionette marionette;
     ASSERT_TRUE(marionette.Connect(port)) << testing_support::ReadFileBytes(profile.Path() / "firefox.log");
     marionette.Call("WebDriver:NewSession", {{"capabilities", json::object()}});
-    const json installed = marionette.Call(
+    const json::object installed = marionette.Call(
         "Addon:Install", {{"path", PAGESTOWER_EXTENSION_FOLDER}, {"temporary", true}});
-    ASSERT_EQ(installed.value("value", ""), PAGESTOWER_FIREFOX_EXTENSION_ID);
+    ASSERT_EQ(JsonString(installed, "value"), PAGESTOWER_FIREFOX_EXTENSION_ID);
 
     // The user logs in, shows the list and types a name.
     marionette.Call("WebDriver:Navigate", {{"url", site.LoginUrl()}});
     ASSERT_TRUE(testing_support::Eventually([&] {
-        return marionette.Script("return document.images[0].naturalWidth > 0 && frames.length === 1 && "
-                                 "frames[0].document.readyState === 'complete'")
-                   .value("value", false);
+        return JsonBool(marionette.Script("return document.images[0].naturalWidth > 0 && frames.length === 1 && "
+                                          "frames[0].document.readyState === 'complete'"),
+                        "value");
     }));
     marionette.Call("WebDriver:ElementClick", {{"id", marionette.Element("#more")}});
     marionette.Call("WebDriver:ElementSendKeys", {{"id", marionette.Element("#name")}, {"text", kTypedName}});

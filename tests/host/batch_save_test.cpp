@@ -5,8 +5,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <signal.h>
 
@@ -14,8 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <filesystem>
+#include <mutex>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -34,11 +35,29 @@ using testing_support::WriteFileBytes;
 
 constexpr int kPages = 50;
 
-std::vector<nlohmann::json> ReportLines(const std::string& text)
+// One line of a report, read.
+struct ReportLine {
+    std::string address, file;
+    std::int64_t status = -1;
+    std::string reason;
+    bool skipped = false;
+    std::uint64_t saved = 0, failed = 0, bytes = 0;
+    double seconds = -1;
+};
+
+std::vector<ReportLine> ReportLines(const std::string& text)
 {
-    std::vector<nlohmann::json> lines;
+    namespace json = boost::json;
+    std::vector<ReportLine> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    for (std::string read; std::getline(in, read);) {
+        const json::object line = json::parse(read).as_object();
+        const auto string = [&](const char* name) { return json::value_to<std::string>(line.at(name)); };
+        const auto count = [&](const char* name) { return line.at(name).to_number<std::uint64_t>(); };
+        lines.push_back({string("address"), string("file"), line.at("status").to_number<std::int64_t>(), string("reason"),
+                         line.at("skipped").as_bool(), count("saved"), count("failed"), count("bytes"),
+                         line.at("seconds").to_number<double>()});
+    }
     return lines;
 }
 
@@ -155,25 +174,25 @@ TEST_F(BatchSave, FiftyPagesFourAtOnceTwoFailingThenARunThatFetchesNothingAgain)
     ASSERT_EQ(lines.size(), 50u);
     std::set<std::string> addresses, files;
     for (const auto& line : lines) {
-        const std::string address = line.at("address");
+        const std::string address = line.address;
         SCOPED_TRACE(address);
         addresses.insert(address);
         const bool missing = address == Address(13) || address == Address(37);
-        EXPECT_EQ(line.at("status"), missing ? 8 : 0);
-        EXPECT_EQ(line.at("skipped"), false);
-        EXPECT_GE(line.at("seconds").get<double>(), 0.0);
+        EXPECT_EQ(line.status, missing ? 8 : 0);
+        EXPECT_EQ(line.skipped, false);
+        EXPECT_GE(line.seconds, 0.0);
         if (missing) {
-            EXPECT_EQ(line.at("reason"), "cannot load " + address + ": the server answered HTTP 404");
-            EXPECT_EQ(line.at("file"), "");
+            EXPECT_EQ(line.reason, "cannot load " + address + ": the server answered HTTP 404");
+            EXPECT_EQ(line.file, "");
             continue;
         }
-        const std::string file = line.at("file");
+        const std::string file = line.file;
         files.insert(fs::path(file).filename().string());
         EXPECT_EQ(fs::path(file).parent_path(), dir / "pages");
-        EXPECT_EQ(line.at("reason"), "");
-        EXPECT_EQ(line.at("saved"), 2);  // the page and its image
-        EXPECT_EQ(line.at("failed"), 0);
-        EXPECT_EQ(line.at("bytes"), fs::file_size(file) + fs::file_size(fs::path(file).replace_extension().string() + "_files/" +
+        EXPECT_EQ(line.reason, "");
+        EXPECT_EQ(line.saved, 2);  // the page and its image
+        EXPECT_EQ(line.failed, 0);
+        EXPECT_EQ(line.bytes, fs::file_size(file) + fs::file_size(fs::path(file).replace_extension().string() + "_files/" +
                                                                          fs::path(address).stem().string() + ".gif"));
         EXPECT_NE(first.out.find("saved " + file + "\n"), std::string::npos);
     }
@@ -194,7 +213,7 @@ TEST_F(BatchSave, FiftyPagesFourAtOnceTwoFailingThenARunThatFetchesNothingAgain)
     EXPECT_EQ(again.err.rfind("pagestower: saved 48 of 50 pages (48 saved already); 2 failed:\n", 0), 0u) << again.err;
     const auto skipped = ReportLines(again.out);
     ASSERT_EQ(skipped.size(), 50u);
-    EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(), [](const auto& line) { return line.at("skipped") == true; }),
+    EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(), [](const auto& line) { return line.skipped == true; }),
               48);
 }
 
@@ -277,8 +296,49 @@ TEST_F(BatchSave, ACancelEndsTheRunningSavesAndStartsNoMore)
     EXPECT_EQ(run.err, "pagestower: saved 0 of 12 pages; cancelled\n");
     const auto lines = ReportLines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
-    for (const auto& line : lines) EXPECT_EQ(line.at("status"), 130);
+    for (const auto& line : lines) EXPECT_EQ(line.status, 130);
     EXPECT_EQ(PageHits(), 0);
+}
+
+// Each line of a report holds its fields in one order and one form, which
+// the scripts that read reports may rely on: text that is not UTF-8 is
+// written with replacement characters, control characters escaped, the
+// seconds in plain decimals.
+TEST_F(BatchSave, EachReportLineHoldsItsFieldsInOneOrderAndForm)
+{
+    server.Serve("/plain.htm", "<p>plain</p>");
+    const std::string notUtf8 = "Caf\xC3\xA9 \xFF";
+    const std::string replaced = "Caf\xC3\xA9 \xEF\xBF\xBD";
+    const std::string quoted = server.Url("/\xFF\"q.htm");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string line;  // the bytes and seconds stand as B and S
+    } cases[] = {
+        {"saved", {server.Url("/plain.htm"), "-o", notUtf8 + ".htm"},
+         "{\"address\":\"" + server.Url("/plain.htm") + "\",\"file\":\"" + (dir / replaced) +
+             ".htm\",\"status\":0,\"reason\":\"\",\"skipped\":false,\"saved\":1,\"failed\":0,\"bytes\":B,\"seconds\":S}"},
+        {"a file name refused", {server.Url("/plain.htm"), "-o", notUtf8 + "\x01.htm"},
+         "{\"address\":\"" + server.Url("/plain.htm") + "\",\"file\":\"\",\"status\":3,\"reason\":\"" + replaced +
+             "\\u0001.htm: a file name holds no control characters\",\"skipped\":false,\"saved\":0,\"failed\":0,"
+             "\"bytes\":B,\"seconds\":S}"},
+        {"a page not found", {quoted, "-o", "missing.htm"},
+         "{\"address\":\"" + server.Url("/\xEF\xBF\xBD\\\"q.htm") + "\",\"file\":\"\",\"status\":8,\"reason\":"
+             "\"cannot load " + server.Url("/\xEF\xBF\xBD\\\"q.htm") + ": the server answered HTTP 404\","
+             "\"skipped\":false,\"saved\":0,\"failed\":0,\"bytes\":B,\"seconds\":S}"},
+    };
+    const std::regex figures("\"bytes\":[0-9]+,\"seconds\":(0|[1-9][0-9]*)\\.[0-9]{1,3}\\}$");
+    for (const auto& [what, args, line] : cases) {
+        SCOPED_TRACE(what);
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--quiet", "--report", dir / "report.jsonl"});
+        Batch(all);
+        std::string written = ReadFileBytes(dir / "report.jsonl");
+        ASSERT_FALSE(written.empty());
+        ASSERT_EQ(written.back(), '\n');
+        written.pop_back();
+        EXPECT_EQ(std::regex_replace(written, figures, "\"bytes\":B,\"seconds\":S}"), line);
+    }
 }
 
 } // namespace

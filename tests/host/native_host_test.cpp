@@ -11,8 +11,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,7 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+namespace json = boost::json;
 using testing_support::DesktopSession;
 using testing_support::HostProgram;
 using testing_support::ProgramOptions;
@@ -96,25 +96,29 @@ public:
             at += static_cast<std::size_t>(written);
         }
     }
-    void Send(const json& message) { Write(Frame(message.dump())); }
+    void Send(const json::value& message) { Write(Frame(json::serialize(message))); }
     void CloseInput()
     {
         if (input_ >= 0) close(input_);
         input_ = -1;
     }
 
-    // The next message; nullopt when none comes within `seconds` or the
-    // host ended.
-    std::optional<json> Receive(int seconds = 10)
+    // The next message, an object; nullopt when none comes within
+    // `seconds` or the host ended. Its text stays in `Text()`.
+    std::optional<json::object> Receive(int seconds = 10)
     {
         std::uint32_t length = 0;
         std::string header(sizeof length, '\0');
         if (!Read(header, seconds)) return std::nullopt;
         std::memcpy(&length, header.data(), sizeof length);
-        std::string text(length, '\0');
-        if (!Read(text, seconds)) return std::nullopt;
-        return json::parse(text, nullptr, false);
+        text_.assign(length, '\0');
+        if (!Read(text_, seconds)) return std::nullopt;
+        boost::system::error_code failed;
+        json::value message = json::parse(text_, failed);
+        if (failed || !message.is_object()) return json::object {};
+        return message.get_object();
     }
+    const std::string& Text() const { return text_; }
 
     // Its exit status once it ended; -1 when it did not within a minute
     // (the sanitizer build's leak check takes its time on a busy machine).
@@ -147,17 +151,27 @@ private:
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
+    std::string text_;
 };
 
-// What the host answers to "version": the sign it still serves.
+// The member `name` of a message as text; "" when it holds none.
+std::string Member(const json::object& message, const char* name)
+{
+    const json::value* value = message.if_contains(name);
+    return value && value->is_string() ? std::string(value->get_string()) : "";
+}
+
+// What the host answers to "version": the sign it still serves. Each
+// answer's members come in the order of their names.
 bool StillServes(HostProcess& host)
 {
     host.Send({{"command", "version"}});
     const auto answer = host.Receive();
-    return answer && answer->value("type", "") == "version" && answer->value("version", "") != "";
+    return answer && host.Text() == "{\"type\":\"version\",\"version\":\"" + Member(*answer, "version") + "\"}" &&
+           Member(*answer, "version") != "";
 }
 
-json SaveMessage(const std::string& page, json frames, json cookies = json::array())
+json::object SaveMessage(const std::string& page, json::array frames, json::array cookies = {})
 {
     return {{"command", "save"}, {"way", "toolbar"}, {"page", page}, {"frames", frames}, {"cookies", cookies}};
 }
@@ -168,7 +182,7 @@ TEST(NativeHost, AnswersEveryFaultyMessageWithAnErrorAndGoesOnServing)
         const std::uint32_t length = (64u << 20) + 1;
         return std::string(reinterpret_cast<const char*>(&length), sizeof length) + std::string(length, ' ');
     }();
-    const json page = json::array({{{"address", "http://127.0.0.1:1/"}}});
+    const json::array page {json::object {{"address", "http://127.0.0.1:1/"}}};
     struct Case {
         const char* what;
         std::string bytes;  // as they go to the host
@@ -182,25 +196,27 @@ TEST(NativeHost, AnswersEveryFaultyMessageWithAnErrorAndGoesOnServing)
         {"a part before its save", Frame(R"({"command": "part", "frame": 0, "text": "<p>"})"),
          "a part came before its save"},
         {"the end before a save", Frame(R"({"command": "end"})"), "no save has begun"},
-        {"no way", Frame(json {{"command", "save"}, {"page", "http://127.0.0.1:1/"}, {"frames", page}}.dump()),
+        {"no way", Frame(json::serialize(json::object {{"command", "save"}, {"page", "http://127.0.0.1:1/"}, {"frames", page}})),
          "the save names no way (toolbar or menu)"},
-        {"a script's address", Frame(SaveMessage("javascript:alert(1)", page).dump()), "is not an http:, https: or file:"},
+        {"a script's address", Frame(json::serialize(SaveMessage("javascript:alert(1)", page))),
+         "is not an http:, https: or file:"},
         {"a login in an address",
-         Frame(SaveMessage("http://user:secret@127.0.0.1:1/", json::array({{{"address", "http://user:secret@127.0.0.1:1/"}}})).dump()),
+         Frame(json::serialize(SaveMessage("http://user:secret@127.0.0.1:1/",
+                                           {json::object {{"address", "http://user:secret@127.0.0.1:1/"}}}))),
          "carries a login"},
         {"a local file framed by a web page",
-         Frame(SaveMessage("http://127.0.0.1:1/", json::array({{{"address", "http://127.0.0.1:1/"}},
-                                                              {{"address", "file:///etc/passwd"}}})).dump()),
+         Frame(json::serialize(SaveMessage("http://127.0.0.1:1/", {json::object {{"address", "http://127.0.0.1:1/"}},
+                                                                   json::object {{"address", "file:///etc/passwd"}}}))),
          "a web page's frame cannot be a local file"},
         {"two frames at one address",
-         Frame(SaveMessage("http://127.0.0.1:1/", json::array({{{"address", "http://127.0.0.1:1/"}},
-                                                              {{"address", "http://127.0.0.1:1/"}}})).dump()),
+         Frame(json::serialize(SaveMessage("http://127.0.0.1:1/", {json::object {{"address", "http://127.0.0.1:1/"}},
+                                                                   json::object {{"address", "http://127.0.0.1:1/"}}}))),
          "two frames are at http://127.0.0.1:1/"},
         {"a cookie that breaks its line",
-         Frame(SaveMessage("http://127.0.0.1:1/", page,
-                           json::array({{{"domain", "127.0.0.1"}, {"name", "a"}, {"value", "b\tc"}}})).dump()),
+         Frame(json::serialize(SaveMessage("http://127.0.0.1:1/", page,
+                                           {json::object {{"domain", "127.0.0.1"}, {"name", "a"}, {"value", "b\tc"}}}))),
          "a cookie cannot be used"},
-        {"no desktop to ask where to save", Frame(SaveMessage("http://127.0.0.1:1/", page).dump()), "no desktop"},
+        {"no desktop to ask where to save", Frame(json::serialize(SaveMessage("http://127.0.0.1:1/", page))), "no desktop"},
     };
     HostProcess host({kChromiumCaller}, {"DISPLAY=", "WAYLAND_DISPLAY="});
     for (const Case& c : cases) {
@@ -208,8 +224,9 @@ TEST(NativeHost, AnswersEveryFaultyMessageWithAnErrorAndGoesOnServing)
         host.Write(c.bytes);
         const auto answer = host.Receive();
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->value("type", ""), "error");
-        EXPECT_NE(answer->value("message", "").find(c.error), std::string::npos) << answer->dump();
+        EXPECT_EQ(host.Text(), "{\"message\":" + json::serialize(json::string(Member(*answer, "message"))) +
+                                   ",\"type\":\"error\"}");
+        EXPECT_NE(Member(*answer, "message").find(c.error), std::string::npos) << host.Text();
         ASSERT_TRUE(StillServes(host));
     }
     // A message whose bytes come in pieces, apart in time, is one message.
@@ -220,7 +237,7 @@ TEST(NativeHost, AnswersEveryFaultyMessageWithAnErrorAndGoesOnServing)
         host.Write(version.substr(cut));
         const auto answer = host.Receive();
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->value("type", ""), "version");
+        EXPECT_EQ(Member(*answer, "type"), "version");
     }
     // A browser that closes the channel mid-message ends the host, quietly.
     host.Write(version.substr(0, 5));
@@ -264,14 +281,14 @@ TEST(NativeHost, RegisterWritesTheHostsManifestsAndUnregisterRemovesExactlyThose
 
     ProgramResult run = RunProgram(HostProgram(), {"register", "--browser", "all"}, options);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const json forChromium = json::parse(ReadFileBytes(chromium));
-    const json forFirefox = json::parse(ReadFileBytes(firefox));
-    EXPECT_EQ(forChromium["name"], "com.tarvolen.pagestower");
-    EXPECT_EQ(forChromium["type"], "stdio");
-    EXPECT_EQ(forChromium["path"], NativeHostLink());
-    EXPECT_EQ(forChromium["allowed_origins"], json::array({kChromiumCaller}));
-    EXPECT_EQ(forFirefox["path"], NativeHostLink());
-    EXPECT_EQ(forFirefox["allowed_extensions"], json::array({kFirefoxCaller}));
+    const json::object forChromium = json::parse(ReadFileBytes(chromium)).as_object();
+    const json::object forFirefox = json::parse(ReadFileBytes(firefox)).as_object();
+    EXPECT_EQ(Member(forChromium, "name"), "com.tarvolen.pagestower");
+    EXPECT_EQ(Member(forChromium, "type"), "stdio");
+    EXPECT_EQ(Member(forChromium, "path"), NativeHostLink());
+    EXPECT_EQ(forChromium.at("allowed_origins"), json::array {json::string(kChromiumCaller)});
+    EXPECT_EQ(Member(forFirefox, "path"), NativeHostLink());
+    EXPECT_EQ(forFirefox.at("allowed_extensions"), json::array {json::string(kFirefoxCaller)});
     EXPECT_FALSE(forChromium.contains("allowed_extensions"));
 
     testing_support::WriteFileBytes(neighbour, "{}");
@@ -319,15 +336,15 @@ TEST_P(HandedPageSave, SavesThePageWithItsSessionCookieThroughTheDesktopsWindows
         return environment;
     }(), out.Path().string());
     const std::string page = server.Url("/page.htm"), frame = server.Url("/page-frame-1.htm");
-    const json cookies = json::array({{{"domain", "127.0.0.1"}, {"hostOnly", true}, {"path", "/"}, {"name", "session"},
-                                        {"value", "opened"}, {"httpOnly", true}}});
-    json save = SaveMessage(page, json::array({{{"address", page}, {"characterSet", "UTF-8"}}, {{"address", frame}}}),
-                            cookies);
+    const json::array cookies {json::object {{"domain", "127.0.0.1"}, {"hostOnly", true}, {"path", "/"},
+                                             {"name", "session"}, {"value", "opened"}, {"httpOnly", true}}};
+    json::object save = SaveMessage(
+        page, {json::object {{"address", page}, {"characterSet", "UTF-8"}}, json::object {{"address", frame}}}, cookies);
     save["way"] = GetParam();
     host.Send(save);
     const auto ready = host.Receive();
     ASSERT_TRUE(ready);
-    ASSERT_EQ(ready->value("type", ""), "ready") << ready->dump();
+    ASSERT_EQ(host.Text(), "{\"type\":\"ready\"}");
     for (const char* part : {"<!DOCTYPE html><html><head><title>Handed</title></head><body>",
                              "<ul id=\"list\"><li>built by a script</li></ul><img src=\"/secret.png\">",
                              "<iframe src=\"", "/page-frame-1.htm\"></iframe></body></html>"})
@@ -343,9 +360,8 @@ TEST_P(HandedPageSave, SavesThePageWithItsSessionCookieThroughTheDesktopsWindows
     desktop.Keys({"Return"});
     const auto outcome = host.Receive(60);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->value("type", ""), "outcome");
-    EXPECT_EQ(outcome->value("status", -1), 0) << outcome->dump();
-    EXPECT_EQ(outcome->value("file", ""), out / "handed.htm");
+    EXPECT_EQ(host.Text(), "{\"file\":" + json::serialize(json::string(out / "handed.htm")) +
+                               ",\"message\":\"\",\"status\":0,\"type\":\"outcome\"}");
     EXPECT_EQ(host.Wait(), 0);
 
     const std::string saved = ReadFileBytes(out / "handed.htm");

@@ -93,7 +93,8 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsrAndDependsOnWhatItLinks)
     ASSERT_TRUE(fs::is_regular_file(package)) << pack.out;
 
     EXPECT_EQ(Field(package, "Package"), "pagestower");
-    EXPECT_TRUE(PackagesOf(Field(package, "Recommends")).contains("chromium")) << Field(package, "Recommends");
+    for (const char* recommended : {"chromium", "libnss3-tools"})
+        EXPECT_TRUE(PackagesOf(Field(package, "Recommends")).contains(recommended)) << Field(package, "Recommends");
     EXPECT_EQ(Field(package, "Version"), PAGESTOWER_VERSION);
     EXPECT_EQ(Field(package, "Architecture"), architecture);
     EXPECT_EQ(Field(package, "Section"), "web");

@@ -52,6 +52,28 @@ TEST(Text, ConversionsOfLongTextMatchCharacterByCharacter)
     EXPECT_EQ(Widen("abcdefghij\xffklmnopqrstuvwxyz"), L"abcdefghij\ufffdklmnopqrstuvwxyz");
 }
 
+// Each ill-formed part becomes one U+FFFD: a byte no sequence starts with,
+// or the longest start of one that does not finish (Unicode's example of
+// its practice among them).
+TEST(Text, ValidUtf8ReplacesEachIllFormedPartOnce)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"plain ascii", "plain ascii"},
+        {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"},
+        {"a\xFF" "b", "a" + r + "b"},
+        {"\xC0\xAF", r + r},                    // an overlong form: no sequence starts with C0
+        {"\xED\xA0\x80", r + r + r},            // a surrogate
+        {"\xF0\x9F\x98" "a", r + "a"},          // a sequence cut short
+        {"end \xE2\x82", "end " + r},
+        {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+        {"\xF4\x90\x80\x80", r + r + r + r},    // past U+10FFFF
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(ValidUtf8(bytes), text) << bytes;
+}
+
 TEST(Text, AsciiCaseTrimAndDigitsLeaveOtherCharactersAlone)
 {
     EXPECT_EQ(AsciiLower("MiXeD-\xC3\x89"), "mixed-\xC3\x89");   // UTF-8 bytes stay
