@@ -5,7 +5,6 @@
 #include "host/loading_window.h"
 #include "host/own_module.h"
 #include "host/page_engine.h"
-#include "host/remembered_choices.h"
 #include "host/saved_pages.h"
 #include "module/interfaces.h"
 #include "platform/com/class_registry.h"
@@ -91,8 +90,8 @@ ComPtr<IPagestowHost> RunMenuScript(const ComPtr<IHTMLDocument2>& document)
 
 } // namespace
 
-PageSave::PageSave(const SaveArgs& args, std::string address)
-    : args_(args), address_(std::move(address)), started_(Clock::now())
+PageSave::PageSave(const SaveArgs& args, std::string address, RememberedChoices* remembered)
+    : args_(args), address_(std::move(address)), started_(Clock::now()), remembered_(remembered)
 {
     report_.address = RemoveUserInfo(address_);
 }
@@ -220,7 +219,6 @@ int PageSave::Save()
 int PageSave::SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTMLDocument2>& document)
 {
     ConsoleFileDialogAnswers answers = args_.answers;
-    std::optional<RememberedChoices> choices;
     if (!args_.folder.empty()) {
         // Into the folder under the proposed name, taken for this save.
         answers.folder = args_.folder;
@@ -235,7 +233,8 @@ int PageSave::SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTM
         // a local file keeps the types the dialog offers for it.
         const std::string scheme = SchemeOf(address_);
         if (!answers.fileType && (scheme == "http" || scheme == "https")) answers.fileType = "htm";
-        choices.emplace();
+        // The type the dialog offers first is the user's, not an earlier page's.
+        if (!answers.fileType && remembered_) remembered_->PutBack();
     }
     SetConsoleFileDialogAnswers(std::move(answers));
     std::string problem;

@@ -8,7 +8,9 @@ RememberedChoices::RememberedChoices()
 {
 }
 
-RememberedChoices::~RememberedChoices()
+RememberedChoices::~RememberedChoices() { PutBack(); }
+
+void RememberedChoices::PutBack()
 {
     Restore(kFilterIndexSetting, type_);
     Restore(kAddDateStampSetting, date_);

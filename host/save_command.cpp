@@ -8,10 +8,12 @@
 #include "host/exit_status.h"
 #include "host/page_report.h"
 #include "host/page_save.h"
+#include "host/remembered_choices.h"
 #include "host/save_options.h"
 #include "platform/ui/desktop.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -36,7 +38,11 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     if (!parsed->answers.fileName && parsed->folder.empty() && !parsed->console) UseDesktopWindows();
     ReportFile report;
     if (!report.Open(parsed->reportFile)) return kExitFileError;
-    PageSave save(*parsed, parsed->urls.front());
+    // -P answers the dialog for its own sake; the user's next dialog shows
+    // what it remembered before.
+    std::optional<RememberedChoices> choices;
+    if (!parsed->folder.empty()) choices.emplace();
+    PageSave save(*parsed, parsed->urls.front(), choices ? &*choices : nullptr);
     const int status = save.Run();
     return report.Write(save.Report()) ? status : kExitFileError;
 }

@@ -89,6 +89,17 @@ LONG LoadHive(Root root, Hive& hive)
 
 LONG ModifyHive(Root root, const std::function<LONG(Hive&, bool& changed)>& change)
 {
+    // What changes nothing in the file as it stands needs neither the lock
+    // nor a write (settings are written back on every save, the same as
+    // they were): the file is only ever replaced whole, so this reading is
+    // one the lock would have given at that moment.
+    {
+        Hive hive;
+        bool changed = false;
+        LONG result = LoadHive(root, hive);
+        if (result == ERROR_SUCCESS) result = change(hive, changed);
+        if (result != ERROR_SUCCESS || !changed) return result;
+    }
     const std::string folder = RegStoreFolder();
     const std::string file = RootFile(root);
     if (!MakeFolders(folder)) return Fail(ERROR_CANTWRITE, folder, std::strerror(errno));
