@@ -4,6 +4,7 @@
 #include "platform/net/curl.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/shell/file_calls.h"
+#include "platform/ui/kept_thread.h"
 #include "pagestower/version.h"
 
 #include <algorithm>
@@ -234,14 +235,14 @@ private:
         }
         laneWake_.notify_all();
         for (std::size_t i = 0; i < lanes_; ++i) curl_multi_wakeup(queue_.LaneAt(i).multi.get());
-        for (std::thread& thread : threads_)
+        for (KeptThread& thread : threads_)
             if (thread.joinable()) thread.join();
         threads_.clear();
     }
 
     TransferQueue& queue_;
     const std::size_t lanes_;
-    std::vector<std::thread> threads_;
+    std::vector<KeptThread> threads_;
     std::mutex lock_;
     std::vector<std::deque<std::string>> inboxes_;   // per lane, under lock_
     std::size_t next_ = 0;                           // the lane Post gives to next
