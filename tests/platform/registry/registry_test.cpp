@@ -198,6 +198,33 @@ TEST_F(RegistryTest, WhatChangesNothingTakesNoLockAndAChangeWaitsForIt)
     EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(2));
 }
 
+TEST_F(RegistryTest, EachReadSeesTheFileAsItIsNow)
+{
+    // What this process read last is no answer once the file holds other
+    // text: another process's change, or the same file rewritten in place
+    // to the same size.
+    HKEY key = Create("Software\\A");
+    SetDword(key, "N", 1);
+    RegCloseKey(key);
+    ASSERT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(1));
+    ASSERT_EQ(InChild([] {
+                  HKEY other = nullptr;
+                  if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\A", KEY_WRITE, &other)) return 1;
+                  const DWORD two = 2;
+                  const LONG r = RegSetValueEx(other, "N", REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4);
+                  RegCloseKey(other);
+                  return r == ERROR_SUCCESS ? 0 : 2;
+              }),
+              0);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(2));
+    std::string text = ReadFileBytes(UserFile());
+    const std::size_t at = text.find("dword:00000002");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "dword:00000003");
+    WriteFileBytes(UserFile(), text);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(3));
+}
+
 TEST_F(RegistryTest, ReadsHandWrittenFiles)
 {
     std::filesystem::create_directories(config_.Path() / "pagestower");
