@@ -43,17 +43,27 @@ ComPtr<IXMLDOMDocument2> NewXmlDocument()
     return document;
 }
 
+// The stored stylesheet's text, the same for every page: read once. Empty
+// when it cannot be read.
+const std::wstring& PageInfoStylesheetText()
+{
+    static const std::wstring text = [] {
+        std::string sheet;
+        return UnscrambleText(kStoredPageInfoStylesheet, kPageInfoStylesheetKey, sheet) ? Widen(sheet) : std::wstring();
+    }();
+    return text;
+}
+
 // The analysers' tree through the stored stylesheet; empty when the
 // stylesheet cannot be read or applied.
 std::wstring TransformPageInfo(IXMLDOMElement* frameElement)
 {
-    std::string sheetText;
-    if (!frameElement || !UnscrambleText(kStoredPageInfoStylesheet, kPageInfoStylesheetKey, sheetText))
-        return {};
+    const std::wstring& sheetText = PageInfoStylesheetText();
+    if (!frameElement || sheetText.empty()) return {};
     auto sheet = NewXmlDocument();
     if (!sheet) return {};
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    sheet->loadXML(Widen(sheetText), &loaded);
+    sheet->loadXML(sheetText, &loaded);
     if (loaded != VARIANT_TRUE) return {};
     std::wstring transformed;
     if (FAILED(frameElement->transformNode(sheet.get(), &transformed))) return {};

@@ -52,15 +52,22 @@ private:
         while (job) {
             job->work();
             job->work = nullptr;  // what the work holds goes before it is said to be done
+            // Waiting again before the work is said to be done: whoever
+            // starts more work once it is finds this thread there.
+            bool kept = false;
+            {
+                std::lock_guard guard(lock_);
+                kept = waiting_.size() < kMostWaiting;
+                if (kept) waiting_.push_back(&self);
+            }
             {
                 std::lock_guard guard(job->lock);
                 job->done = true;
             }
             job->finished.notify_all();
             job.reset();
+            if (!kept) return;
             std::unique_lock guard(lock_);
-            if (waiting_.size() >= kMostWaiting) return;
-            waiting_.push_back(&self);
             if (!self.wake.wait_for(guard, kWaitLimit, [&] { return self.job != nullptr; })) {
                 std::erase(waiting_, &self);
                 return;
