@@ -15,7 +15,8 @@
 
 std::size_t WorkerCount()
 {
-    const unsigned processors = std::thread::hardware_concurrency();
+    // Asked once: each asking reads a file of the kernel's.
+    static const unsigned processors = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(processors, 1, 8);
 }
 

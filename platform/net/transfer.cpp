@@ -262,7 +262,9 @@ TransferQueue::~TransferQueue()
 std::size_t TransferQueue::LaneCount() const
 {
     if (parallel_ <= 1) return 1;
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: each asking reads a file of the kernel's, and a run asks
+    // for every address it is given.
+    static const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
     return std::min<std::size_t>({kMostLanes, processors, static_cast<std::size_t>(parallel_)});
 }
 
