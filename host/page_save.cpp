@@ -193,6 +193,9 @@ int PageSave::Save()
     std::vector<std::string> notes;
     std::string problem;
     if (!MakeLoadOptions(args_.engine, args_.timeoutSeconds, load, notes, problem)) return Fail(kExitFailed, problem);
+    // Page after page, the built-in engine's connections serve the next
+    // page's requests; Chromium makes its own.
+    net::CurrentTransferOptions().keepConnections = args_.IsBatch() && load.engine == html::Engine::Builtin;
     // What the engine tells of the load: before it, and once it is done.
     const auto tell = [&] {
         if (!args_.quiet)

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -56,6 +57,41 @@ constexpr int kDescriptorsKept = 8;
 constexpr int kDescriptorsPerTransfer = 3;
 // What a lane's multi handle holds: the pair that wakes it.
 constexpr long kDescriptorsPerLane = 2;
+
+// The multi handles of queues that are done, with the idle connections
+// they hold, for the next queues' lanes (TransferOptions::keepConnections).
+// Each idle connection holds a descriptor, so they are kept only while the
+// process has plenty to spare (twice what a full queue needs).
+class KeptMultis {
+public:
+    static KeptMultis& Instance()
+    {
+        static KeptMultis* kept = new KeptMultis;  // never destroyed: lanes may end as the program does
+        return *kept;
+    }
+    curl::Multi Take()
+    {
+        std::lock_guard guard(lock_);
+        if (multis_.empty()) return nullptr;
+        curl::Multi multi = std::move(multis_.back());
+        multis_.pop_back();
+        return multi;
+    }
+    void Keep(curl::Multi multi)
+    {
+        constexpr int kSpare = 2 * (static_cast<int>(TransferQueue::kMostLanes * kDescriptorsPerLane) +
+                                    TransferQueue::kDefaultParallel * kDescriptorsPerTransfer + kDescriptorsKept);
+        if (!multi || !CurrentTransferOptions().keepConnections || shell::FreeDescriptorCount() < kSpare) return;
+        std::lock_guard guard(lock_);
+        if (multis_.size() < kMost) multis_.push_back(std::move(multi));
+    }
+
+private:
+    // Two queues' lanes: a save runs one queue at a time, or a few.
+    static constexpr std::size_t kMost = 2 * TransferQueue::kMostLanes;
+    std::mutex lock_;
+    std::vector<curl::Multi> multis_;
+};
 
 std::string InfoString(CURL* easy, CURLINFO info)
 {
@@ -255,8 +291,10 @@ private:
 
 TransferQueue::~TransferQueue()
 {
-    for (auto& lane : lanes_)
+    for (auto& lane : lanes_) {
         for (auto& [key, transfer] : lane->running) curl_multi_remove_handle(lane->multi.get(), transfer->easy.get());
+        KeptMultis::Instance().Keep(std::move(lane->multi));
+    }
 }
 
 std::size_t TransferQueue::LaneCount() const
@@ -290,7 +328,8 @@ TransferQueue::Lane& TransferQueue::LaneAt(std::size_t index)
 {
     while (lanes_.size() <= index) {
         auto lane = std::make_unique<Lane>();
-        lane->multi = curl::MakeMulti();
+        lane->multi = KeptMultis::Instance().Take();
+        if (!lane->multi) lane->multi = curl::MakeMulti();
         if (!lane->multi) throw std::bad_alloc();
         // Six connections per host over all lanes, as browsers open: more
         // gain little over keep-alive connections and overrun small listen

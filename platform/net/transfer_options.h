@@ -41,6 +41,14 @@ struct TransferOptions {
     // domain, path and secure flag allow and keeps what servers set.
     // Empty for no cookies at all. Read when the first transfer starts.
     std::string cookieFile;
+
+    // For a process that saves page after page from one site: a queue, once
+    // done, leaves its connections to the next (while the process has
+    // descriptors to spare) instead of the next connecting anew, three or
+    // four times a page. Off elsewhere: a server that gives each connection
+    // a thread of its own keeps one for each idle connection, and Chromium,
+    // loading a page, needs its own.
+    bool keepConnections = false;
 };
 
 // The process's options. Changing them affects transfers started afterwards
