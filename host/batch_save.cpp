@@ -122,13 +122,13 @@ private:
 };
 
 // -j 1: each page in turn, in this process.
-int SaveOneByOne(const SaveArgs& args, AddressSource& addresses, ReportFile& report, RememberedChoices& choices)
+int SaveOneByOne(const SaveArgs& args, AddressSource& addresses, ReportFile& report)
 {
     BatchSummary summary;
     std::size_t pages = 0;
     for (std::string address; addresses.Next(address);) {
         ++pages;
-        PageSave save(args, address, &choices);
+        PageSave save(args, address);
         save.Run();
         summary.Record(save.Report());
         if (!report.Write(save.Report())) return kExitFileError;
@@ -430,7 +430,7 @@ int RunBatch(const SaveArgs& args)
     // The pages answer the dialog for their own sake; the user's next
     // dialog shows it as it was.
     RememberedChoices choices;
-    if (args.jobs == 1) return SaveOneByOne(args, addresses, report, choices);
+    if (args.jobs == 1) return SaveOneByOne(args, addresses, report);
     std::vector<std::string> all;
     for (std::string address; addresses.Next(address);) all.push_back(address);
     if (!addresses.Problem().empty()) {

@@ -90,8 +90,8 @@ ComPtr<IPagestowHost> RunMenuScript(const ComPtr<IHTMLDocument2>& document)
 
 } // namespace
 
-PageSave::PageSave(const SaveArgs& args, std::string address, RememberedChoices* remembered)
-    : args_(args), address_(std::move(address)), started_(Clock::now()), remembered_(remembered)
+PageSave::PageSave(const SaveArgs& args, std::string address)
+    : args_(args), address_(std::move(address)), started_(Clock::now())
 {
     report_.address = RemoveUserInfo(address_);
 }
@@ -236,8 +236,6 @@ int PageSave::SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTM
         // a local file keeps the types the dialog offers for it.
         const std::string scheme = SchemeOf(address_);
         if (!answers.fileType && (scheme == "http" || scheme == "https")) answers.fileType = "htm";
-        // The type the dialog offers first is the user's, not an earlier page's.
-        if (!answers.fileType && remembered_) remembered_->PutBack();
     }
     SetConsoleFileDialogAnswers(std::move(answers));
     std::string problem;

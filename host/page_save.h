@@ -16,7 +16,6 @@
 
 #include "browser/pagestow_host.h"
 #include "host/page_report.h"
-#include "host/remembered_choices.h"
 #include "host/save_feedback.h"
 #include "host/save_options.h"
 #include "platform/html/web_browser.h"
@@ -29,9 +28,9 @@
 class PageSave {
 public:
     // The save of `address` as `args` tells it (args.urls is not looked at).
-    // With -P, `remembered` holds the dialog's remembered choices as they
-    // were before the run; its owner puts them back.
-    PageSave(const SaveArgs& args, std::string address, RememberedChoices* remembered = nullptr);
+    // With -P it answers the dialog for its own sake; the caller keeps the
+    // dialog's remembered choices (remembered_choices.h).
+    PageSave(const SaveArgs& args, std::string address);
 
     // Saves and returns the exit status; a failure's reason has been
     // printed (one line) and is in the report.
@@ -70,5 +69,4 @@ private:
     PageReport report_;
     std::shared_ptr<RunTimeBound> timeBound_;
     std::string claimed_;  // the name taken in -P's folder
-    RememberedChoices* remembered_;
 };

@@ -8,9 +8,7 @@ RememberedChoices::RememberedChoices()
 {
 }
 
-RememberedChoices::~RememberedChoices() { PutBack(); }
-
-void RememberedChoices::PutBack()
+RememberedChoices::~RememberedChoices()
 {
     Restore(kFilterIndexSetting, type_);
     Restore(kAddDateStampSetting, date_);

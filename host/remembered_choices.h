@@ -3,9 +3,9 @@
 // that answered the dialog for its own sake is over: -P chooses its type and
 // adds no stamps, and a batch's pages must not change what the user's next
 // dialog shows. A batch puts them back once, at its end: its pages write the
-// same answers page after page, which leaves the settings file alone after
-// the first; a page whose dialog takes its type from what is remembered has
-// it put back first (PutBack).
+// same answers page after page (no page's dialog reads them: -P answers the
+// type of a web page and both stamps, and a local file's dialog offers its
+// own types first), which leaves the settings file alone after the first.
 #pragma once
 
 #include <optional>
@@ -17,9 +17,6 @@ public:
     ~RememberedChoices();
     RememberedChoices(const RememberedChoices&) = delete;
     RememberedChoices& operator=(const RememberedChoices&) = delete;
-
-    // Puts back what was remembered when this object was made.
-    void PutBack();
 
 private:
     // A setting's type and bytes, as read; nullopt when there is none.

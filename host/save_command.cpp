@@ -42,7 +42,7 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     // what it remembered before.
     std::optional<RememberedChoices> choices;
     if (!parsed->folder.empty()) choices.emplace();
-    PageSave save(*parsed, parsed->urls.front(), choices ? &*choices : nullptr);
+    PageSave save(*parsed, parsed->urls.front());
     const int status = save.Run();
     return report.Write(save.Report()) ? status : kExitFileError;
 }
