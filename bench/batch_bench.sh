@@ -13,7 +13,10 @@
 # 2. From a server 20 ms away (bench/load_bench_server answering each
 #    request after 20 ms): what a batch is for, the pages of a remote site.
 # Prints the times and ratios (target: at most 0.30), and fails when a page
-# of the list was not saved.
+# of the list was not saved. The pages are loaded by the built-in engine,
+# which fetches them as they stand, as wget does; Chromium (the default
+# where it is installed) runs each page's scripts and waits for it to
+# settle, more than a second a page.
 #
 #   bench/batch_bench.sh [runs] [pages] [delay-ms]   (after scripts/build.sh)
 #
@@ -71,9 +74,9 @@ compare() {
   for n in $(seq "$pages"); do echo "$base/page$n.html"; done > "$work/list.txt"
   # One warm-up of each, so that neither pays for a cold file cache.
   rm -rf "$work/warm" "$work/wget-warm"
-  "$pagestower" save -i "$work/list.txt" -P "$work/warm" -j 8 --quiet
+  "$pagestower" save -i "$work/list.txt" -P "$work/warm" -j 8 --quiet --engine builtin
   wget -q -p -k -e robots=off -i "$work/list.txt" -P "$work/wget-warm"
-  ours=$(measure "$runs" "rm -rf '$work/ours'" "$pagestower" save -i "$work/list.txt" -P "$work/ours" -j 8 --quiet)
+  ours=$(measure "$runs" "rm -rf '$work/ours'" "$pagestower" save -i "$work/list.txt" -P "$work/ours" -j 8 --quiet --engine builtin)
   theirs=$(measure "$runs" "rm -rf '$work/wget'" wget -q -p -k -e robots=off -i "$work/list.txt" -P "$work/wget")
   read -r our_time our_peak <<<"$ours"
   read -r wget_time wget_peak <<<"$theirs"

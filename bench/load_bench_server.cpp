@@ -26,7 +26,9 @@ int main(int argc, char** argv)
     httplib::Server server;
     // Enough threads that answers waiting out their delay hold up no other.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server.set_socket_options([](socket_t sock) {
+    socket_t listening = -1;
+    server.set_socket_options([&listening](socket_t sock) {
+        listening = sock;
         int on = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         // Accepted connections inherit this from the listening socket.
@@ -49,6 +51,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "load_bench_server: no free port\n");
         return 1;
     }
+    // A backlog as real servers keep (nginx's is 511): httplib's own five
+    // drop connections when a batch's processes all start at once, and
+    // each dropped one waits a second for its retry.
+    if (listening >= 0) ::listen(listening, 511);
     std::printf("%d\n", port);
     std::fflush(stdout);
     return server.listen_after_bind() ? 0 : 1;

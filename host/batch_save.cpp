@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,7 @@ struct Worker {
     int input = -1;     // the addresses it is given
     int reportFd = -1;  // the report lines it answers with
     int errorFd = -1;   // its error output
+    int ended = -1;     // readable once it has ended (a pidfd); -1 without one
     std::string address;  // the page it saves now; empty while it waits
     std::string report;   // what came of its report lines, not yet read
     std::string errors;   // the error output of its page
@@ -263,7 +265,10 @@ bool Workers::Start()
         return false;
     }
     for (int i : {1, 2}) fcntl(pipes[i][0], F_SETFL, O_NONBLOCK);
-    workers_.push_back(Worker {pid, pipes[0][1], pipes[1][0], pipes[2][0], {}, {}, {}});
+    // Its end wakes the batch at once, even while a process its page
+    // started holds its pipes open.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    workers_.push_back(Worker {pid, pipes[0][1], pipes[1][0], pipes[2][0], ended, {}, {}, {}});
     Feed(workers_.back());
     return true;
 }
@@ -288,7 +293,7 @@ void Workers::WaitForOutput()
 {
     std::vector<pollfd> fds;
     for (const Worker& worker : workers_)
-        for (int fd : {worker.reportFd, worker.errorFd})
+        for (int fd : {worker.reportFd, worker.errorFd, worker.ended})
             if (fd >= 0) fds.push_back({fd, POLLIN, 0});
     if (fds.empty()) usleep(kPollMilliseconds * 1000);
     else if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0) return;
@@ -348,7 +353,7 @@ void Workers::Reap()
         Drain(&worker->errorFd, worker->errors, kKeptErrorBytes);
         ReadReports(*worker);
         if (!worker->address.empty()) Record(Ended(*worker, waitStatus));
-        for (int* fd : {&worker->input, &worker->reportFd, &worker->errorFd})
+        for (int* fd : {&worker->input, &worker->reportFd, &worker->errorFd, &worker->ended})
             if (*fd >= 0) close(std::exchange(*fd, -1));
         worker = workers_.erase(worker);
     }

@@ -20,7 +20,10 @@
 // 5. One closing line on standard error tells how many pages were saved,
 //    then a line for each address that failed.
 // With -j 1 the pages are saved one after the other in this process, with
-// nothing of one page's (its transfers, its credentials) kept for the next.
+// nothing of one page's (its transfers, its credentials) kept for the next
+// but what only saves time: the idle connections the built-in engine's
+// transfers leave (net::TransferOptions::keepConnections), the threads,
+// the module once loaded, the compiled page-info stylesheet.
 #pragma once
 
 #include "host/save_options.h"

@@ -4,12 +4,17 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/com_error.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
 using DllGetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void**);
+
+// The module once loaded: it stays until the program ends (CoUninitialize),
+// so the pages of a batch find it without looking for it again.
+std::atomic<HMODULE> gLoaded {nullptr};
 
 } // namespace
 
@@ -23,8 +28,10 @@ std::string OwnModulePath()
 
 HMODULE LoadOwnModule(std::string& problem)
 {
+    if (HMODULE module = gLoaded.load()) return module;
     HMODULE module = CoLoadLibrary(OwnModulePath());
     if (!module) problem = CoLastLoadError();
+    else gLoaded.store(module);
     return module;
 }
 
@@ -47,6 +54,7 @@ ComPtr<IPagestowHost> CreateOwnObject(std::string& problem)
 
 OwnModuleLoad::OwnModuleLoad()
 {
+    if (gLoaded.load()) return;
     try {
         thread_ = std::thread([] {
             std::string problem;

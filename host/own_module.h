@@ -24,7 +24,8 @@ ComPtr<IPagestowHost> CreateOwnObject(std::string& problem);
 // page loads meanwhile), so that CreateOwnObject finds it loaded. Wait, or
 // the end of the object, waits for the load. A load that fails is left for
 // CreateOwnObject to meet and report; without a thread to be had, nothing
-// is loaded ahead.
+// is loaded ahead. Once the module is loaded (an earlier page of a batch),
+// no thread is started.
 class OwnModuleLoad {
 public:
     OwnModuleLoad();

@@ -5,7 +5,6 @@
 #include "host/loading_window.h"
 #include "host/own_module.h"
 #include "host/page_engine.h"
-#include "host/remembered_choices.h"
 #include "host/saved_pages.h"
 #include "module/interfaces.h"
 #include "platform/com/class_registry.h"
@@ -198,6 +197,9 @@ int PageSave::Save()
     // the live engine's do: its scripts are left out.
     if (handed_) load.scripts = false;
     else if (!MakeLoadOptions(args_.engine, args_.timeoutSeconds, load, notes, problem)) return Fail(kExitFailed, problem);
+    // Page after page, the built-in engine's connections serve the next
+    // page's requests; Chromium makes its own.
+    net::CurrentTransferOptions().keepConnections = args_.IsBatch() && load.engine == html::Engine::Builtin;
     // What the engine tells of the load: before it, and once it is done.
     const auto tell = [&] {
         if (!args_.quiet)
@@ -230,7 +232,6 @@ void PageSave::Load(WebBrowser& browser, const html::LoadOptions& options)
 int PageSave::SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTMLDocument2>& document)
 {
     ConsoleFileDialogAnswers answers = args_.answers;
-    std::optional<RememberedChoices> choices;
     if (!args_.folder.empty()) {
         // Into the folder under the proposed name, taken for this save.
         answers.folder = args_.folder;
@@ -245,7 +246,6 @@ int PageSave::SaveShownPage(const ComPtr<WebBrowser>& browser, const ComPtr<IHTM
         // a local file keeps the types the dialog offers for it.
         const std::string scheme = SchemeOf(address_);
         if (!answers.fileType && (scheme == "http" || scheme == "https")) answers.fileType = "htm";
-        choices.emplace();
     }
     SetConsoleFileDialogAnswers(std::move(answers));
     std::string problem;

@@ -30,7 +30,9 @@ class PageSave {
 public:
     // The save of `address` as `args` tells it (args.urls is not looked at).
     // With `handed`, the page is the one the user's browser handed over, not
-    // loaded from its address.
+    // loaded from its address. With -P it answers the dialog for its own
+    // sake; the caller keeps the dialog's remembered choices
+    // (remembered_choices.h).
     PageSave(const SaveArgs& args, std::string address, HandedPage* handed = nullptr);
 
     // Saves and returns the exit status; a failure's reason has been

@@ -2,7 +2,10 @@
 // chosen, the date and time stamps' boxes), put back as it was when a save
 // that answered the dialog for its own sake is over: -P chooses its type and
 // adds no stamps, and a batch's pages must not change what the user's next
-// dialog shows.
+// dialog shows. A batch puts them back once, at its end: its pages write the
+// same answers page after page (no page's dialog reads them: -P answers the
+// type of a web page and both stamps, and a local file's dialog offers its
+// own types first), which leaves the settings file alone after the first.
 #pragma once
 
 #include <optional>

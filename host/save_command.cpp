@@ -9,11 +9,13 @@
 #include "host/handed_page.h"
 #include "host/page_report.h"
 #include "host/page_save.h"
+#include "host/remembered_choices.h"
 #include "host/save_options.h"
 #include "platform/net/transfer_options.h"
 #include "platform/ui/desktop.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -38,6 +40,10 @@ int RunPageCommand(Way way, const CommandArgs& commandArgs)
     if (!parsed->answers.fileName && parsed->folder.empty() && !parsed->console) UseDesktopWindows();
     ReportFile report;
     if (!report.Open(parsed->reportFile)) return kExitFileError;
+    // -P answers the dialog for its own sake; the user's next dialog shows
+    // what it remembered before.
+    std::optional<RememberedChoices> choices;
+    if (!parsed->folder.empty()) choices.emplace();
     PageSave save(*parsed, parsed->urls.front());
     const int status = save.Run();
     return report.Write(save.Report()) ? status : kExitFileError;

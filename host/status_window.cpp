@@ -1,5 +1,6 @@
 #include "host/status_window.h"
 
+#include "platform/ui/console.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/thread.h"
@@ -65,10 +66,23 @@ private:
     std::atomic<bool> cancelled_ {false};
 };
 
+// The step's window where nothing would show it: no window, no thread;
+// Ctrl-C cancels as it would press the window's Cancel button.
+class UnseenStatusWindow final : public StatusWindow {
+public:
+    void Report(const std::string&) override {}
+    bool CancelRequested() const override { return interrupts_.Interrupted(); }
+    void Close() override { interrupts_.Stop(); }
+
+private:
+    ConsoleInterrupts interrupts_;
+};
+
 } // namespace
 
 std::shared_ptr<StatusWindow> StatusWindow::Start(const std::string& title, const std::string& text)
 {
+    if (!ModelessDialogsShown()) return std::make_shared<UnseenStatusWindow>();
     auto window = std::make_shared<ConsoleStatusWindow>(title, text);
     auto* hold = new std::shared_ptr<ConsoleStatusWindow>(window);
     HANDLE thread = CreateThread(nullptr, 0, &ConsoleStatusWindow::Thread, hold, 0, &window->threadId_);

@@ -1,7 +1,8 @@
 // A line that tells how a long step goes, with a Cancel button (Escape or
 // Ctrl-C on the terminal): a modeless window on a thread of its own, which
 // the console shows as its status line. The loading of a page and a batch
-// of saves report through one.
+// of saves report through one. Where nothing would show it (--quiet, no
+// terminal, no desktop) there is no window: Ctrl-C still cancels.
 #pragma once
 
 #include <memory>

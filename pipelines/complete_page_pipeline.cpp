@@ -37,16 +37,26 @@ const wchar_t kTypedSaverItems[] =
     L"(//images/item|//objects/*/item|//resources/item[not(@initiator = 'preload')])[@src != '']";
 const wchar_t kSavedSheets[] = L"(//css/item|//cssimports/item)[@savedPath != '']";
 
+// The stored stylesheet's text, the same for every page: read once. Empty
+// when it cannot be read.
+const std::wstring& PageInfoStylesheetText()
+{
+    static const std::wstring text = [] {
+        std::string sheet;
+        return UnscrambleText(kStoredPageInfoStylesheet, kPageInfoStylesheetKey, sheet) ? Widen(sheet) : std::wstring();
+    }();
+    return text;
+}
+
 // The analysers' tree through the stored stylesheet, as a document of its
 // own; null when the stylesheet cannot be read or applied.
 ComPtr<IXMLDOMDocument2> TransformPageInfo(IXMLDOMElement* frameElement)
 {
-    std::string sheetText;
-    if (!frameElement || !UnscrambleText(kStoredPageInfoStylesheet, kPageInfoStylesheetKey, sheetText))
-        return nullptr;
+    const std::wstring& sheetText = PageInfoStylesheetText();
+    if (!frameElement || sheetText.empty()) return nullptr;
     auto sheet = CreateXmlDocument();
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    sheet->loadXML(Widen(sheetText), &loaded);
+    sheet->loadXML(sheetText, &loaded);
     if (loaded != VARIANT_TRUE) return nullptr;
     auto transformed = CreateXmlDocument();
     if (FAILED(frameElement->transformNodeToObject(sheet.get(), VARIANT(static_cast<IUnknown*>(transformed.get())))))

@@ -20,7 +20,9 @@ public:
 
 using SaveProgressStarter = std::function<std::unique_ptr<CSaveProgress>()>;
 
-// The progress window (ui/saving_progress_dialog.h), started anew for each run.
+// The progress window (ui/saving_progress_dialog.h), started anew for each
+// run; where nothing would show it (ModelessDialogsShown), a progress with
+// no window that Ctrl-C cancels.
 std::unique_ptr<CSaveProgress> StartProgressWindow();
 
 // Closes the progress on every way out, exceptions included.

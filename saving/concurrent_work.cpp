@@ -1,6 +1,7 @@
 #include "saving/concurrent_work.h"
 
 #include "platform/net/transfer_cancel.h"
+#include "platform/ui/kept_thread.h"
 #include "saving/fetch.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@
 
 std::size_t WorkerCount()
 {
-    const unsigned processors = std::thread::hardware_concurrency();
+    // Asked once: each asking reads a file of the kernel's.
+    static const unsigned processors = std::thread::hardware_concurrency();
     return std::clamp<std::size_t>(processors, 1, 8);
 }
 
@@ -40,7 +42,7 @@ void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t
     };
     const bool localPage = IsSavingLocalPage();
     std::function<bool()> cancelled = net::CancelTestOfThisThread();
-    std::vector<std::thread> workers;
+    std::vector<KeptThread> workers;
     workers.reserve(threads - 1);
     try {
         for (std::size_t t = 1; t < threads; ++t)
@@ -53,7 +55,7 @@ void ForEachConcurrently(std::size_t count, const std::function<void(std::size_t
         // Fewer threads than hoped for: those that started, and this one, do it all.
     }
     drain();
-    for (std::thread& worker : workers) worker.join();
+    for (KeptThread& worker : workers) worker.join();
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -71,7 +73,7 @@ BackgroundWork::BackgroundWork(std::size_t count, std::function<void(std::size_t
         }
     };
     try {
-        thread_ = std::thread(run);
+        thread_ = KeptThread(run);
     } catch (const std::system_error&) {
         run();   // no thread to be had: the work is done now, Wait finds it done
     }

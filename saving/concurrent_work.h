@@ -4,10 +4,11 @@
 // document stay on the caller's thread, in document order.
 #pragma once
 
+#include "platform/ui/kept_thread.h"
+
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <thread>
 
 // How many threads ForEachConcurrently uses at most: the processor count,
 // up to 8 (past that the disk and the folder's lock are what is waited for).
@@ -40,5 +41,5 @@ public:
 private:
     std::function<void(std::size_t)> work_;
     std::exception_ptr failure_;
-    std::thread thread_;
+    KeptThread thread_;
 };

@@ -4,6 +4,7 @@
 #include "platform/net/curl.h"
 #include "platform/net/transfer_cancel.h"
 #include "platform/shell/file_calls.h"
+#include "platform/ui/kept_thread.h"
 #include "pagestower/version.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -55,6 +57,41 @@ constexpr int kDescriptorsKept = 8;
 constexpr int kDescriptorsPerTransfer = 3;
 // What a lane's multi handle holds: the pair that wakes it.
 constexpr long kDescriptorsPerLane = 2;
+
+// The multi handles of queues that are done, with the idle connections
+// they hold, for the next queues' lanes (TransferOptions::keepConnections).
+// Each idle connection holds a descriptor, so they are kept only while the
+// process has plenty to spare (twice what a full queue needs).
+class KeptMultis {
+public:
+    static KeptMultis& Instance()
+    {
+        static KeptMultis* kept = new KeptMultis;  // never destroyed: lanes may end as the program does
+        return *kept;
+    }
+    curl::Multi Take()
+    {
+        std::lock_guard guard(lock_);
+        if (multis_.empty()) return nullptr;
+        curl::Multi multi = std::move(multis_.back());
+        multis_.pop_back();
+        return multi;
+    }
+    void Keep(curl::Multi multi)
+    {
+        constexpr int kSpare = 2 * (static_cast<int>(TransferQueue::kMostLanes * kDescriptorsPerLane) +
+                                    TransferQueue::kDefaultParallel * kDescriptorsPerTransfer + kDescriptorsKept);
+        if (!multi || !CurrentTransferOptions().keepConnections || shell::FreeDescriptorCount() < kSpare) return;
+        std::lock_guard guard(lock_);
+        if (multis_.size() < kMost) multis_.push_back(std::move(multi));
+    }
+
+private:
+    // Two queues' lanes: a save runs one queue at a time, or a few.
+    static constexpr std::size_t kMost = 2 * TransferQueue::kMostLanes;
+    std::mutex lock_;
+    std::vector<curl::Multi> multis_;
+};
 
 std::string InfoString(CURL* easy, CURLINFO info)
 {
@@ -234,14 +271,14 @@ private:
         }
         laneWake_.notify_all();
         for (std::size_t i = 0; i < lanes_; ++i) curl_multi_wakeup(queue_.LaneAt(i).multi.get());
-        for (std::thread& thread : threads_)
+        for (KeptThread& thread : threads_)
             if (thread.joinable()) thread.join();
         threads_.clear();
     }
 
     TransferQueue& queue_;
     const std::size_t lanes_;
-    std::vector<std::thread> threads_;
+    std::vector<KeptThread> threads_;
     std::mutex lock_;
     std::vector<std::deque<std::string>> inboxes_;   // per lane, under lock_
     std::size_t next_ = 0;                           // the lane Post gives to next
@@ -254,14 +291,18 @@ private:
 
 TransferQueue::~TransferQueue()
 {
-    for (auto& lane : lanes_)
+    for (auto& lane : lanes_) {
         for (auto& [key, transfer] : lane->running) curl_multi_remove_handle(lane->multi.get(), transfer->easy.get());
+        KeptMultis::Instance().Keep(std::move(lane->multi));
+    }
 }
 
 std::size_t TransferQueue::LaneCount() const
 {
     if (parallel_ <= 1) return 1;
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: each asking reads a file of the kernel's, and a run asks
+    // for every address it is given.
+    static const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
     return std::min<std::size_t>({kMostLanes, processors, static_cast<std::size_t>(parallel_)});
 }
 
@@ -289,7 +330,8 @@ TransferQueue::Lane& TransferQueue::LaneAt(std::size_t index)
 {
     while (lanes_.size() <= index) {
         auto lane = std::make_unique<Lane>();
-        lane->multi = curl::MakeMulti();
+        lane->multi = KeptMultis::Instance().Take();
+        if (!lane->multi) lane->multi = curl::MakeMulti();
         if (!lane->multi) throw std::bad_alloc();
         // Six connections per host over all lanes, as browsers open: more
         // gain little over keep-alive connections and overrun small listen

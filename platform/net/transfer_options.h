@@ -45,6 +45,14 @@ struct TransferOptions {
     // must write nowhere (the ones the user's browser hands over). They go
     // into the same engine as those of cookieFile.
     std::vector<std::string> cookies;
+
+    // For a process that saves page after page from one site: a queue, once
+    // done, leaves its connections to the next (while the process has
+    // descriptors to spare) instead of the next connecting anew, three or
+    // four times a page. Off elsewhere: a server that gives each connection
+    // a thread of its own keeps one for each idle connection, and Chromium,
+    // loading a page, needs its own.
+    bool keepConnections = false;
 };
 
 // The process's options. Changing them affects transfers started afterwards

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,37 @@ LONG SaveHive(Root root, const Hive& hive)
     return ERROR_SUCCESS;
 }
 
+// The last text each root's file held when read, and what it parsed to: a
+// save reads the settings a dozen times, its text the same each time but
+// for a change or two. Never destroyed: a window's thread may still read
+// while the program ends.
+struct LastParse {
+    std::mutex lock;
+    std::string file, text;
+    Hive hive;
+};
+
+LastParse& LastParseOf(Root root)
+{
+    static LastParse* parses = new LastParse[2];
+    return parses[root == Root::kClassesRoot ? 0 : 1];
+}
+
+bool Parse(Root root, const std::string& file, const std::string& text, Hive& hive, std::string& why)
+{
+    LastParse& last = LastParseOf(root);
+    std::lock_guard guard(last.lock);
+    if (last.file == file && last.text == text) {
+        hive = last.hive;
+        return true;
+    }
+    if (!Hive::Parse(text, RootName(root), hive, why)) return false;
+    last.file = file;
+    last.text = text;
+    last.hive = hive;
+    return true;
+}
+
 } // namespace
 
 const char* RootName(Root root)
@@ -82,13 +114,24 @@ LONG LoadHive(Root root, Hive& hive)
     std::string text;
     if (!shell::ReadAll(in, text)) return Fail(ERROR_CANTREAD, file, std::strerror(errno));
     std::string why;
-    if (!Hive::Parse(text, RootName(root), hive, why))
+    if (!Parse(root, file, text, hive, why))
         return Fail(ERROR_BADDB, file, "damaged registry file, left unchanged: " + why);
     return ERROR_SUCCESS;
 }
 
 LONG ModifyHive(Root root, const std::function<LONG(Hive&, bool& changed)>& change)
 {
+    // What changes nothing in the file as it stands needs neither the lock
+    // nor a write (settings are written back on every save, the same as
+    // they were): the file is only ever replaced whole, so this reading is
+    // one the lock would have given at that moment.
+    {
+        Hive hive;
+        bool changed = false;
+        LONG result = LoadHive(root, hive);
+        if (result == ERROR_SUCCESS) result = change(hive, changed);
+        if (result != ERROR_SUCCESS || !changed) return result;
+    }
     const std::string folder = RegStoreFolder();
     const std::string file = RootFile(root);
     if (!MakeFolders(folder)) return Fail(ERROR_CANTWRITE, folder, std::strerror(errno));

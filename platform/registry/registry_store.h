@@ -28,7 +28,9 @@ LONG LoadHive(Root root, Hive& hive);
 
 // Runs `change` on the root as its file holds it now, under the root's
 // lock, and writes the result back when `change` returned ERROR_SUCCESS
-// and set `changed`. Returns what `change` returned, or ERROR_CANTWRITE
+// and set `changed`. `change` runs first on the file as read without the
+// lock: when it changes nothing there, or fails, that is the answer, and
+// no lock is taken. Returns what `change` returned, or ERROR_CANTWRITE
 // (LastDetail() saying why) when the folder, the lock or the file could
 // not be made or written; a root that cannot be read is never rewritten.
 LONG ModifyHive(Root root, const std::function<LONG(Hive&, bool& changed)>& change);

@@ -128,6 +128,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     setup.output = options.outputFile.empty()
         ? open("/dev/null", O_WRONLY | O_CLOEXEC)
         : open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // What the child starts and leaves behind when it ends is handed to this
+    // process, not to init, so that Kill can wait until the group is gone.
+    static const bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)subreaper;
     int report[2] = {-1, -1};
     const bool ready = setup.input >= 0 && setup.output >= 0 && pipe2(report, O_CLOEXEC) == 0;
     pid_t pid = ready ? fork() : -1;
@@ -181,6 +185,10 @@ void ChildProcess::Kill()
     while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
     }
     reaped_ = true;
+    // The group's other members, orphaned and so this process's children
+    // (Start), are gone only once reaped: until then they may still run.
+    while (waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
+    }
 }
 
 } // namespace shell

@@ -37,7 +37,7 @@ public:
     static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& arguments, const Options& options,
                                                std::string& error);
 
-    // Kills the child's group and waits for the child.
+    // Kills the child's group and waits for it (Kill).
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -49,7 +49,9 @@ public:
     bool Ended(std::string* how = nullptr);
 
     // Sends SIGKILL to the child's process group (the child and whatever
-    // it started that stayed in it) and waits for the child.
+    // it started that stayed in it) and waits for the child and for every
+    // member of the group that this process reaps (its descendants are
+    // handed to it when their parents end: it is their subreaper).
     void Kill();
 
 private:

@@ -3,6 +3,8 @@
 // place of a user.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +15,34 @@
 // take the keyboard (Ctrl-C still answers as their Cancel button); message
 // boxes are still printed and modal dialogs still ask.
 void SetConsoleQuiet(bool quiet);
+
+// Whether a modeless dialog (a progress window) made now would be seen: the
+// desktop shows the windows, or the console draws its status line (standard
+// error a terminal, not quiet). A step that nothing would show needs no
+// window, nor a thread for one; it hears Ctrl-C through ConsoleInterrupts.
+bool ModelessDialogsShown();
+
+// Ctrl-C for a step that shows no window: from its making until Stop (or
+// its end), Ctrl-C is taken as a progress window's Cancel button takes it
+// (a second one ends the program), and Interrupted tells whether it came.
+class ConsoleInterrupts {
+public:
+    ConsoleInterrupts();
+    ~ConsoleInterrupts() { Stop(); }
+    ConsoleInterrupts(const ConsoleInterrupts&) = delete;
+    ConsoleInterrupts& operator=(const ConsoleInterrupts&) = delete;
+
+    // Ctrl-C is this step's no longer, as when its window closes. Harmless
+    // when repeated.
+    void Stop();
+    // Whether Ctrl-C came since the object was made. Cheap and safe from
+    // any thread, so that a transfer can ask it while it runs.
+    bool Interrupted() const;
+
+private:
+    std::uint64_t from_;
+    std::atomic<bool> watching_ {true};
+};
 
 // What the command line answers in the save file dialog. With a file name
 // the dialog does not ask: it is filled in with these answers and confirmed,

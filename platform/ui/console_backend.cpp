@@ -3,6 +3,7 @@
 #include "platform/ui/console.h"
 #include "platform/ui/console_keys.h"
 #include "platform/ui/console_terminal.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/thread.h"
 #include "platform/ui/window.h"
@@ -27,6 +28,7 @@ struct ConsoleBackend::State {
     DWORD thread = 0;
     DialogView view;
     std::string line;
+    int interruptWatchers = 0;  // steps without a dialog that take Ctrl-C
 
     // Modal dialogs shown, the last one on top: it has the screen and the keys.
     struct Form {
@@ -120,7 +122,7 @@ struct ConsoleBackend::State {
     void Settle(DWORD caller)
     {
         bool modal = !forms.empty();
-        if (modal || (dialog && view.cancelButton)) InstallSignalHandlers();
+        if (modal || (dialog && view.cancelButton) || interruptWatchers > 0) InstallSignalHandlers();
         else UninstallSignalHandlers();
         if (modal) {
             EnterFormScreen();
@@ -251,6 +253,29 @@ void ConsoleBackend::SetQuiet(bool quiet)
     std::lock_guard guard(s.lock);
     s.quiet = quiet;
     if (s.dialog || !s.forms.empty()) s.Settle(caller);
+}
+
+bool ConsoleBackend::DrawsStatusLine()
+{
+    auto& s = *state_;
+    std::lock_guard guard(s.lock);
+    return !s.quiet && s.stderrTerminal;
+}
+
+void ConsoleBackend::WatchInterrupts(bool watch)
+{
+    DWORD caller = GetCurrentThreadId();
+    auto& s = *state_;
+    std::lock_guard guard(s.lock);
+    s.interruptWatchers += watch ? 1 : -1;
+    // With no dialog's thread to read them, the handlers' reports are
+    // dropped, so that none reaches a dialog made later.
+    if (!watch && !s.dialog && s.forms.empty() && SignalHandlersInstalled()) {
+        char buffer[64];
+        while (read(SignalReportFd(), buffer, sizeof buffer) > 0) {
+        }
+    }
+    s.Settle(caller);
 }
 
 void ConsoleBackend::AddInputFds(DWORD thread, std::vector<pollfd>& fds)
@@ -399,3 +424,17 @@ void SetConsoleQuiet(bool quiet)
 {
     ui_detail::ConsoleBackend::Instance().SetQuiet(quiet);
 }
+
+bool ModelessDialogsShown() { return DesktopWindowsShown() || ui_detail::ConsoleBackend::Instance().DrawsStatusLine(); }
+
+ConsoleInterrupts::ConsoleInterrupts() : from_(ui_detail::InterruptsSoFar())
+{
+    ui_detail::ConsoleBackend::Instance().WatchInterrupts(true);
+}
+
+void ConsoleInterrupts::Stop()
+{
+    if (watching_.exchange(false)) ui_detail::ConsoleBackend::Instance().WatchInterrupts(false);
+}
+
+bool ConsoleInterrupts::Interrupted() const { return ui_detail::InterruptsSoFar() > from_; }

@@ -60,6 +60,13 @@ public:
     // Handles what `fds` (from AddInputFds, after poll) report.
     void HandleInput(const pollfd* fds, std::size_t count);
 
+    // Whether a modeless dialog made now would be drawn (not quiet, and
+    // standard error a terminal).
+    bool DrawsStatusLine();
+    // A step without a dialog starts or stops taking Ctrl-C as a cancel
+    // (ConsoleInterrupts); while one does, the signal handlers stay.
+    void WatchInterrupts(bool watch);
+
 private:
     ConsoleBackend();
     void HandleModalInput(const ConsoleInput& input);

@@ -23,6 +23,7 @@ constexpr char kLeaveAlternateScreen[] = "\x1b[?1000l\x1b[?1006l\x1b[?25h\x1b[?1
 // What the signal handlers share with the rest.
 int signalPipe[2] = {-1, -1};
 std::atomic<int> interrupts {0};
+std::atomic<std::uint64_t> interruptsSoFar {0};
 std::atomic<bool> rawActive {false};
 std::atomic<bool> lineShown {false};
 std::atomic<bool> alternateScreen {false};
@@ -86,6 +87,7 @@ void OnFatalSignal(int signal)
 
 void OnInterrupt(int signal)
 {
+    interruptsSoFar.fetch_add(1);
     if (interrupts.fetch_add(1) + 1 >= 2) {
         OnFatalSignal(signal);
         return;
@@ -241,5 +243,7 @@ void UninstallSignalHandlers()
 bool SignalHandlersInstalled() { return handlersInstalled; }
 
 int SignalReportFd() { return signalPipe[0]; }
+
+std::uint64_t InterruptsSoFar() { return interruptsSoFar.load(); }
 
 } // namespace ui_detail

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace ui_detail {
@@ -67,5 +68,7 @@ bool SignalHandlersInstalled();
 // What the handlers report, one byte each: 'i' for Ctrl-C, 'c' when the
 // terminal must be drawn again (continued, resized). Non-blocking.
 int SignalReportFd();
+// How many Ctrl-C the handlers have had since the program started.
+std::uint64_t InterruptsSoFar();
 
 } // namespace ui_detail

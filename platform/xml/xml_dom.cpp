@@ -96,6 +96,36 @@ private:
     std::vector<xmlNode*> children_;
 };
 
+// The stylesheet `doc` holds, compiled. The last one of this thread is
+// kept with the text and address it was compiled from: a save applies the
+// same stylesheet page after page, and compiling it costs about as much as
+// applying it. Null when `doc` is no stylesheet.
+xsltStylesheet* CompiledStylesheet(xmlDoc* doc)
+{
+    struct Compiled {
+        std::string from;  // the address, then the text
+        StylesheetPtr sheet;
+    };
+    thread_local Compiled last;
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpMemory(doc, &text, &length);
+    if (!text) AtlThrow(E_OUTOFMEMORY);
+    CharPtr owned(text);
+    std::string from = doc->URL ? reinterpret_cast<const char*>(doc->URL) : "";
+    from.append(1, '\0').append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    if (last.sheet && last.from == from) return last.sheet.get();
+    last = Compiled {};
+    DocPtr copy(xmlCopyDoc(doc, 1));
+    if (!copy) return nullptr;
+    // On success the stylesheet owns the copy; on failure it is still ours.
+    StylesheetPtr sheet(xsltParseStylesheetDoc(copy.get()));
+    if (!sheet) return nullptr;
+    copy.release();
+    last = Compiled {std::move(from), std::move(sheet)};
+    return last.sheet.get();
+}
+
 bool IsAncestorOrSelf(const xmlNode* candidate, const xmlNode* node)
 {
     for (; node; node = node->parent)
@@ -329,11 +359,11 @@ public:
     {
         if (!result) return E_POINTER;
         DocPtr output;
-        StylesheetPtr sheet;
+        xsltStylesheet* sheet = nullptr;
         if (HRESULT hr = Transform(stylesheet, output, sheet); FAILED(hr)) return hr;
         xmlChar* text = nullptr;
         int length = 0;
-        if (xsltSaveResultToString(&text, &length, output.get(), sheet.get()) != 0) return E_FAIL;
+        if (xsltSaveResultToString(&text, &length, output.get(), sheet) != 0) return E_FAIL;
         CharPtr owned(text);
         *result = text ? Widen(std::string_view(reinterpret_cast<const char*>(text), length))
                        : std::wstring();
@@ -347,7 +377,7 @@ public:
                           : nullptr;
         if (!target || target->RawNode()->type != XML_DOCUMENT_NODE) return E_INVALIDARG;
         DocPtr result;
-        StylesheetPtr sheet;
+        xsltStylesheet* sheet = nullptr;
         if (HRESULT hr = Transform(stylesheet, result, sheet); FAILED(hr)) return hr;
         target->TakeTree(std::make_shared<Tree>(std::move(result)));
         return S_OK;
@@ -364,18 +394,15 @@ protected:
 private:
     // Applies the XSLT stylesheet document to this node as the root of the
     // input; the result tree in `output`, the compiled sheet (which the
-    // result's serialisation reads) in `sheet`.
-    HRESULT Transform(IXMLDOMNode* stylesheet, DocPtr& output, StylesheetPtr& sheet)
+    // result's serialisation reads; the thread's kept one, CompiledStylesheet)
+    // in `sheet`.
+    HRESULT Transform(IXMLDOMNode* stylesheet, DocPtr& output, xsltStylesheet*& sheet)
     {
         auto sheetNode = QueryInterfaceAs<IXmlTreeNode>(stylesheet);
         if (!sheetNode) return E_INVALIDARG;
         QuietErrors quiet;
-        DocPtr sheetCopy(xmlCopyDoc(sheetNode->OwningTree()->Doc(), 1));
-        if (!sheetCopy) return E_FAIL;
-        // On success the stylesheet owns the copy; on failure it is still ours.
-        sheet.reset(xsltParseStylesheetDoc(sheetCopy.get()));
+        sheet = CompiledStylesheet(sheetNode->OwningTree()->Doc());
         if (!sheet) return E_FAIL;
-        sheetCopy.release();
 
         DocPtr ownInput;
         xmlDoc* input = tree_->Doc();
@@ -395,16 +422,25 @@ private:
             xmlDocSetRootElement(ownInput.get(), copy);
             input = ownInput.get();
         }
-        output.reset(xsltApplyStylesheet(sheet.get(), input, nullptr));
+        output.reset(xsltApplyStylesheet(sheet, input, nullptr));
         return output ? S_OK : E_FAIL;
     }
 
     HRESULT Select(const std::wstring& xpath, std::vector<xmlNode*>& nodes)
     {
         QuietErrors quiet;
-        XPathContextPtr context(xmlXPathNewContext(tree_->Doc()));
+        // One context a thread, for every document: making one registers
+        // every XPath function anew, and a save selects thousands of times.
+        // It holds nothing of a query once the query is over but the node
+        // and document it starts from, which are set for each.
+        thread_local XPathContextPtr context(xmlXPathNewContext(nullptr));
         if (!context) AtlThrow(E_OUTOFMEMORY);
+        context->doc = tree_->Doc();
         context->node = node_;
+        context->contextSize = -1;
+        context->proximityPosition = -1;
+        context->depth = 0;
+        context->opCount = 0;
         XPathObjectPtr found(xmlXPathEvalExpression(ToXml(Narrow(xpath)), context.get()));
         if (!found || found->type != XPATH_NODESET) return E_FAIL;
         if (xmlNodeSet* set = found->nodesetval) {

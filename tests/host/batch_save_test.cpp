@@ -1,6 +1,8 @@
 // Batches: many addresses saved into one folder, several at once, each
 // independent of the others, with a closing line, a report line per
 // address, and a second run that fetches nothing it saved before.
+#include "module/settings.h"
+#include "platform/registry/registry.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -29,6 +31,7 @@ using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 using testing_support::ReadFileBytes;
 using testing_support::RunProgram;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using testing_support::TestServer;
 using testing_support::WriteFileBytes;
@@ -215,6 +218,67 @@ TEST_F(BatchSave, FiftyPagesFourAtOnceTwoFailingThenARunThatFetchesNothingAgain)
     ASSERT_EQ(skipped.size(), 50u);
     EXPECT_EQ(std::count_if(skipped.begin(), skipped.end(), [](const auto& line) { return line.skipped == true; }),
               48);
+}
+
+// The dialog's remembered type and stamps, as "type:bytes" each; "-" for
+// one that is not there.
+std::string RememberedChoices()
+{
+    std::string seen;
+    for (const char* name : {kFilterIndexSetting, kAddDateStampSetting, kAddTimeStampSetting}) {
+        HKEY key = nullptr;
+        BYTE data[16] = {};
+        DWORD type = REG_NONE, size = sizeof data;
+        const bool found = RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKey, KEY_READ, &key) == ERROR_SUCCESS &&
+                           RegQueryValueEx(key, name, &type, data, &size) == ERROR_SUCCESS;
+        if (key) RegCloseKey(key);
+        seen += found ? std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), size) + " " : "- ";
+    }
+    return seen;
+}
+
+TEST_F(BatchSave, TheDialogsRememberedChoicesAreTheUsersAfterwards)
+{
+    // The pages answer the dialog with a complete page and no stamps, page
+    // after page; the user's own choices are what the next dialog shows.
+    ScopedEnv settings {"XDG_CONFIG_HOME", config.Path().string()};
+    struct Way {
+        const char* comment;
+        std::vector<std::string> args;
+    };
+    const Way ways[] = {
+        {"four at once", {Address(1), Address(2), Address(3), Address(4), Address(5), "-j", "4"}},
+        {"one after the other", {Address(1), Address(2), Address(3), "-j", "1"}},
+        {"one page", {Address(1)}},
+    };
+    struct Choices {
+        const char* comment;
+        bool remembered;  // the archive type and both stamps; else none
+    };
+    int run = 0;
+    for (const Choices& choices : {Choices {"none remembered", false}, Choices {"the archive, both stamps", true}})
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(choices.comment) + ", " + way.comment);
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKey, KEY_WRITE, &key, nullptr), ERROR_SUCCESS);
+            const DWORD archive = 2;
+            const BYTE on = 1;
+            for (const char* name : {kFilterIndexSetting, kAddDateStampSetting, kAddTimeStampSetting}) {
+                if (!choices.remembered) RegDeleteValue(key, name);
+                else if (name == kFilterIndexSetting)
+                    RegSetValueEx(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&archive), sizeof archive);
+                else RegSetValueEx(key, name, REG_BINARY, &on, 1);
+            }
+            RegCloseKey(key);
+            const std::string before = RememberedChoices();
+            std::vector<std::string> args = way.args;
+            const std::string folder = "out" + std::to_string(++run);
+            args.insert(args.end(), {"-P", folder, "--quiet"});
+            const ProgramResult saved = Batch(args);
+            EXPECT_EQ(saved.exitCode, 0) << saved.err;
+            EXPECT_TRUE(fs::exists(dir / (folder + "/Page 1_files/1.gif"))) << "not saved complete";
+            EXPECT_EQ(RememberedChoices(), before);
+        }
 }
 
 // The processes whose parent is `parent`.

@@ -384,6 +384,52 @@ TEST_F(TransferTest, EachAddressIsTransferredOnce)
     EXPECT_EQ(server.Hits("/a.gif"), 1);
 }
 
+TEST_F(TransferTest, AQueueGoesOnWithTheConnectionsOfTheLastWhenAskedWhileDescriptorsAreToSpare)
+{
+    std::mutex lock;
+    std::vector<int> ports;  // the client's port of each request, in turn
+    TestServer server([&](httplib::Server& s) {
+        s.Get(R"(/n/\d+)", [&](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard guard(lock);
+                ports.push_back(request.remote_port);
+            }
+            response.set_content("<p>", "text/html");
+        });
+    });
+    auto fetch = [&](int n) {
+        net::TransferQueue queue;
+        bool ok = false;
+        queue.Add(server.Url("/n/" + std::to_string(n)), [&](const auto& r) { ok = net::IsOk(*r); });
+        queue.Run();
+        EXPECT_TRUE(ok) << n;
+    };
+    fetch(1);  // not asked: its connection goes with it
+    net::CurrentTransferOptions().keepConnections = true;
+    fetch(2);
+    fetch(3);
+    // With few descriptors to spare, a queue's connections go with it.
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++open;
+    }
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(open + 40);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    fetch(4);
+    fetch(5);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::lock_guard guard(lock);
+    ASSERT_EQ(ports.size(), 5u);
+    EXPECT_NE(ports[1], ports[0]) << "a connection was kept unasked";
+    EXPECT_EQ(ports[2], ports[1]) << "the queue connected anew";
+    EXPECT_EQ(ports[3], ports[2]);
+    EXPECT_NE(ports[4], ports[3]) << "a connection was kept with few descriptors to spare";
+}
+
 TEST_F(TransferTest, AddressesThatCannotBeTransferredGiveAReason)
 {
     // A port nobody listens on: bind one, note it, close it.

@@ -1,12 +1,16 @@
 #include "platform/registry/registry.h"
 
+#include "platform/shell/file_lock.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +158,71 @@ TEST_F(RegistryTest, AValueSetToWhatItHoldsLeavesTheFileAlone)
     RegCloseKey(key);
     EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(1));
     EXPECT_NE(ReadFileBytes(UserFile()).find("\"n\"=dword:00000001"), std::string::npos);
+}
+
+TEST_F(RegistryTest, WhatChangesNothingTakesNoLockAndAChangeWaitsForIt)
+{
+    HKEY key = Create("Software\\A");
+    SetDword(key, "N", 1);
+    RegCloseKey(key);
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    auto lock = std::make_unique<shell::FileLock>(UserFile() + ".lock");
+    ASSERT_TRUE(lock->Held());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        lock.reset();  // the parent's lock, held by the parent alone
+        alarm(10);  // a call that waits for the lock ends the child instead
+        HKEY same = nullptr;
+        const DWORD one = 1, two = 2;
+        const bool unchanged =
+            RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\A", KEY_WRITE, &same, nullptr) == ERROR_SUCCESS &&
+            RegSetValueEx(same, "N", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4) == ERROR_SUCCESS &&
+            RegDeleteValue(same, "Absent") == ERROR_FILE_NOT_FOUND;
+        if (write(told[1], unchanged ? "y" : "n", 1) != 1) _exit(2);
+        // A change waits for the lock, then is written.
+        const LONG changed = RegSetValueEx(same, "N", REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4);
+        _exit(changed == ERROR_SUCCESS ? 0 : 1);
+    }
+    close(told[1]);
+    char answer = 0;
+    ASSERT_EQ(read(told[0], &answer, 1), 1) << "the calls that change nothing waited for the lock";
+    close(told[0]);
+    EXPECT_EQ(answer, 'y');
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(1)) << "changed without the lock";
+    lock.reset();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(2));
+}
+
+TEST_F(RegistryTest, EachReadSeesTheFileAsItIsNow)
+{
+    // What this process read last is no answer once the file holds other
+    // text: another process's change, or the same file rewritten in place
+    // to the same size.
+    HKEY key = Create("Software\\A");
+    SetDword(key, "N", 1);
+    RegCloseKey(key);
+    ASSERT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(1));
+    ASSERT_EQ(InChild([] {
+                  HKEY other = nullptr;
+                  if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\A", KEY_WRITE, &other)) return 1;
+                  const DWORD two = 2;
+                  const LONG r = RegSetValueEx(other, "N", REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4);
+                  RegCloseKey(other);
+                  return r == ERROR_SUCCESS ? 0 : 2;
+              }),
+              0);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(2));
+    std::string text = ReadFileBytes(UserFile());
+    const std::size_t at = text.find("dword:00000002");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "dword:00000003");
+    WriteFileBytes(UserFile(), text);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\A", "N"), "4:" + Dword(3));
 }
 
 TEST_F(RegistryTest, ReadsHandWrittenFiles)

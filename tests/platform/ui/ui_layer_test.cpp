@@ -1,3 +1,4 @@
+#include "platform/ui/console.h"
 #include "platform/ui/console_backend.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
@@ -8,6 +9,10 @@
 #include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -105,6 +110,40 @@ DWORD CountMessages(void* parameter)
     MSG message;
     while (GetMessageA(&message) > 0) seen->push_back(message.message);
     return 0;
+}
+
+TEST(ConsoleInterrupts, CtrlCIsTheCancelOfAStepWithoutAWindowUntilItStops)
+{
+    SetConsoleQuiet(true);
+    EXPECT_FALSE(ModelessDialogsShown());
+    {
+        ConsoleInterrupts step;
+        EXPECT_FALSE(step.Interrupted());
+        ASSERT_EQ(raise(SIGINT), 0);
+        EXPECT_TRUE(step.Interrupted());
+        ConsoleInterrupts later;
+        EXPECT_FALSE(later.Interrupted());
+        later.Stop();
+        later.Stop();
+        EXPECT_TRUE(step.Interrupted()) << "another step's end took this one's handlers";
+    }
+    // Once no step takes it, Ctrl-C ends the program as it does by default.
+    const pid_t child = fork();
+    if (child == 0) {
+        raise(SIGINT);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    // The Ctrl-C the step took does not reach a dialog made afterwards.
+    DialogThread thread;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(thread.dialog.commands, 0);
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_TRUE(Eventually([&] { return thread.dialog.commands == 1; }));
+    EXPECT_EQ(thread.dialog.lastCommand, IDCANCEL);
+    SetConsoleQuiet(false);
 }
 
 TEST(ThreadQueue, KeepsWhatIsPostedBeforeTheLoopRunsAndEndsOnQuit)

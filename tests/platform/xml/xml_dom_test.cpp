@@ -240,4 +240,52 @@ TEST(XmlDom, TransformsANodeWithAStylesheet)
     EXPECT_EQ(Xml(topped.get()), L"<?pi x?>\n<!--c-->\n<top><item/></top>\n<?end?>\n");
 }
 
+TEST(XmlDom, AStylesheetChangedSinceItsLastUseIsAppliedAsItIsNow)
+{
+    // Stylesheets applied again and again are compiled once; one whose
+    // document changed, or another document, is compiled anew.
+    const std::wstring text =
+        L"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        L"<xsl:output omit-xml-declaration='yes'/>"
+        L"<xsl:template match='/'><out n='first'/></xsl:template></xsl:stylesheet>";
+    auto sheet = NewDocument();
+    Load(sheet.get(), text);
+    auto document = NewDocument();
+    auto root = Load(document.get(), L"<top/>");
+    ComPtr<IXMLDOMNode> out;
+    sheet->selectSingleNode(L"//out", out.put());
+    auto element = QueryInterfaceAs<IXMLDOMElement>(out);
+    ASSERT_TRUE(element);
+    auto again = NewDocument();
+    Load(again.get(), text);
+    auto plain = NewDocument();
+    Load(plain.get(), L"<plain/>");
+    struct Step {
+        const char* comment;
+        IXMLDOMNode* sheet;
+        const wchar_t* value;  // set in the first sheet before it is applied; null: as it is
+        HRESULT status;
+        const wchar_t* result;
+    };
+    const Step steps[] = {
+        {"the first sheet", sheet.get(), nullptr, S_OK, L"<out n=\"first\"/>"},
+        {"the same, again", sheet.get(), nullptr, S_OK, L"<out n=\"first\"/>"},
+        {"changed", sheet.get(), L"second", S_OK, L"<out n=\"second\"/>"},
+        {"no stylesheet", plain.get(), nullptr, E_FAIL, L""},
+        {"another document of the first text", again.get(), nullptr, S_OK, L"<out n=\"first\"/>"},
+        {"the changed one", sheet.get(), nullptr, S_OK, L"<out n=\"second\"/>"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.comment);
+        if (step.value) {
+            ASSERT_EQ(element->setAttribute(L"n", VARIANT(std::wstring(step.value))), S_OK);
+        }
+        std::wstring result;
+        ASSERT_EQ(root->transformNode(step.sheet, &result), step.status);
+        if (step.status == S_OK) {
+            EXPECT_EQ(result.substr(0, result.find_last_not_of(L"\n") + 1), step.result);
+        }
+    }
+}
+
 } // namespace

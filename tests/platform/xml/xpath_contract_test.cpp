@@ -113,4 +113,32 @@ TEST(XPathContract, RejectedAndEmptySelections)
     EXPECT_FALSE(node);
 }
 
+ComPtr<IXMLDOMDocument2> LoadText(const std::wstring& text)
+{
+    auto document = CreateInstance<IXMLDOMDocument2>(CLSID_DOMDocument);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    document->loadXML(text, &ok);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    return document;
+}
+
+TEST(XPathContract, EachQueryAnswersForItsOwnDocumentAndNode)
+{
+    // A thread's queries share what they are evaluated with: none may see
+    // another's document, node, position or failure.
+    auto fixture = LoadFixture();
+    auto small = LoadText(L"<r><a id='x1'/><a id='x2'/><b id='x3'/></r>");
+    ComPtr<IXMLDOMNodeList> list;
+    EXPECT_EQ(SelectedIds(small.get(), L"//a"), "x1 x2");
+    EXPECT_TRUE(FAILED(fixture->selectNodes(L"(//css/item", list.put())));
+    EXPECT_EQ(SelectedIds(small.get(), L"//a[last()]"), "x2");
+    EXPECT_EQ(SelectedIds(ById(small.get(), "x1").get(), L"following-sibling::*"), "x2 x3");
+    EXPECT_EQ(SelectedIds(small.get(), L"a"), "");
+    EXPECT_EQ(SelectedIds(small.get(), L"r/*[position() = 2]"), "x2");
+    EXPECT_EQ(SelectedIds(fixture.get(), L"//a"), "");
+    small.reset();
+    auto next = LoadText(L"<r><a id='y1'/></r>");
+    EXPECT_EQ(SelectedIds(next.get(), L"//a"), "y1");
+}
+
 } // namespace
